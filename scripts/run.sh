@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local MariaDB of the demo installation and runs the service.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+"$ROOT/scripts/deps.sh"
+"$ROOT/scripts/build.sh"
+
+DB_DIR="$ROOT/run/mariadb"
+fresh=0
+[ -d "$DB_DIR/data/mysql" ] || fresh=1
+port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
+trap '"$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
+if [ "$fresh" = 1 ]; then
+  "$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
+fi
+
+CONF="$BUILD_DIR/conf/app.ini"
+if [ ! -f "$CONF" ]; then
+  mkdir -p "$BUILD_DIR/conf"
+  sed -e "s/@DB_PORT@/$port/" -e "s/@DB_PASSWORD@/$(cat "$DB_DIR/app.password")/" \
+      -e "s/@JWT_SECRET@/$(openssl rand -hex 32)/" "$ROOT/conf/app.ini.template" >"$CONF"
+else
+  # The server takes a new port at each start; keep the configuration pointing at it.
+  sed -i -E "s/^(Host *= *127\.0\.0\.1:)[0-9]+/\1$port/" "$CONF"
+fi
+
+echo "serving from $BUILD_DIR (configuration $CONF)"
+"$BUILD_DIR/equipment-service" &
+svc=$!
+trap 'kill -TERM $svc 2>/dev/null; wait $svc 2>/dev/null; "$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
+trap 'exit 0' INT TERM
+wait $svc

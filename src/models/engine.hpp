@@ -1,0 +1,96 @@
+#pragma once
+// The one database engine: a pool of MariaDB connections shared by every task.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e/result.hpp"
+#include "models/value.hpp"
+
+namespace models {
+
+struct EngineOptions {
+  std::string user;
+  std::string password;
+  std::string host = "127.0.0.1";  // host name or address
+  unsigned port = 3306;
+  std::string unix_socket;  // used instead of host:port when not empty
+  std::string database;
+  int max_open = 1000;  // open connections at most; callers past it wait
+  int max_idle = 10;    // idle connections kept for reuse
+  bool show_sql = false;  // print every statement with its (masked) arguments to standard output
+};
+
+// Parses "user:password@tcp(host:port)/name?..." into options; an error for a malformed text.
+e::Result<EngineOptions> ParseDataSource(const std::string& dsn);
+
+// Receives the rows of a streamed query one by one, without holding them all.
+struct RowSink {
+  virtual ~RowSink() = default;
+  virtual void columns(const std::vector<Column>& cols) = 0;
+  virtual void row(const Row& r) = 0;
+};
+
+class Connection;  // one pooled connection (private)
+class Pool;        // the pool itself (private)
+
+// A database session: one connection taken from the pool for as long as the session lives,
+// handed back when it is destroyed (a transaction left open is rolled back first).
+class Session {
+ public:
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+  ~Session();
+
+  e::Status Begin();
+  e::Status Commit();
+  e::Status Rollback();
+  bool in_transaction() const;
+
+  // Runs a statement and reads all rows of its (first) result set; further result sets of a
+  // CALL are drained. With arguments the statement is prepared; without, the text protocol
+  // is used; both give the same typed cells.
+  e::Result<ResultSet> Query(const std::string& sql, const Args& args = {});
+  // Runs a statement for its effect.
+  e::Result<ExecResult> Exec(const std::string& sql, const Args& args = {});
+  // Runs a statement and returns every result set it produced (a CALL of a procedure).
+  e::Result<std::vector<ResultSet>> QueryAll(const std::string& sql, const Args& args = {});
+  // Streams the rows of the first result set into the sink.
+  e::Status Stream(const std::string& sql, const Args& args, RowSink& sink);
+
+  // The server's id of this session's connection (for KILL in tests).
+  std::uint64_t connection_id();
+
+ private:
+  friend class Engine;
+  Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn);
+  std::shared_ptr<Pool> pool_;
+  std::unique_ptr<Connection> conn_;
+};
+
+class Engine {
+ public:
+  // Creates the engine without connecting; fails only on unusable options.
+  static e::Result<std::shared_ptr<Engine>> Create(const EngineOptions& options);
+
+  // Opens a session (connecting when no idle connection is at hand).
+  e::Result<Session> Open();
+
+  // One statement on a pooled connection outside any transaction (auto-commit).
+  e::Result<ResultSet> Query(const std::string& sql, const Args& args = {});
+  e::Result<ExecResult> Exec(const std::string& sql, const Args& args = {});
+  e::Status Stream(const std::string& sql, const Args& args, RowSink& sink);
+
+  const EngineOptions& options() const;
+  int open_connections() const;
+  int idle_connections() const;
+
+ private:
+  explicit Engine(std::shared_ptr<Pool> pool);
+  std::shared_ptr<Pool> pool_;
+};
+
+}  // namespace models
