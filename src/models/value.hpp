@@ -34,8 +34,13 @@ struct ResultSet {
   std::vector<Row> rows;
 };
 
+// A text argument that is bound like any text but never printed (passwords, tokens).
+struct Secret {
+  std::string text;
+};
+
 // A statement argument. Texts are bound as text; numbers as numbers; none as NULL.
-using Arg = std::variant<std::monostate, std::int64_t, std::uint64_t, double, std::string>;
+using Arg = std::variant<std::monostate, std::int64_t, std::uint64_t, double, std::string, Secret>;
 using Args = std::vector<Arg>;
 
 struct ExecResult {
