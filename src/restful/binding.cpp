@@ -1,0 +1,101 @@
+#include "restful/binding.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "restful/request_values.hpp"
+
+namespace restful {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool IsLoginName(std::string_view name) { return Lower(name) == "jwt_username"; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void Bind(BoundArgs& out, std::string_view name, std::string text) {
+  if (IsSensitiveName(name))
+    out.args.emplace_back(models::Secret{text});
+  else
+    out.args.emplace_back(text);
+  out.texts.push_back(std::move(text));
+}
+
+nlohmann::json Masked(const nlohmann::json& v) {
+  if (v.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(Masked(e));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  nlohmann::json out = nlohmann::json::object();
+  for (auto it = v.begin(); it != v.end(); ++it)
+    out[it.key()] = IsSensitiveName(it.key()) ? nlohmann::json("***") : Masked(it.value());
+  return out;
+}
+
+}  // namespace
+
+bool IsSensitiveName(std::string_view name) {
+  std::string n = Lower(name);
+  for (const char* w : {"pass", "pwd", "secret", "token"})
+    if (n.find(w) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> SplitParamNames(std::string_view list) {
+  std::vector<std::string> names;
+  if (list.empty()) return names;
+  for (;;) {
+    auto comma = list.find(',');
+    names.emplace_back(TrimBlanks(list.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, const http::Context& c) {
+  BoundArgs out;
+  std::string login = c.get("jwt_username").value_or("");
+  std::vector<std::string> names = SplitParamNames(param_list);
+  if (Has(body, "parammaps")) {
+    const nlohmann::json& maps = body["parammaps"];
+    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? login : Text(maps, name));
+    return out;
+  }
+  if (Has(body, "params")) {
+    const nlohmann::json& params = body["params"];
+    if (!params.is_array()) return out;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      std::string_view name = i < names.size() ? std::string_view(names[i]) : std::string_view();
+      Bind(out, name, IsLoginName(name) ? login : TextOf(params[i]));
+    }
+  }
+  return out;
+}
+
+std::string BoundArgs::LogText() const {
+  std::string out = "[";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ' ';
+    out += std::holds_alternative<models::Secret>(args[i]) ? std::string("***") : texts[i];
+  }
+  return out + "]";
+}
+
+std::string MaskedParammaps(const nlohmann::json& body) {
+  if (!Has(body, "parammaps")) return "";
+  return TextOf(Masked(body["parammaps"]));
+}
+
+}  // namespace restful

@@ -1,0 +1,48 @@
+#pragma once
+// The transaction of one request: a session of its own, begun at once, and ended on every way
+// out of the scope that holds it.
+#include <optional>
+
+#include "e/result.hpp"
+#include "models/engine.hpp"
+#include "restful/after_commit.hpp"
+
+namespace restful {
+
+// How a rollback is announced: an error-log line "tx.Begin 事务启动失败__error:" with the
+// error, or the console line "__error: " and the error.
+enum class Notice { Log, Console };
+
+// Watches one error (the begin's, and whatever the handler reports through Fail). On leaving
+// the scope: with the error set it writes the notice and rolls back; on an exception it rolls
+// back; otherwise it commits and then starts the after-commit tasks. Then the session closes.
+// When the begin fails, the session stays usable in autocommit mode.
+class TxGuard {
+ public:
+  TxGuard(models::Engine& engine, Notice form);
+  TxGuard(models::Session session, Notice form);
+  ~TxGuard();
+  TxGuard(const TxGuard&) = delete;
+  TxGuard& operator=(const TxGuard&) = delete;
+
+  // The request's session; null when no connection could be had (the open's error is watched).
+  models::Session* session() { return session_ ? &*session_ : nullptr; }
+  void Fail(e::Error error) { watched_ = std::move(error); }
+  const e::Status& watched() const { return watched_; }
+  // A task that starts only after a successful commit.
+  void AfterCommit(Task task) { tasks_.Add(std::move(task)); }
+
+ private:
+  void Begin();
+  void End();
+  std::optional<models::Session> session_;
+  e::Status watched_;
+  Notice form_;
+  int exceptions_at_start_;
+  CommitTasks tasks_;
+};
+
+// Writes the rollback notice of the given form.
+void WriteRollbackNotice(Notice form, const e::Error& error);
+
+}  // namespace restful
