@@ -20,6 +20,7 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata
   python3 python3-openpyxl
   curl openssl
+  wrk
 )
 
 missing=()

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Data-API benchmark, run on demand: POST /authdata/GetDataByName against a table of 100 000 rows,
+# for a page of 20 rows with its count query and for a single-row read by key, with the statement
+# cache on and off, at 64 and 8 connections; side by side, mysqlslap runs the statement sequence
+# that the service issues per request with the same concurrency.
+#   DURATION=10 bench/data_api.sh
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+DURATION=${DURATION:-10}
+ROWS=100000
+
+"$ROOT/scripts/deps.sh"
+"$ROOT/scripts/build.sh" >/dev/null
+
+WORK="$BUILD_DIR/bench-data-api"
+DB_DIR="$WORK/db"
+SVC_DIR="$WORK/svc"
+svc_pid=""
+cleanup() {
+  if [ -n "$svc_pid" ]; then kill -TERM "$svc_pid" 2>/dev/null || true; wait "$svc_pid" 2>/dev/null || true; fi
+  "$ROOT/scripts/db.sh" stop "$DB_DIR"
+}
+"$ROOT/scripts/db.sh" stop "$DB_DIR"
+rm -rf "$WORK"
+mkdir -p "$SVC_DIR/conf"
+trap cleanup EXIT
+db_port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
+db_pw=$(cat "$DB_DIR/app.password")
+"$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
+
+sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$@"; }
+sql <<SQL
+CREATE TABLE bench_item (
+  id INT PRIMARY KEY,
+  cat INT NOT NULL,
+  name VARCHAR(64) NOT NULL,
+  qty INT NOT NULL,
+  price DECIMAL(12,2) NOT NULL,
+  updated DATETIME NOT NULL,
+  KEY idx_cat (cat, id)
+);
+INSERT INTO bench_item
+  WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $ROWS)
+  SELECT n, n MOD 100, CONCAT('part-', n), n MOD 997, (n MOD 10000) / 100, '2024-01-01 08:00:00' + INTERVAL n MINUTE FROM s;
+INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
+  ('benchPage', 'SELECT id, cat, name, qty, price, updated FROM bench_item WHERE cat = ? ORDER BY id', 'cat', 1),
+  ('benchRow', 'SELECT id, cat, name, qty, price, updated FROM bench_item WHERE id = ?', 'id', 1);
+ANALYZE TABLE bench_item;
+SQL
+
+PAGE_SQL="SELECT id, cat, name, qty, price, updated FROM bench_item WHERE cat = '7' ORDER BY id"
+ROW_SQL="SELECT id, cat, name, qty, price, updated FROM bench_item WHERE id = '12345'"
+LOOKUP="SELECT sqlstr,params FROM apisql WHERE sqlname = 'NAME' AND ENABLE>0"
+PAGE_BODY='{"name":"benchPage","offset":3,"pagecount":20,"returntype":"map","parammaps":{"cat":"7"}}'
+ROW_BODY='{"name":"benchRow","parammaps":{"id":"12345"}}'
+
+secret=$(openssl rand -hex 32)
+http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
+TOKEN=$(python3 - "$secret" <<'PY'
+import base64, hashlib, hmac, json, sys, time
+b = lambda d: base64.urlsafe_b64encode(d).rstrip(b"=")
+head = b(json.dumps({"alg": "HS256", "typ": "JWT"}, separators=(",", ":")).encode())
+claims = b(json.dumps({"username": "bench", "exp": int(time.time()) + 43200, "iss": "equipment"}, separators=(",", ":")).encode())
+sig = b(hmac.new(sys.argv[1].encode(), head + b"." + claims, hashlib.sha256).digest())
+print((head + b"." + claims + b"." + sig).decode())
+PY
+)
+export TOKEN
+
+cat >"$WORK/post.lua" <<'LUA'
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["token"] = os.getenv("TOKEN")
+wrk.body = os.getenv("BODY")
+LUA
+
+start_service() {
+  sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
+      -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^CacheApiSql *=.*/CacheApiSql = $1/" \
+      -e "s/^NoAuth *=.*/NoAuth = 0/" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
+  (cd "$SVC_DIR" && exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
+  svc_pid=$!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$http_port/" && return 0
+    sleep 0.1
+  done
+  echo "the service did not start, see $WORK/service.err" >&2
+  exit 1
+}
+
+stop_service() {
+  kill -TERM "$svc_pid" 2>/dev/null || true
+  wait "$svc_pid" 2>/dev/null || true
+  svc_pid=""
+}
+
+peak_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$svc_pid/status"; }
+
+# Prints "requests/s p50 p99" of one wrk run.
+run_wrk() {
+  local conns=$1 body=$2 out
+  out=$(BODY="$body" wrk -t "$(( conns < 8 ? conns : 8 ))" -c "$conns" -d "${DURATION}s" --latency \
+        -s "$WORK/post.lua" "http://127.0.0.1:$http_port/authdata/GetDataByName")
+  if grep -q "Non-2xx" <<<"$out"; then echo "wrk saw failed answers:" >&2; echo "$out" >&2; exit 1; fi
+  awk '/Requests\/sec/ {r=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2} END {print r, p50, p99}' <<<"$out"
+}
+
+# Prints the requests/s of mysqlslap running the statement sequence of one request.
+run_slap() {
+  local conns=$1 seq=$2 n out
+  n=$(awk -F';' '{print NF - 1}' <<<"$seq")
+  out=$(mysqlslap --no-defaults -h127.0.0.1 -P"$db_port" -uequipment -p"$db_pw" --create-schema=equipment \
+        --no-drop --concurrency="$conns" --iterations=1 --number-of-queries=$(( conns * n * 2000 )) \
+        --delimiter=";" --query="$seq" 2>&1)
+  awk -v n="$n" '/Average number of seconds/ {s=$(NF)} /Number of clients/ {c=$(NF)} /queries per client/ {q=$(NF)}
+       END {if (s > 0) printf "%.0f", c * q / n / s; else print "?"}' <<<"$out"
+}
+
+check_answer() {
+  local answer
+  answer=$(curl -s -H "token: $TOKEN" -H 'Content-Type: application/json' -d "$1" \
+           "http://127.0.0.1:$http_port/authdata/GetDataByName")
+  if ! grep -q '"code":200' <<<"$answer" || ! grep -q '"list":\[' <<<"$answer"; then
+    echo "unexpected answer: $answer" >&2
+    exit 1
+  fi
+}
+
+printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s\n' cache case conns "service/s" p50 p99 "mysqlslap/s" ratio "peak MB"
+for cache in true false; do
+  start_service "$cache"
+  for case in page row; do
+    if [ "$case" = page ]; then body=$PAGE_BODY; stmt_sql="$PAGE_SQL"; name=benchPage; else body=$ROW_BODY; stmt_sql="$ROW_SQL"; name=benchRow; fi
+    check_answer "$body"
+    seq="BEGIN;"
+    [ "$cache" = false ] && seq+="${LOOKUP/NAME/$name};"
+    if [ "$case" = page ]; then seq+="SELECT COUNT(*) as count FROM ($stmt_sql) a;$stmt_sql LIMIT 40,20;"; else seq+="$stmt_sql;"; fi
+    seq+="COMMIT;"
+    for conns in 64 8; do
+      read -r rps p50 p99 < <(run_wrk "$conns" "$body")
+      slap=$(run_slap "$conns" "$seq")
+      ratio=$(awk -v a="$rps" -v b="$slap" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "?"}')
+      printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s\n' "$cache" "$case" "$conns" "$rps" "$p50" "$p99" "$slap" "$ratio" "$(peak_mb)"
+    done
+  done
+  stop_service
+done
