@@ -3,6 +3,8 @@
 #include <exception>
 #include <iostream>
 
+#include "logging/log.hpp"
+
 namespace restful {
 
 TxGuard::TxGuard(models::Engine& engine, Notice form) : form_(form), exceptions_at_start_(std::uncaught_exceptions()) {
@@ -58,7 +60,7 @@ void WriteRollbackNotice(Notice form, const e::Error& error) {
     std::cout << "__error: " << error.message << std::endl;
     return;
   }
-  std::cerr << "tx.Begin 事务启动失败__error: " << error.message << std::endl;
+  logging::Error("tx.Begin 事务启动失败__error:", error.message);
 }
 
 }  // namespace restful
