@@ -54,6 +54,8 @@ struct Case {
   std::string body;      // expected body ("" for an empty one)
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.method << ' ' << c.target; }
+
 class RouterTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RouterTable, Answers) {

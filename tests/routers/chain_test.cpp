@@ -36,6 +36,10 @@ struct CorsCase {
   std::string content_type, body;
 };
 
+void PrintTo(const CorsCase& c, std::ostream* os) {
+  *os << c.method << ' ' << c.target << (c.origin ? " with Origin" : "");
+}
+
 class ServiceRouter : public ::testing::TestWithParam<CorsCase> {
  protected:
   void SetUp() override {
