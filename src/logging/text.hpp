@@ -58,7 +58,7 @@ inline constexpr bool kIsJson = std::is_same_v<T, nlohmann::json> || std::is_sam
 }  // namespace detail
 
 // Appends the text form of a value:
-// - texts as they are (no quotes), a char as itself;
+// - texts as they are (no quotes), a char as itself, a null char pointer as "<nil>";
 // - bool as true/false, integers in decimal, doubles in their shortest form;
 // - e::Error by its message; none (std::monostate, std::nullopt, nullptr, an empty optional) as
 //   "<nil>"; an optional or a variant as the value it holds;
@@ -79,6 +79,8 @@ void AppendText(std::string& out, const T& v) {
   } else if constexpr (std::is_same_v<D, std::monostate> || std::is_same_v<D, std::nullopt_t> ||
                        std::is_same_v<D, std::nullptr_t>) {
     out += "<nil>";
+  } else if constexpr (std::is_pointer_v<D> && std::is_convertible_v<const D&, std::string_view>) {
+    out += v ? std::string_view(v) : std::string_view("<nil>");
   } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
     out += std::string_view(v);
   } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {

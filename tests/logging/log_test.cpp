@@ -110,17 +110,14 @@ TEST_F(LogFile, TheReopeningTaskFiresOnItsPeriod) {
 TEST_F(LogFile, ConcurrentLinesStayWholeWithTheirOwnCaller) {
   constexpr int kThreads = 8, kLines = 300;
   const std::string payload(200, 'x');
-  int info_line = 0, error_line = 0;
+  const int info_line = __LINE__ + 1;
+  auto write_info = [&](int t, int i) { logging::Info("info", t, i, payload); };
+  const int error_line = __LINE__ + 1;
+  auto write_error = [&](int t, int i) { logging::Error("error", t, i, payload); };
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kLines; ++i) {
-        if (t % 2) {
-          logging::Info("info", t, i, payload), info_line = __LINE__;
-        } else {
-          logging::Error("error", t, i, payload), error_line = __LINE__;
-        }
-      }
+      for (int i = 0; i < kLines; ++i) t % 2 ? write_info(t, i) : write_error(t, i);
     });
   }
   for (auto& th : threads) th.join();

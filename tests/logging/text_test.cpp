@@ -27,6 +27,7 @@ TEST(LogText, WritesTheDefaultTextForm) {
       {logging::Text(blank), "a b"},
       {logging::Text(std::string_view("view")), "view"},
       {logging::Text('c'), "c"},
+      {logging::Text(static_cast<const char*>(nullptr)), "<nil>"},
       {logging::Text(42), "42"},
       {logging::Text(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
       {logging::Text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
