@@ -27,6 +27,8 @@ struct ChoiceCase {
   std::string expected;  // "" for no answer
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class ChooseAddressTable : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChooseAddressTable, PicksMostSharedLeadingOctets) {

@@ -66,6 +66,8 @@ struct ReplyCase {
   std::string stderr_prefix;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class WxReplyTable : public WxAuthTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(WxReplyTable, AnswersEachReply) {
