@@ -1,9 +1,16 @@
+#include "api/data_api.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
 
 // Each row joins here once its handler is built, e.g.
 //   data.POST("/GetDataByName", handler);
-void AddDataRoutes(http::RouterGroup& data) { (void)data; }
+void AddDataRoutes(http::RouterGroup& data) {
+  data.POST("/getdata", api::GetData);
+  data.POST("/GetDataByName", api::GetDataByName);
+  data.POST("/GetDataByNames", api::GetDataByNames);
+  data.POST("/PostDataByName", api::PostDataByName);
+  data.POST("/PostDataByNames", api::PostDataByNames);
+}
 
 }  // namespace routers

@@ -1,0 +1,27 @@
+#pragma once
+// The generic data handlers: named statements read and written with values from a JSON body.
+#include "http/context.hpp"
+
+namespace api {
+
+// POST /authdata/GetDataByName, /thi/GetDataByName, /data/GetDataByName: one named statement,
+// paged, in a transaction of its own.
+void GetDataByName(http::Context& c);
+// POST /openapi/GetDataByName: as GetDataByName, for the statement named name + "OPEN".
+void GetDataByNameOPEN(http::Context& c);
+// POST /authdata/GetAccount: as GetDataByName, without the row-count answer.
+void GetAccount(http::Context& c);
+// POST /authdata/GetDataByNames, /data/GetDataByNames: a batch of reads, one result per name.
+void GetDataByNames(http::Context& c);
+// POST /data/getdata (no-auth mode only): runs the request's SQL text.
+void GetData(http::Context& c);
+
+// POST /authdata/PostDataByName, /thi/PostDataByName, /data/PostDataByName: one named statement
+// executed in a transaction of its own.
+void PostDataByName(http::Context& c);
+// POST /openapi/PostDataByName: as PostDataByName, for the statement named name + "OPEN".
+void PostDataByNameOPEN(http::Context& c);
+// POST /authdata/PostDataByNames, /data/PostDataByNames: a batch of writes, each on its own.
+void PostDataByNames(http::Context& c);
+
+}  // namespace api

@@ -1,0 +1,23 @@
+#include "api/data_api.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "restful/get_data_by_sql.hpp"
+#include "restful/request_values.hpp"
+
+namespace api {
+
+void GetData(http::Context& c) {
+  auto body = restful::ParseBody(c.body);
+  std::string returntype = restful::Text(body, "returntype");
+  if (returntype.empty()) returntype = "map";
+  auto page = restful::getDataBySql(restful::Text(body, "sql"), restful::Integer(body, "offset"),
+                                    restful::Integer(body, "pagecount"), returntype, {});
+  app::Reply reply{c};
+  if (!page) {
+    reply.Response(200, e::ERROR, page.error().message);
+    return;
+  }
+  reply.Response(200, e::SUCCESS, *page);
+}
+
+}  // namespace api

@@ -1,0 +1,42 @@
+#include "api/data_api.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+#include "restful/binding.hpp"
+#include "restful/get_data_by_sql.hpp"
+#include "restful/request_values.hpp"
+#include "restful/statement_lookup.hpp"
+
+namespace api {
+namespace {
+
+nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
+  auto statement = restful::GetSqlByNameDB(name);
+  if (statement.sqlstr.empty()) return {{"code", 500}, {"message", "sql没找到"}};
+  auto bound = restful::BindJsonParams(statement.params, request, c);
+  auto page = restful::getDataBySql(statement.sqlstr, restful::Integer(request, "offset"),
+                                    restful::Integer(request, "pagecount"), restful::Text(request, "returntype"),
+                                    bound.args);
+  if (!page) {
+    logging::Error("GetDataByNames  err: ", page.error().message);
+    return {{"code", 500}, {"message", page.error().message}};
+  }
+  return std::move(page).value();
+}
+
+}  // namespace
+
+void GetDataByNames(http::Context& c) {
+  auto body = restful::ParseBody(c.body);
+  nlohmann::json results = nlohmann::json::object();
+  if (body.is_array()) {
+    for (const auto& request : body) {
+      std::string name = restful::Text(request, "name");
+      logging::Info("GetDataByNames", c.values, name, c.remote_addr);
+      results[name] = ReadOne(c, request, name);
+    }
+  }
+  app::Reply{c}.Response(200, e::SUCCESS, results);
+}
+
+}  // namespace api

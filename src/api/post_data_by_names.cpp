@@ -1,0 +1,40 @@
+#include "api/data_api.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+#include "restful/binding.hpp"
+#include "restful/exec_query.hpp"
+#include "restful/request_values.hpp"
+#include "restful/statement_lookup.hpp"
+
+namespace api {
+namespace {
+
+nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
+  auto statement = restful::GetSqlByNameDB(name);
+  if (statement.sqlstr.empty()) return {{"code", 500}, {"message", "sql没有找到"}, {"param", ""}};
+  auto bound = restful::BindJsonParams(statement.params, request, c);
+  auto result = restful::ExecQuery(statement.sqlstr, bound.args);
+  if (!result) {
+    logging::Error("PostDataByName  err: ", result.error().message);
+    return {{"code", 500}, {"message", result.error().message}, {"msg", "fail"}, {"param", bound.texts}};
+  }
+  return {{"code", 200}, {"message", "success"}, {"msg", "ok"}};
+}
+
+}  // namespace
+
+void PostDataByNames(http::Context& c) {
+  auto body = restful::ParseBody(c.body);
+  nlohmann::json results = nlohmann::json::object();
+  if (restful::Has(body, "array") && body["array"].is_array()) {
+    for (const auto& request : body["array"]) {
+      std::string name = restful::Text(request, "name");
+      logging::Info("PostDataByNames ", c.values, name);
+      results[name] = WriteOne(c, request, name);
+    }
+  }
+  app::Reply{c}.Response(200, e::SUCCESS, results);
+}
+
+}  // namespace api

@@ -1,0 +1,78 @@
+#include "api/read_by_name.hpp"
+
+#include <iostream>
+
+#include "api/workbook_answer.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+#include "restful/binding.hpp"
+#include "restful/get_data_by_sql.hpp"
+#include "restful/geterrmsg.hpp"
+#include "restful/request_values.hpp"
+#include "restful/sqlinit.hpp"
+#include "restful/statement_lookup.hpp"
+#include "restful/tx_guard.hpp"
+
+namespace api {
+namespace {
+
+const nlohmann::json& Member(const nlohmann::json& body, const char* key) {
+  static const nlohmann::json none;
+  return restful::Has(body, key) ? body[key] : none;
+}
+
+void LogRead(const http::Context& c, const nlohmann::json& body, const std::string& name,
+             const restful::BoundArgs& bound, const ReadByNameOptions& options) {
+  if (options.quiet_names && (name == "getNoMesList" || name == "getNoMesCount")) return;
+  if (restful::Has(body, "parammaps"))
+    logging::Info("GetDataByName", c.values, c.remote_addr, name, restful::MaskedParammaps(body));
+  else if (restful::Has(body, "params"))
+    logging::Info("GetDataByName", c.values, c.remote_addr, name, bound.LogText());
+}
+
+}  // namespace
+
+void ReadByName(http::Context& c, const ReadByNameOptions& options) {
+  app::Reply reply{c};
+  auto body = restful::ParseBody(c.body);
+  std::string name = restful::Text(body, "name") + options.suffix;
+  std::int64_t offset = restful::Integer(body, "offset");
+  std::int64_t pagecount = restful::Integer(body, "pagecount");
+  std::string returntype = restful::Text(body, "returntype");
+  if (returntype.empty()) returntype = "map";
+  std::string get_total = options.answers_total3 ? restful::Text(body, "getTotal") : "";
+  if (options.prints_part_class) std::cout << restful::Text(Member(body, "parammaps"), "partClass") << std::endl;
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  models::Session* session = tx.session();
+  restful::SqlAndParams statement;
+  if (session) statement = restful::GetSqlByNameDBT(name, *session);
+  if (statement.sqlstr.empty()) {
+    reply.Response(200, e::SUCCESS, nullptr);
+    return;
+  }
+  auto bound = restful::BindJsonParams(statement.params, body, c);
+  LogRead(c, body, name, bound, options);
+
+  if (returntype == "xlsx") {
+    if (auto err = AnswerWorkbook(c, statement.sqlstr, bound.args)) {
+      logging::Error("GetDataByName  err: ", err->message);
+      reply.Response(200, e::ERROR, restful::geterrmsg(err->message));
+    }
+    return;
+  }
+  auto page = restful::getDataBySqlT(statement.sqlstr, offset, pagecount, returntype, bound.args, *session);
+  if (!page) {
+    logging::Error("GetDataByName  err: ", page.error().message);
+    reply.Response(200, e::ERROR, restful::geterrmsg(page.error().message));
+    return;
+  }
+  if (get_total == "total3") {
+    reply.Response(200, e::SUCCESS, nlohmann::json{{"total3", (*page)["total"]}});
+    return;
+  }
+  reply.Response(200, e::SUCCESS, *page);
+}
+
+}  // namespace api
