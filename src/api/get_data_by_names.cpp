@@ -4,8 +4,8 @@
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
 #include "restful/get_data_by_sql.hpp"
+#include "restful/getsql.hpp"
 #include "restful/request_values.hpp"
-#include "restful/statement_lookup.hpp"
 
 namespace api {
 namespace {
@@ -14,9 +14,9 @@ nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, co
   auto statement = restful::GetSqlByNameDB(name);
   if (statement.sqlstr.empty()) return {{"code", 500}, {"message", "sql没找到"}};
   auto bound = restful::BindJsonParams(statement.params, request, c);
-  auto page = restful::getDataBySql(statement.sqlstr, restful::Integer(request, "offset"),
-                                    restful::Integer(request, "pagecount"), restful::Text(request, "returntype"),
-                                    bound.args);
+  auto page =
+      restful::getDataBySql(statement.sqlstr, restful::Integer(request, "offset"),
+                            restful::Integer(request, "pagecount"), restful::Text(request, "returntype"), bound.args);
   if (!page) {
     logging::Error("GetDataByNames  err: ", page.error().message);
     return {{"code", 500}, {"message", page.error().message}};

@@ -3,9 +3,9 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
-#include "restful/exec_query.hpp"
+#include "restful/getsql.hpp"
+#include "restful/query.hpp"
 #include "restful/request_values.hpp"
-#include "restful/statement_lookup.hpp"
 
 namespace api {
 namespace {

@@ -7,11 +7,11 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
+#include "restful/errmsg.hpp"
 #include "restful/get_data_by_sql.hpp"
-#include "restful/geterrmsg.hpp"
+#include "restful/getsql.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
-#include "restful/statement_lookup.hpp"
 #include "restful/tx_guard.hpp"
 
 namespace api {
@@ -46,7 +46,7 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
   models::Session* session = tx.session();
-  restful::SqlAndParams statement;
+  restful::ApiSql statement;
   if (session) statement = restful::GetSqlByNameDBT(name, *session);
   if (statement.sqlstr.empty()) {
     reply.Response(200, e::SUCCESS, nullptr);

@@ -7,10 +7,10 @@
 namespace api {
 
 struct ReadByNameOptions {
-  std::string suffix;             // appended to the requested name
-  bool answers_total3 = false;    // "getTotal" "total3" answers the row count alone
-  bool prints_part_class = false; // parammaps.partClass on the console
-  bool quiet_names = true;        // no log line for getNoMesList and getNoMesCount
+  std::string suffix;              // appended to the requested name
+  bool answers_total3 = false;     // "getTotal" "total3" answers the row count alone
+  bool prints_part_class = false;  // parammaps.partClass on the console
+  bool quiet_names = true;         // no log line for getNoMesList and getNoMesCount
 };
 
 void ReadByName(http::Context& c, const ReadByNameOptions& options);

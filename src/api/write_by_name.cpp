@@ -4,11 +4,11 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
-#include "restful/exec_query.hpp"
-#include "restful/geterrmsg.hpp"
+#include "restful/errmsg.hpp"
+#include "restful/getsql.hpp"
+#include "restful/query.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
-#include "restful/statement_lookup.hpp"
 #include "restful/tx_guard.hpp"
 #include "restful/write_triggers.hpp"
 
@@ -34,7 +34,7 @@ void WriteByName(http::Context& c, const WriteByNameOptions& options) {
   if (options.runs_write_triggers)
     for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
   models::Session* session = tx.session();
-  restful::SqlAndParams statement;
+  restful::ApiSql statement;
   if (session) statement = restful::GetSqlByNameDBT(name, *session);
   if (statement.sqlstr.empty()) {
     reply.Response(200, e::SUCCESS, nullptr);
@@ -42,7 +42,7 @@ void WriteByName(http::Context& c, const WriteByNameOptions& options) {
   }
   auto bound = restful::BindJsonParams(statement.params, body, c);
   LogWrite(c, body, name, bound);
-  auto result = restful::ExecQueryT(statement.sqlstr, bound.args, *session);
+  auto result = restful::ExecQueryT(*session, statement.sqlstr, bound.args);
   if (!result) {
     logging::Error("PostDataByName  err: ", result.error().message);
     tx.Fail(result.error());

@@ -7,7 +7,7 @@
 namespace api {
 
 struct WriteByNameOptions {
-  std::string suffix;             // appended to the requested name
+  std::string suffix;                // appended to the requested name
   bool runs_write_triggers = false;  // the statement's write triggers follow the commit
 };
 

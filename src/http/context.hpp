@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
   std::variant<std::string, FileSpan> body;
   bool head_only = false;  // a HEAD request: headers as for GET, no body
+  // Kept alive as long as the answer is (a temporary file that a FileSpan body names).
+  std::shared_ptr<void> keep_alive;
 };
 
 class Context;

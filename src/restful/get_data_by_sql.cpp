@@ -1,6 +1,6 @@
 #include "restful/get_data_by_sql.hpp"
 
-#include "restful/paging.hpp"
+#include "restful/query.hpp"
 
 namespace restful {
 namespace {
@@ -19,9 +19,9 @@ e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t o
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
                                         const std::string& returntype, const models::Args& args,
                                         models::Session& session) {
-  if (returntype == "list") return QueryByListT(sqlstr, PageIndex(offset), pagecount, args, session);
-  if (returntype == "listlist") return QueryByListListT(sqlstr, PageIndex(offset), pagecount, args, session);
-  return QueryByMapT(sqlstr, PageIndex(offset), pagecount, args, session);
+  if (returntype == "list") return QueryByListT(session, sqlstr, PageIndex(offset), pagecount, args);
+  if (returntype == "listlist") return QueryByListListT(session, sqlstr, PageIndex(offset), pagecount, args);
+  return QueryByMapT(session, sqlstr, PageIndex(offset), pagecount, args);
 }
 
 }  // namespace restful

@@ -1,9 +1,8 @@
 #pragma once
 // The page-shape dispatch of the generic read handlers.
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "e/result.hpp"
 #include "models/engine.hpp"

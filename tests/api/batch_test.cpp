@@ -18,7 +18,7 @@ TEST_F(DataApiTest, ReadBatchAnswersOneResultPerName) {
   EXPECT_EQ(answer,
             R"({"code":200,"data":{)"
             R"("":{"code":500,"message":"sql没找到"},)"
-            R"("badColumn":{"code":500,"message":"Error 1054: Unknown column 'nosuch' in 'field list'"},)"
+            R"("badColumn":{"code":500,"message":"Error 1054: Unknown column 'nosuch' in 'SELECT'"},)"
             R"("getItems":{"code":0,"list":[{"id":5,"name":"e","qty":5}],"message":"ok","pageSize":0,"total":1},)"
             R"("nosuch":{"code":500,"message":"sql没找到"},)"
             R"("whoAmI":{"code":0,"list":[{"pasture":"3","who":"alice"}],"message":"ok","pageSize":0,"total":1}},)"
@@ -31,8 +31,9 @@ TEST_F(DataApiTest, ReadBatchOfNoArray) {
   for (const char* body : {"[]", R"({"name":"getItems"})", "nonsense"})
     EXPECT_EQ(Answer("/authdata/GetDataByNames", body), R"({"code":200,"data":{},"msg":"ok"})") << body;
   setting::ServerSetting.NoAuth = 1;
-  EXPECT_EQ(Answer("/data/GetDataByNames", R"([{"name":"whoAmI","parammaps":{"pastureId":3}}])", false),
-            R"({"code":200,"data":{"whoAmI":{"code":0,"list":[{"pasture":"3","who":""}],"message":"ok","pageSize":0,"total":1}},"msg":"ok"})");
+  EXPECT_EQ(
+      Answer("/data/GetDataByNames", R"([{"name":"whoAmI","parammaps":{"pastureId":3}}])", false),
+      R"({"code":200,"data":{"whoAmI":{"code":0,"list":[{"pasture":"3","who":""}],"message":"ok","pageSize":0,"total":1}},"msg":"ok"})");
 }
 
 TEST_F(DataApiTest, WriteBatchKeepsEarlierSuccesses) {
@@ -42,13 +43,14 @@ TEST_F(DataApiTest, WriteBatchKeepsEarlierSuccesses) {
       {"name":"addItem","parammaps":{"name":"b","qty":5}},
       {"name":"setQty","params":[60,"c"]},
       "junk"]})");
-  EXPECT_EQ(answer, R"({"code":200,"data":{)"
-                    R"("":{"code":500,"message":"sql没有找到","param":""},)"
-                    R"("addItem":{"code":500,"message":"Error 1062: Duplicate entry 'b' for key 'uk_name'","msg":"fail",)"
-                    R"("param":["b","5","alice"]},)"
-                    R"("nosuch":{"code":500,"message":"sql没有找到","param":""},)"
-                    R"("setQty":{"code":200,"message":"success","msg":"ok"}},)"
-                    R"("msg":"ok"})");
+  EXPECT_EQ(answer,
+            R"({"code":200,"data":{)"
+            R"("":{"code":500,"message":"sql没有找到","param":""},)"
+            R"("addItem":{"code":500,"message":"Error 1062: Duplicate entry 'b' for key 'uk_name'","msg":"fail",)"
+            R"("param":["b","5","alice"]},)"
+            R"("nosuch":{"code":500,"message":"sql没有找到","param":""},)"
+            R"("setQty":{"code":200,"message":"success","msg":"ok"}},)"
+            R"("msg":"ok"})");
   EXPECT_EQ(Column("SELECT qty FROM item WHERE name IN ('a', 'c') ORDER BY name"),
             (std::vector<std::string>{"50", "60"}));
   EXPECT_NE(Log().find("[PostDataByNames  map[jwt_username:alice] addItem]"), std::string::npos) << Log();

@@ -1,7 +1,10 @@
 // The generic read handlers through the service's router against the real database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "api/data_api_fixture.hpp"
+#include "restful/read_xlsx.hpp"
 
 namespace {
 
@@ -13,9 +16,9 @@ struct ReadCase {
   std::string body;
   std::string data;  // the "data" of the answer; msg "ok" unless fail is set
   bool fail = false;
-  bool no_auth = false;   // NoAuth = 1
-  bool token = true;      // send a token
-  std::string answer{};   // the whole answer, when it is no result envelope of code 200
+  bool no_auth = false;  // NoAuth = 1
+  bool token = true;     // send a token
+  std::string answer{};  // the whole answer, when it is no result envelope of code 200
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -52,8 +55,8 @@ std::vector<ReadCase> Cases() {
        Who("alice")},
       {"client login name by position ignored", kAuth, R"({"name":"whoAmI","params":[3,"eve"]})", Who("alice")},
       {"thi group", "/thi/GetDataByName", R"({"name":"whoAmI","parammaps":{"pastureId":3}})", Who("alice")},
-      {"no-auth data group", "/data/GetDataByName", R"({"name":"whoAmI","parammaps":{"pastureId":3}})", Who(""),
-       false, true, false},
+      {"no-auth data group", "/data/GetDataByName", R"({"name":"whoAmI","parammaps":{"pastureId":3}})", Who(""), false,
+       true, false},
       {"no-auth data group ignores a client login name", "/data/GetDataByName",
        R"({"name":"whoAmI","params":[3,"eve"]})", Who(""), false, true, false},
       {"openapi", "/openapi/GetDataByName", R"({"name":"whoAmI","parammaps":{"pastureId":3}})", Who(""), false, false,
@@ -92,7 +95,7 @@ std::vector<ReadCase> Cases() {
        R"({"code":0,"list":[{"id":5}],"message":"ok","pageNum":3,"pageSize":2,"pages":3,"total":5})", false, true,
        false},
       {"getdata failing", "/data/getdata", R"({"sql":"SELECT nosuch FROM item"})",
-       R"("Error 1054: Unknown column 'nosuch' in 'field list'")", true, true, false},
+       R"("Error 1054: Unknown column 'nosuch' in 'SELECT'")", true, true, false},
   };
 }
 
@@ -101,7 +104,7 @@ class ReadTable : public DataApiTest, public ::testing::WithParamInterface<ReadC
 TEST_P(ReadTable, AnswersExactly) {
   const auto& c = GetParam();
   testdb::Run(schema_, {"INSERT INTO err_msg (err, msg) VALUES "
-                        "('Error 1054: Unknown column ''nosuch'' in ''field list''', '没有这个字段')"});
+                        "('Error 1054: Unknown column ''nosuch'' in ''SELECT''', '没有这个字段')"});
   setting::ServerSetting.NoAuth = c.no_auth ? 1 : 0;
   auto ctx = Post(c.path, c.body, c.token);
   std::string body = testreq::Body(ctx);
@@ -150,9 +153,19 @@ TEST_F(DataApiTest, WorkbookAnswer) {
   EXPECT_EQ(testreq::Header(ctx, "Content-Type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   EXPECT_EQ(testreq::Header(ctx, "Content-Disposition"), "attachment; filename=Workbook.xlsx");
   EXPECT_EQ(testreq::Header(ctx, "Content-Transfer-Encoding"), "binary");
+  const auto* span = std::get_if<http::FileSpan>(&ctx.response.body);
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->length, std::filesystem::file_size(span->path));
+  // All rows, paging aside, read back by an independent reader.
+  EXPECT_EQ(restful_test::ReadWorkbook(span->path)["rows"],
+            nlohmann::json::parse(R"([["id","name","qty"],["4","d","4"],["5","e","5"]])"));
+  auto path = span->path;
+  ctx.response = {};
+  EXPECT_FALSE(std::filesystem::exists(path)) << "the file goes with the answer";
 
   auto failed = Post(kAuth, R"({"name":"badColumn","returntype":"xlsx"})");
-  EXPECT_EQ(testreq::Body(failed), R"({"code":200,"data":"Error 1054: Unknown column 'nosuch' in 'field list'","msg":"fail"})");
+  EXPECT_EQ(testreq::Body(failed),
+            R"({"code":200,"data":"Error 1054: Unknown column 'nosuch' in 'SELECT'","msg":"fail"})");
   EXPECT_EQ(testreq::Header(failed, "Content-Disposition"), "");
 }
 

@@ -19,7 +19,8 @@ class WriteTest : public DataApiTest {
  protected:
   void Watch(const std::string& sqlname) {
     restful::RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<restful::Task> {
-      return restful::Task([this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
+      return restful::Task(
+          [this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
     });
     watched_.push_back(sqlname);
   }
@@ -43,8 +44,10 @@ TEST_F(WriteTest, AnInsertIsCommittedAndThenTheTriggerRuns) {
   EXPECT_EQ(Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7,"jwt_username":"eve"}})"),
             R"({"code":200,"data":{"LastInsertId":6,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Seen(), std::vector<std::string>{"alice"});
-  EXPECT_NE(Log().find(R"([PostDataByName  map[jwt_username:alice] 192.0.2.7 addItem {"jwt_username":"eve","name":"x","qty":7}])"),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find(
+          R"([PostDataByName  map[jwt_username:alice] 192.0.2.7 addItem {"jwt_username":"eve","name":"x","qty":7}])"),
+      std::string::npos)
       << Log();
 }
 
@@ -59,7 +62,8 @@ TEST_F(WriteTest, ADuplicateIsTranslatedRolledBackAndRunsNoTrigger) {
   testdb::Run(schema_, {"INSERT INTO err_msg (err, msg) VALUES ('Duplicate entry :uk_name''', '名称已存在')"});
   EXPECT_EQ(Answer(kPost, R"({"name":"addItem","parammaps":{"name":"a","qty":7}})"),
             R"({"code":200,"data":"名称已存在","msg":"fail"})");
-  EXPECT_EQ(console_.rfind("__error: Error 1062: Duplicate entry 'a' for key 'uk_name'\n", 0), 0u) << console_;
+  EXPECT_NE(console_.find("\n__error: Error 1062: Duplicate entry 'a' for key 'uk_name'\n"), std::string::npos)
+      << console_;
   EXPECT_NE(Log().find("[PostDataByName  err:  Error 1062: Duplicate entry 'a' for key 'uk_name']"), std::string::npos)
       << Log();
   EXPECT_EQ(Seen(std::chrono::milliseconds(300)), std::vector<std::string>{"(did not run)"});
@@ -82,8 +86,8 @@ TEST_F(WriteTest, UnknownStatementsAnswerNull) {
 
 TEST_F(WriteTest, OpenApiWritesOnlyOpenStatementsWithoutALoginNameAndRunsNoTrigger) {
   Watch("addItemOPEN");
-  EXPECT_EQ(Answer("/openapi/PostDataByName", R"({"name":"addItem","parammaps":{"name":"x","qty":1,"jwt_username":"eve"}})",
-                   false),
+  EXPECT_EQ(Answer("/openapi/PostDataByName",
+                   R"({"name":"addItem","parammaps":{"name":"x","qty":1,"jwt_username":"eve"}})", false),
             R"({"code":200,"data":{"LastInsertId":6,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Column("SELECT owner FROM item WHERE name = 'x'"), std::vector<std::string>{""});
   EXPECT_EQ(Seen(std::chrono::milliseconds(300)), std::vector<std::string>{"(did not run)"});

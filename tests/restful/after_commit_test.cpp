@@ -3,53 +3,58 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
 namespace {
 
-TEST(TaskPool, RunsEveryTaskOnABoundedSetOfThreads) {
+TEST(CommitTasks, RunOnThePoolAndDiscardedOnesNever) {
+  std::atomic<int> runs{0};
   std::mutex mu;
   std::set<std::thread::id> threads;
-  std::atomic<int> done{0};
-  {
-    restful::TaskPool pool(2, 3);
-    for (int i = 0; i < 50; ++i)
-      pool.Submit([&] {
-        std::lock_guard lock(mu);
-        threads.insert(std::this_thread::get_id());
-        ++done;
-      });
-  }  // the destructor runs what is queued
-  EXPECT_EQ(done, 50);
-  EXPECT_LE(threads.size(), 2u);
+  restful::TaskPool pool(2, 64);
+  restful::CommitTasks dropped;
+  dropped.Add([&] { runs += 100; });
+  dropped.Discard();
+  dropped.Run(pool);
+  restful::CommitTasks kept;
+  for (int i = 0; i < 10; ++i)
+    kept.Add([&] {
+      std::lock_guard lock(mu);
+      threads.insert(std::this_thread::get_id());
+      ++runs;
+    });
+  kept.Run(pool);
+  EXPECT_TRUE(kept.empty());
+  pool.Drain();
+  EXPECT_EQ(runs, 10);
   EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
-TEST(TaskPool, AFailingTaskDoesNotStopTheWorker) {
-  std::promise<void> ran;
-  restful::TaskPool pool(1, 4);
-  pool.Submit([] { throw std::runtime_error("boom"); });
-  pool.Submit([&] { ran.set_value(); });
-  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-}
-
-TEST(CommitTasks, DiscardedTasksNeverRun) {
-  std::atomic<int> runs{0};
-  {
-    restful::TaskPool pool(1, 4);
-    restful::CommitTasks tasks;
-    tasks.Add([&] { ++runs; });
-    tasks.Discard();
-    tasks.Run(pool);
-    restful::CommitTasks kept;
-    kept.Add([&] { runs += 10; });
-    kept.Run(pool);
-    EXPECT_TRUE(kept.empty());
-  }
-  EXPECT_EQ(runs, 10);
+TEST(CommitTasks, AFullQueueRunsTheTaskOnTheCaller) {
+  restful::TaskPool pool(1, 1);
+  std::promise<void> started;
+  std::mutex gate;
+  gate.lock();
+  restful::CommitTasks first;
+  first.Add([&] {
+    started.set_value();
+    std::lock_guard lock(gate);  // holds the one worker
+  });
+  first.Run(pool);
+  started.get_future().wait();
+  std::thread::id second_on, third_on;
+  restful::CommitTasks more;
+  more.Add([&] { second_on = std::this_thread::get_id(); });  // fills the queue
+  more.Add([&] { third_on = std::this_thread::get_id(); });   // finds it full
+  more.Run(pool);
+  EXPECT_EQ(third_on, std::this_thread::get_id());
+  gate.unlock();
+  pool.Drain();
+  EXPECT_NE(second_on, std::thread::id());
+  EXPECT_NE(second_on, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "api/workbook_answer.hpp"
+
+#include <memory>
+
+#include "restful/xlsx.hpp"
+
+namespace api {
+
+e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args) {
+  auto book = restful::QueryByXlsx(sqlstr, args);
+  if (!book) return book.error();
+  auto file = std::make_shared<util::workbook::TempFile>(std::move(book).value());
+  c.set_header("Content-Type", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  c.set_header("Content-Disposition", "attachment; filename=Workbook.xlsx");
+  c.set_header("Content-Transfer-Encoding", "binary");
+  c.file(200, http::FileSpan{file->path(), 0, file->size()});
+  c.response.keep_alive = std::move(file);  // the file goes when the answer has been sent
+  return std::nullopt;
+}
+
+}  // namespace api
