@@ -7,7 +7,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-DURATION=${DURATION:-10}
+DURATION=${DURATION:-10}    # seconds of each wrk run
+SLAP_REQUESTS=${SLAP_REQUESTS:-64000}  # statement sequences of each mysqlslap run
 ROWS=100000
 
 "$ROOT/scripts/deps.sh"
@@ -112,7 +113,7 @@ run_slap() {
   local conns=$1 seq=$2 n out
   n=$(awk -F';' '{print NF - 1}' <<<"$seq")
   out=$(mysqlslap --no-defaults -h127.0.0.1 -P"$db_port" -uequipment -p"$db_pw" --create-schema=equipment \
-        --no-drop --concurrency="$conns" --iterations=1 --number-of-queries=$(( conns * n * 2000 )) \
+        --no-drop --concurrency="$conns" --iterations=1 --number-of-queries=$(( n * SLAP_REQUESTS )) \
         --delimiter=";" --query="$seq" 2>&1)
   awk -v n="$n" '/Average number of seconds/ {s=$(NF)} /Number of clients/ {c=$(NF)} /queries per client/ {q=$(NF)}
        END {if (s > 0) printf "%.0f", c * q / n / s; else print "?"}' <<<"$out"
