@@ -172,7 +172,15 @@ Cell IntegerCell(std::uint64_t bits, bool is_unsigned) {
   return static_cast<std::int64_t>(bits);
 }
 
-Cell FloatCell(float value) { return static_cast<double>(value); }
+// The server writes FLOAT values with six significant digits; rounding the same way here gives
+// the prepared protocol the values of the text protocol.
+Cell FloatCell(float value) {
+  char buf[32];
+  auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+  float rounded = value;
+  std::from_chars(buf, written.ptr, rounded);
+  return static_cast<double>(rounded);
+}
 
 Cell DoubleCell(double value) { return value; }
 

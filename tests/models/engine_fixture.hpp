@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -57,6 +58,9 @@ class EngineTest : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("t_") + info->test_suite_name() + "_" + info->name();
     for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
-    return name.substr(0, 64);
+    if (name.size() <= 64) return name;
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "_%016zx", std::hash<std::string>{}(name));
+    return name.substr(0, 64 - 17) + hash;
   }
 };
