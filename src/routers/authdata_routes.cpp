@@ -5,6 +5,9 @@ namespace routers {
 
 // Each row joins here once its handler is built, e.g.
 //   authdata.POST("/GetDataByName", handler);
-void AddAuthdataRoutes(http::RouterGroup& authdata) { authdata.POST("/logout", api::UserLogout); }
+void AddAuthdataRoutes(http::RouterGroup& authdata) {
+  authdata.GET("/userinfo", api::GetUserinfo);
+  authdata.POST("/logout", api::UserLogout);
+}
 
 }  // namespace routers
