@@ -1,5 +1,6 @@
 #include "restful/page.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -29,11 +30,31 @@ std::vector<std::pair<std::string, std::size_t>> DistinctColumns(const std::vect
 // Ceiling of n / d for d > 0 (C++ division truncates toward zero, the ceiling for n <= 0).
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return n > 0 ? (n - 1) / d + 1 : n / d; }
 
+// The distinct columns in the key order of a row object, so that each member goes in at the end.
+std::vector<std::pair<std::string, std::size_t>> SortedColumns(const std::vector<models::Column>& columns) {
+  auto out = DistinctColumns(columns);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+nlohmann::json RowObject(const std::vector<std::pair<std::string, std::size_t>>& sorted, models::Row&& row) {
+  nlohmann::json obj = nlohmann::json::object();
+  auto& members = obj.get_ref<nlohmann::json::object_t&>();
+  for (const auto& [name, index] : sorted) {
+    if (index >= row.size()) continue;
+    auto value = CellJson(std::move(row[index]));
+    if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
+  }
+  return obj;
+}
+
 nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
   if (rows.empty()) return nullptr;
+  const auto sorted = SortedColumns(columns);
   nlohmann::json list = nlohmann::json::array();
-  list.get_ref<nlohmann::json::array_t&>().reserve(rows.size());
-  for (auto& row : rows) list.push_back(RowObject(columns, std::move(row)));
+  auto& items = list.get_ref<nlohmann::json::array_t&>();
+  items.reserve(rows.size());
+  for (auto& row : rows) items.push_back(RowObject(sorted, std::move(row)));
   return list;
 }
 
@@ -83,19 +104,6 @@ nlohmann::json CellJson(models::Cell&& cell) {
     }
   };
   return std::visit(Visit{}, cell);
-}
-
-nlohmann::json RowObject(const std::vector<models::Column>& columns, models::Row&& row) {
-  nlohmann::json obj = nlohmann::json::object();
-  const auto n = std::min(columns.size(), row.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto value = CellJson(std::move(row[i]));
-    if (value.is_null())
-      obj.erase(columns[i].name);
-    else
-      obj[columns[i].name] = std::move(value);
-  }
-  return obj;
 }
 
 nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window) {

@@ -19,10 +19,9 @@ struct PageWindow {
 // NULL and the zero date as null.
 nlohmann::json CellJson(models::Cell&& cell);
 
-// The row object of the map shape: column name to value, NULL columns left out.
-nlohmann::json RowObject(const std::vector<models::Column>& columns, models::Row&& row);
-
-// The envelope of the page; count is the count query's figure (0 when it did not run).
+// The envelope of the page; count is the count query's figure (0 when it did not run). Map
+// shape: row objects of column name to value, NULL columns left out; where two columns share a
+// name, the later one stands.
 nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window);
 
 // The execution result of a write statement.

@@ -7,6 +7,7 @@ namespace routers {
 // Each row joins here once its handler is built, e.g.
 //   authdata.POST("/GetDataByName", handler);
 void AddAuthdataRoutes(http::RouterGroup& authdata) {
+  authdata.GET("/userinfo", api::GetUserinfo);
   authdata.POST("/logout", api::UserLogout);
   authdata.POST("/GetDataByName", api::GetDataByName);
   authdata.POST("/GetDataByNames", api::GetDataByNames);

@@ -138,16 +138,15 @@ TEST(ResponderStart, InterfaceListFailureAndBadPort) {
 }
 
 TEST(ResponderStart, MdnsEndsTheProcessWhenThePortIsTaken) {
-  int blocker = ::socket(AF_INET6, SOCK_DGRAM, 0);
+  int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(blocker, 0);
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_any;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
   ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   socklen_t len = sizeof a;
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin6_port);
-  EXPECT_EXIT(mdns::Mdns("equipment", port), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(mdns::Mdns("equipment", ntohs(a.sin_port)), ::testing::ExitedWithCode(1), "");
   ::close(blocker);
 }
 
