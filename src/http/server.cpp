@@ -7,9 +7,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <iostream>
 #include <optional>
@@ -46,14 +46,25 @@ e::Result<net::ssl::context> LoadTls(const ServerOptions& options) {
 
 }  // namespace
 
+// One I/O thread's loop: each connection stays on the loop it was given, so none needs a lock.
+struct IoLoop {
+  net::io_context ioc{1};
+  net::executor_work_guard<net::io_context::executor_type> guard = net::make_work_guard(ioc);
+};
+
+std::vector<std::unique_ptr<IoLoop>> MakeLoops(std::size_t count) {
+  std::vector<std::unique_ptr<IoLoop>> loops;
+  for (std::size_t i = 0; i < count; ++i) loops.push_back(std::make_unique<IoLoop>());
+  return loops;
+}
+
 struct Server::Impl {
   Impl(ServerOptions opts, Handler h)
       : options(std::move(opts)),
         handler(std::move(h)),
-        ioc(static_cast<int>(IoThreads(options))),
-        guard(net::make_work_guard(ioc)),
-        acceptor(ioc),
-        retry(ioc),
+        loops(MakeLoops(IoThreads(options))),
+        acceptor(loops[0]->ioc),
+        retry(loops[0]->ioc),
         workers(std::max<std::size_t>(1, options.workers)),
         env{options, handler, workers} {}
 
@@ -62,12 +73,13 @@ struct Server::Impl {
   void Accept();
   void StartSession(tcp::socket socket);
   void Run();
+  void Stop();
 
   ServerOptions options;
   Handler handler;
   std::optional<net::ssl::context> tls;
-  net::io_context ioc;
-  net::executor_work_guard<net::io_context::executor_type> guard;
+  std::vector<std::unique_ptr<IoLoop>> loops;  // the first one also accepts
+  std::size_t next_loop = 0;
   tcp::acceptor acceptor;
   net::steady_timer retry;
   net::thread_pool workers;
@@ -122,10 +134,12 @@ e::Status Server::Impl::Bind(tcp::endpoint endpoint, bool* unsupported) {
 }
 
 void Server::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket socket) {
+  auto& loop = loops[next_loop++ % loops.size()]->ioc;
+  acceptor.async_accept(loop, [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec) {
-      StartSession(std::move(socket));
+      auto executor = socket.get_executor();
+      net::post(executor, [this, socket = std::move(socket)]() mutable { StartSession(std::move(socket)); });
       return Accept();
     }
     // Out of descriptors or the like: wait a little instead of spinning.
@@ -147,7 +161,7 @@ void Server::Impl::StartSession(tcp::socket socket) {
 }
 
 void Server::Impl::Run() {
-  auto serve = [this] {
+  auto serve = [](net::io_context& ioc) {
     for (;;) {
       try {
         ioc.run();
@@ -158,9 +172,13 @@ void Server::Impl::Run() {
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < IoThreads(options); ++i) threads.emplace_back(serve);
-  serve();
+  for (std::size_t i = 1; i < loops.size(); ++i) threads.emplace_back(serve, std::ref(loops[i]->ioc));
+  serve(loops[0]->ioc);
   for (auto& t : threads) t.join();
+}
+
+void Server::Impl::Stop() {
+  for (auto& loop : loops) loop->ioc.stop();
 }
 
 Server::Server(ServerOptions options, Handler handler)
@@ -175,6 +193,6 @@ e::Result<std::uint16_t> Server::Listen() { return impl_->Listen(); }
 
 void Server::Run() { impl_->Run(); }
 
-void Server::Stop() { impl_->ioc.stop(); }
+void Server::Stop() { impl_->Stop(); }
 
 }  // namespace http

@@ -130,7 +130,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // before the answer is written.
   void Serve() {
     AnswerFrame frame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
-    {
+    try {
       Context ctx;
       ctx.method = std::move(parser_->method);
       ctx.target = std::move(parser_->target);
@@ -148,6 +148,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         RunHandler(env_.handler, ctx);
         answer_ = MakeAnswer(std::move(ctx.response), frame);
       }
+    } catch (const std::exception& ex) {  // an answer that cannot be built, such as an oversized header
+      std::cerr << "http: answer failed: " << ex.what() << '\n';
+      refused_ = true;
+      answer_ = MakeRefusal(500, frame.version);
     }
     multipart_.reset();
     parser_.reset();

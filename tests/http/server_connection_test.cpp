@@ -191,6 +191,11 @@ TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
       ctx.set_header("X-Set", "1");
       throw std::runtime_error("boom");
     }
+    if (ctx.path == "/huge-header") {
+      ctx.set_header("X-Huge", std::string(100000, 'h'));  // more than an answer header can hold
+      ctx.text(200, "never sent");
+      return;
+    }
     ctx.text(200, "fine");
   });
   struct Case {
@@ -209,6 +214,13 @@ TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
     EXPECT_EQ(reply.status(), c.status) << c.path;
     EXPECT_EQ(reply.message.body(), c.body) << c.path;
   }
+
+  Client other(server.port());
+  auto huge = other.Exchange(RequestText("GET", "/huge-header"));
+  ASSERT_FALSE(huge.ec) << huge.ec.message();
+  EXPECT_EQ(huge.status(), 500u);
+  EXPECT_EQ(huge.message.body(), "");
+  EXPECT_EQ(Client(server.port()).Exchange(RequestText("GET", "/fine")).message.body(), "fine");
 }
 
 }  // namespace
