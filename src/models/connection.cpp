@@ -99,7 +99,7 @@ bool Connection::Reusable() const {
 std::uint64_t Connection::id() const { return handle_ ? mysql_thread_id(handle_) : 0; }
 
 e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
-  if (!handle_) return DatabaseError(CR_SERVER_GONE_ERROR, "MySQL server has gone away");
+  if (!handle_) return DatabaseError(CR_SERVER_GONE_ERROR, "Server has gone away");
   // Stays set when the handler throws halfway through a result: the connection is then unusable.
   broken_ = true;
   auto result = args.empty() ? RunText(handle_, sql, handler) : RunWithArgs(sql, args, handler);

@@ -58,31 +58,38 @@ struct OutSlot {
   my_bool error = 0;
 };
 
+void* NumberBuffer(OutSlot& s, enum_field_types& type) {
+  switch (s.kind) {
+    case CellKind::Integer:
+      type = MYSQL_TYPE_LONGLONG;
+      return &s.value.i;
+    case CellKind::Float:
+      type = MYSQL_TYPE_FLOAT;
+      return &s.value.f;
+    case CellKind::Double:
+      type = MYSQL_TYPE_DOUBLE;
+      return &s.value.d;
+    case CellKind::DateTime:
+      type = MYSQL_TYPE_DATETIME;
+      return &s.value.t;
+    case CellKind::Bytes:
+      break;
+  }
+  return nullptr;
+}
+
+// Numbers and date-times into their native buffers, everything else as bytes.
 void BindOut(OutSlot& s, MYSQL_BIND& b) {
   std::memset(&b, 0, sizeof b);
   b.is_null = &s.is_null;
   b.length = &s.length;
   b.error = &s.error;
   b.is_unsigned = s.is_unsigned;
-  switch (s.kind) {
-    case CellKind::Integer:
-      b.buffer_type = MYSQL_TYPE_LONGLONG, b.buffer = &s.value.i;
-      break;
-    case CellKind::Float:
-      b.buffer_type = MYSQL_TYPE_FLOAT, b.buffer = &s.value.f;
-      break;
-    case CellKind::Double:
-      b.buffer_type = MYSQL_TYPE_DOUBLE, b.buffer = &s.value.d;
-      break;
-    case CellKind::DateTime:
-      b.buffer_type = MYSQL_TYPE_DATETIME, b.buffer = &s.value.t;
-      break;
-    case CellKind::Bytes:
-      b.buffer_type = MYSQL_TYPE_STRING;
-      b.buffer = s.bytes.data();
-      b.buffer_length = s.bytes.size();
-      break;
-  }
+  b.buffer = NumberBuffer(s, b.buffer_type);
+  if (b.buffer) return;
+  b.buffer_type = MYSQL_TYPE_STRING;
+  b.buffer = s.bytes.data();
+  b.buffer_length = s.bytes.size();
 }
 
 Cell CellOf(const OutSlot& s) {

@@ -58,20 +58,20 @@ struct Progress : ResultHandler {
   void row(Row& r) override { inner.row(r); }
 };
 
-}  // namespace
-
 // Runs one statement. A connection found dead while no transaction is open on it is replaced,
 // and the statement is tried once more when the client sent nothing of it.
-static e::Result<ExecResult> RunOn(Connection& conn, bool in_tx, const std::string& sql, const Args& args,
-                                   ResultHandler& handler) {
+e::Result<ExecResult> RunOn(Connection& conn, bool in_tx, const std::string& sql, const Args& args,
+                            ResultHandler& handler) {
   for (int attempt = 0;; ++attempt) {
-    if (!in_tx && !conn.Alive())
+    if (attempt > 0 || (!in_tx && !conn.Alive()))
       if (auto err = conn.Reconnect()) return *err;
     Progress progress(handler);
     auto result = conn.Run(sql, args, progress);
     if (result || in_tx || attempt > 0 || progress.answered || !NothingWasSent(result.error().code)) return result;
   }
 }
+
+}  // namespace
 
 Session::Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn)
     : pool_(std::move(pool)), conn_(std::move(conn)) {}

@@ -19,9 +19,9 @@ class EngineStatements : public EngineTest {
 
 TEST_F(EngineStatements, TextArgumentsAreBoundNeverPasted) {
   Fresh({"CREATE TABLE p (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(100))"});
-  const std::vector<std::string> texts = {"O'Brien",     "say \"hi\"", "x'; DROP TABLE p; --",
-                                          "back\\slash", "semi;colon", "?",
-                                          "Ω ünïcode ✓", "",           "' OR '1'='1"};
+  const std::vector<std::string> texts = {"O'Brien",       "say \"hi\"", "x'; DROP TABLE p; --",
+                                          "back\\slash",   "semi;colon", "?",
+                                          "Ω ünïcode ✓ 😀", "",           "' OR '1'='1"};
   std::uint64_t id = 0;
   for (const auto& text : texts) {
     auto r = Must(engine_->Exec("INSERT INTO p (name) VALUES (?)", {text}));
