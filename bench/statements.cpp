@@ -53,10 +53,8 @@ void BM_PageToJson(benchmark::State& state) {
   const auto page = MixedPage(1000);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    auto copy = page;
-    state.ResumeTiming();
-    auto env = restful::Envelope(kShape, std::move(copy), 25000, {0, 1000});
+    // The copy stands for the rows the engine hands over (about a tenth of the time).
+    auto env = restful::Envelope(kShape, models::ResultSet(page), 25000, {0, 1000});
     auto text = json::Write(env);
     bytes = text.size();
     benchmark::DoNotOptimize(text);

@@ -134,6 +134,18 @@ TEST_F(Paging, ArgumentsAreBoundAndMayHoldSemicolons) {
   EXPECT_EQ((*got)["total"], 1);
 }
 
+TEST_F(Paging, LaterColumnOfTheSameNameStands) {
+  const std::string sql = "SELECT 1 AS a, 'x' AS b, 2 AS a";
+  auto map = restful::QueryByMap(sql, 0, 0, {});
+  auto list = restful::QueryByList(sql, 0, 1, {});  // no count query: a derived table refuses the duplicate
+  auto listlist = restful::QueryByListList(sql, 0, 1, {});
+  ASSERT_TRUE(map.ok() && list.ok() && listlist.ok());
+  EXPECT_EQ((*map)["list"], Json::parse(R"([{"a":2,"b":"x"}])"));
+  EXPECT_EQ((*list)["lists"], Json::parse(R"({"a":[2],"b":["x"]})"));
+  EXPECT_EQ((*listlist)["columnsname"], Json::parse(R"(["a","b"])"));
+  EXPECT_EQ((*listlist)["list"], Json::parse(R"([[2,"x"]])"));
+}
+
 TEST_F(Paging, ListShapesCapAnUnpagedReadAt1000Rows) {
   std::string insert = "INSERT INTO big VALUES (1)";
   for (int i = 2; i <= 1200; ++i) insert += ",(" + std::to_string(i) + ")";

@@ -112,6 +112,17 @@ TEST_F(TypedRow, TreeAndWorkbookOfAnEmptyResult) {
   EXPECT_EQ(restful_test::ReadWorkbook(book->path())["rows"], Json::parse(R"([["id","v"]])"));
 }
 
+TEST_F(TypedRow, WorkbookCutsTextsAtTheCellLimit) {
+  auto book = restful::QueryByXlsx("SELECT REPEAT('x', 40000) AS big, REPEAT('备', 33000) AS wide", {});
+  ASSERT_TRUE(book.ok()) << book.error().message;
+  const auto rows = restful_test::ReadWorkbook(book->path())["rows"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], std::string(32767, 'x'));
+  std::string wide;
+  for (int i = 0; i < 32767; ++i) wide += "备";
+  EXPECT_EQ(rows[1][1], wide);
+}
+
 TEST_F(TypedRow, FailingStatementGivesNoWorkbook) {
   auto book = restful::QueryByXlsx("SELECT nothing FROM typed", {});
   ASSERT_FALSE(book.ok());
