@@ -14,6 +14,8 @@ struct IniCase {
   std::string want;
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
+
 class IniRules : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(IniRules, ReadsTheValue) {

@@ -40,6 +40,8 @@ struct MapCase {
   std::string want;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 class MapRules : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapRules, GivesTheFieldValue) {
