@@ -1,0 +1,27 @@
+#pragma once
+// An open file descriptor, closed when the handle goes.
+#include <string_view>
+
+namespace file {
+
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int release();
+  // Writes all bytes (retrying short writes); false when the system refuses.
+  bool write(std::string_view bytes) const;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace file

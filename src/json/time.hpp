@@ -1,0 +1,14 @@
+#pragma once
+// Date-times as JSON text.
+#include <string>
+
+#include "models/value.hpp"
+
+namespace json {
+
+// RFC 3339 text of a local date-time: "2021-03-05T14:07:09+08:00", with a fraction only when the
+// microseconds are not zero ("...09.5+08:00", trailing zeros dropped), and the offset that the
+// local zone (TZ) has at that wall-clock time, "Z" when it is zero.
+std::string FormatRfc3339(const models::LocalDateTime& t);
+
+}  // namespace json

@@ -1,0 +1,53 @@
+#include "logging/log.hpp"
+
+#include <cstdio>
+
+#include "logging/layout.hpp"
+#include "logging/sink.hpp"
+
+namespace logging {
+
+namespace detail {
+
+Sink& TheSink() {
+  static Sink* sink = new Sink;
+  return *sink;
+}
+
+void WriteLine(Level level, const std::source_location& loc, std::string_view args) {
+  std::string line = Prefix(level, loc);
+  line += FormatTimeLayout("2006/01/02 15:04:05 ", LocalNow());
+  line += '[';
+  line += args;
+  line += "]\n";
+  Sink& sink = TheSink();
+  std::lock_guard lock(sink.mu);
+  if (sink.file.is_open()) sink.file.write(line);
+}
+
+}  // namespace detail
+
+std::string Prefix(Level level, const std::source_location& loc) {
+  std::string out = "[";
+  out += LevelName(level);
+  out += ']';
+  std::string_view path = loc.file_name();
+  if (path.empty() || loc.line() == 0) return out;
+  auto slash = path.find_last_of('/');
+  out += '[';
+  out += slash == std::string_view::npos ? path : path.substr(slash + 1);
+  out += ':';
+  out += std::to_string(loc.line());
+  out += ']';
+  return out;
+}
+
+void WriteDiagnostic(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  detail::Sink& sink = detail::TheSink();
+  std::lock_guard lock(sink.mu);
+  if (sink.mirror_diagnostics && sink.file.is_open()) sink.file.write(text);
+}
+
+}  // namespace logging

@@ -1,0 +1,59 @@
+#pragma once
+// Info and Error: one line each in the process-wide log file,
+//   [INFO][file.cpp:123]2021/03/05 14:07:09 [arg1 arg2]
+// with the base name of the caller's source file and the line of the call. Lines are written
+// whole under one lock; before Setup (or Open) there is no file and lines are dropped. A failed
+// write is ignored: neither call ever fails towards its caller.
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "logging/level.hpp"
+#include "logging/text.hpp"
+
+namespace logging {
+
+namespace detail {
+
+// Takes the first argument's text and the location of the call that passed it.
+struct FirstArg {
+  template <class T>
+  FirstArg(const T& value, std::source_location where = std::source_location::current())
+      : text(Text(value)), loc(where) {}
+  std::string text;
+  std::source_location loc;
+};
+
+void WriteLine(Level level, const std::source_location& loc, std::string_view args);
+
+template <class... Ts>
+std::string ArgList(const FirstArg& first, const Ts&... rest) {
+  if constexpr (sizeof...(rest) == 0)
+    return first.text;
+  else
+    return first.text + " " + TextList(rest...);
+}
+
+}  // namespace detail
+
+// logging::Info("GetDataByName", 42) writes [INFO][caller.cpp:N]<date time> [GetDataByName 42].
+template <class... Ts>
+void Info(detail::FirstArg first, const Ts&... rest) {
+  detail::WriteLine(INFO, first.loc, detail::ArgList(first, rest...));
+}
+inline void Info(std::source_location loc = std::source_location::current()) { detail::WriteLine(INFO, loc, ""); }
+
+template <class... Ts>
+void Error(detail::FirstArg first, const Ts&... rest) {
+  detail::WriteLine(ERROR, first.loc, detail::ArgList(first, rest...));
+}
+inline void Error(std::source_location loc = std::source_location::current()) { detail::WriteLine(ERROR, loc, ""); }
+
+// The line prefix: "[INFO][file.cpp:123]", or "[INFO]" when the caller is unknown.
+std::string Prefix(Level level, const std::source_location& loc);
+
+// Writes text to standard output and, once the log file has been reopened by the 24-hour task,
+// to the log file as well: the router's default diagnostic writer.
+void WriteDiagnostic(std::string_view text);
+
+}  // namespace logging

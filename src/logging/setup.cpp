@@ -1,0 +1,123 @@
+#include "logging/setup.hpp"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "file/file.hpp"
+#include "logging/layout.hpp"
+#include "logging/sink.hpp"
+#include "setting/setting.hpp"
+
+namespace logging {
+
+namespace {
+
+// Like the process's standard logger: date and time, the message, then the process ends at once
+// (other tasks are not waited for).
+[[noreturn]] void Fatal(const std::string& message) {
+  std::string line = FormatTimeLayout("2006/01/02 15:04:05 ", LocalNow()) + message + "\n";
+  std::fflush(nullptr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+e::Result<file::File> OpenForNow() { return file::MustOpen(getLogFileName(), getLogFilePath()); }
+
+void SwitchTo(file::File next, bool mirror) {
+  detail::Sink& sink = detail::TheSink();
+  std::lock_guard lock(sink.mu);
+  sink.file = std::move(next);
+  if (mirror) sink.mirror_diagnostics = true;
+}
+
+struct Task {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stop = false;
+  std::thread thread;
+};
+
+// Never destroyed: the thread may still run while the process ends.
+Task& TheTask() {
+  static Task* task = new Task;
+  return *task;
+}
+
+void RunReopening(std::chrono::milliseconds period) {
+  Task& task = TheTask();
+  auto due = std::chrono::steady_clock::now() + period;
+  for (;;) {
+    {
+      std::unique_lock lock(task.mu);
+      if (task.cv.wait_until(lock, due, [&] { return task.stop; })) return;
+    }
+    try {
+      if (auto err = Reopen()) Fatal("logging.Setup err: " + err->message);
+    } catch (const std::exception& ex) {
+      Fatal(std::string("logging.recover err: ") + ex.what());
+    } catch (...) {
+      Fatal("logging.recover err: unknown failure");
+    }
+    due += period;
+  }
+}
+
+}  // namespace
+
+std::string getLogFileName() {
+  const auto& app = setting::AppSetting;
+  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, LocalNow()) + "." + app.LogFileExt;
+}
+
+std::string getLogFilePath() {
+  return setting::CurrentPath + setting::AppSetting.RuntimeRootPath + setting::AppSetting.LogSavePath;
+}
+
+e::Status Open() {
+  auto opened = OpenForNow();
+  if (!opened) return opened.error();
+  std::string dir = getLogFilePath() + "\n";
+  std::fwrite(dir.data(), 1, dir.size(), stderr);
+  SwitchTo(std::move(opened.value()), false);
+  return std::nullopt;
+}
+
+e::Status Reopen() {
+  auto opened = OpenForNow();
+  if (!opened) return opened.error();
+  SwitchTo(std::move(opened.value()), true);
+  return std::nullopt;
+}
+
+void Setup() {
+  if (auto err = Open()) Fatal("logging.Setup err: " + err->message);
+  StartReopening();
+}
+
+void StartReopening(std::chrono::milliseconds period) {
+  StopReopening();
+  Task& task = TheTask();
+  {
+    std::lock_guard lock(task.mu);
+    task.stop = false;
+  }
+  task.thread = std::thread(RunReopening, period);
+}
+
+void StopReopening() {
+  Task& task = TheTask();
+  if (!task.thread.joinable()) return;
+  {
+    std::lock_guard lock(task.mu);
+    task.stop = true;
+  }
+  task.cv.notify_all();
+  task.thread.join();
+}
+
+}  // namespace logging

@@ -1,0 +1,33 @@
+#pragma once
+// Opening the log file at start-up and every 24 hours.
+#include <chrono>
+#include <string>
+
+#include "e/result.hpp"
+
+namespace logging {
+
+// LogSaveName + the current local time by TimeFormat + "." + LogFileExt, e.g. "log20210305.log".
+std::string getLogFileName();
+// CurrentPath + RuntimeRootPath + LogSavePath, joined as plain texts.
+std::string getLogFilePath();
+
+// Opens the log file for the settings and the time now, writes its folder (and a line end) to
+// standard error and makes it the target of all lines. The error is MustOpen's.
+e::Status Open();
+// One firing of the reopening task: opens the file anew (the name from the time now), makes it
+// the target (the old file is closed, never deleted) and lets WriteDiagnostic write to it too.
+e::Status Reopen();
+
+// Open, then the reopening task every 24 hours from now. On failure writes
+// "<date time> logging.Setup err: <error>" to standard error and ends the process with status 1.
+void Setup();
+
+// The reopening task with its period; a failed reopening ends the process as Setup does
+// ("logging.recover err: <error>" for an unexpected failure inside the task). Starting it again
+// replaces the running one.
+void StartReopening(std::chrono::milliseconds period = std::chrono::hours(24));
+// Stops the task and waits for it (tests).
+void StopReopening();
+
+}  // namespace logging

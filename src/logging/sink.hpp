@@ -1,0 +1,18 @@
+#pragma once
+// The current log file and the lock that guards it (inside the logging package only).
+#include <mutex>
+
+#include "file/handle.hpp"
+
+namespace logging::detail {
+
+struct Sink {
+  std::mutex mu;
+  file::File file;                  // the target of all log lines
+  bool mirror_diagnostics = false;  // set by the first reopening
+};
+
+// Never destroyed, so that lines written while the process ends find it intact.
+Sink& TheSink();
+
+}  // namespace logging::detail
