@@ -1,7 +1,8 @@
-// The program's entry: load the settings, open the database engine and the log, then install,
+// The program's entry: load the settings, open the log, then install,
 // remove or run the system service.
 #include <vector>
 
+#include "logging/setup.hpp"
 #include "service/command.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
   service::BlockStopSignals();
   setting::Setup("");
+  logging::Setup();
   const auto& server = setting::ServerSetting;
   static service::program prg;
   service::Config config{server.ServerName, server.DisplayName, server.Description};

@@ -122,6 +122,7 @@ TEST_F(Executable, StopSignalsEndTheRun) {
     EXPECT_EQ(ExitCode(child->wait()), 0) << child->err();
     EXPECT_EQ(child->out(), "程序被关闭\n");
   }
+  EXPECT_TRUE(std::filesystem::is_directory(app_.path() / "runtime/logs"));
   EXPECT_EQ(systemctl_.calls(), "");
 }
 
