@@ -1,0 +1,86 @@
+#pragma once
+// The request router: routes by method and path, route groups with middleware of their own, and
+// the global middleware that every request passes.
+//
+// Paths are matched as a whole and case-sensitively on the decoded path. A segment ":name" matches
+// one non-empty segment, a last segment "*name" the rest of the path (possibly empty, without its
+// leading "/"); static segments win over parameters, parameters over the rest.
+//
+// A request for a path that differs from a registered one only by a trailing "/" is redirected
+// (301 for GET, 307 otherwise) without running any middleware. Any other request that matches no
+// route runs the global middleware and is then answered 404 "404 page not found", unless the
+// middleware answered it.
+//
+// Middleware must be added before the routes it applies to: the chain of a route is fixed when
+// the route is added (adding it later throws std::logic_error).
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/context.hpp"
+
+namespace http {
+
+class Router;
+
+// A path prefix with middleware of its own, run after the global middleware.
+class RouterGroup {
+ public:
+  RouterGroup& Use(Handler middleware);
+  // A group below this one; it starts with this group's middleware.
+  RouterGroup Group(std::string_view prefix) const;
+
+  void Add(std::string_view method, std::string_view path, Handler handler);
+  void GET(std::string_view path, Handler h) { Add("GET", path, std::move(h)); }
+  void POST(std::string_view path, Handler h) { Add("POST", path, std::move(h)); }
+  void HEAD(std::string_view path, Handler h) { Add("HEAD", path, std::move(h)); }
+
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  friend class Router;
+  RouterGroup(Router* router, std::string prefix, HandlerChain middleware)
+      : router_(router), prefix_(std::move(prefix)), middleware_(std::move(middleware)) {}
+
+  Router* router_;
+  std::string prefix_;
+  HandlerChain middleware_;
+  bool has_routes_ = false;
+};
+
+class Router {
+ public:
+  // Told of every route added: method, full path and the number of handlers in its chain.
+  using RouteListener = std::function<void(const std::string& method, const std::string& path, std::size_t handlers)>;
+
+  Router();
+  ~Router();
+  Router(Router&&) noexcept;
+  Router& operator=(Router&&) noexcept;
+
+  // Global middleware, run for every request but the trailing-slash redirects.
+  void Use(Handler middleware);
+  RouterGroup Group(std::string_view prefix);
+  // The group without prefix and without middleware of its own.
+  RouterGroup Root() { return Group(""); }
+  void on_route(RouteListener listener) { on_route_ = std::move(listener); }
+
+  // Answers one request: runs the matching route's chain, or redirects, or answers 404.
+  void Handle(Context& ctx) const;
+
+ private:
+  friend class RouterGroup;
+  struct Node;
+  void add_route(std::string_view method, const std::string& path, const HandlerChain& group_middleware,
+                 Handler handler);
+
+  HandlerChain global_;
+  HandlerChain not_found_chain_;
+  std::map<std::string, std::unique_ptr<Node>, std::less<>> trees_;  // by method
+  RouteListener on_route_;
+};
+
+}  // namespace http

@@ -1,0 +1,36 @@
+#include "http/static_files.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "http/file_answer.hpp"
+#include "http/safe_path.hpp"
+
+namespace http {
+
+namespace {
+
+bool InHidden(const std::filesystem::path& file, const std::vector<std::filesystem::path>& hidden) {
+  return std::any_of(hidden.begin(), hidden.end(), [&](const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(folder, ec);
+    return ec || IsWithin(file, resolved);
+  });
+}
+
+}  // namespace
+
+Handler ServeFile(std::filesystem::path file) {
+  return [file = std::move(file)](Context& ctx) {
+    if (!SendFile(ctx, file)) ctx.status_only(404);
+  };
+}
+
+Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden) {
+  return [folder = std::move(folder), param = std::move(param), hidden = std::move(hidden)](Context& ctx) {
+    auto file = ResolveBelow(folder, ctx.param(param));
+    if (!file || InHidden(*file, hidden) || !SendFile(ctx, *file)) ctx.status_only(404);
+  };
+}
+
+}  // namespace http

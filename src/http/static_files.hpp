@@ -1,0 +1,19 @@
+#pragma once
+// Handlers that serve files: one fixed file, or the files below a folder. Folders are never
+// listed; a missing file is answered 404 with an empty body.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "http/context.hpp"
+
+namespace http {
+
+// Serves one file, whatever the request path.
+Handler ServeFile(std::filesystem::path file);
+
+// Serves the file that the path parameter `param` names below `folder`; nothing outside the folder,
+// and nothing inside the `hidden` folders, is ever served.
+Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden = {});
+
+}  // namespace http

@@ -1,0 +1,64 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "routers/router.hpp"
+#include "routers/routes.hpp"
+#include "routers/run_mode.hpp"
+#include "setting/setting.hpp"
+
+namespace routers {
+
+namespace {
+
+RunMode ModeOrExit(const std::string& text) {
+  auto mode = ParseRunMode(text);
+  if (!mode) {
+    std::fprintf(stderr, "%s\n", mode.error().message.c_str());
+    std::exit(1);
+  }
+  return *mode;
+}
+
+void PrintRoute(const std::string& method, const std::string& path, std::size_t handlers) {
+  char line[64];
+  std::snprintf(line, sizeof line, "[debug] %-6s ", method.c_str());
+  WriteStdout(std::string(line) + path + " --> " + std::to_string(handlers) + " handlers\n");
+}
+
+}  // namespace
+
+http::Router InitRouter() {
+  const auto& server = setting::ServerSetting;
+  http::Router router;
+  UseGlobalChain(router);
+  if (ModeOrExit(server.RunMode) == RunMode::Debug) router.on_route(PrintRoute);
+
+  auto root = router.Root();
+  AddStaticMounts(root, std::filesystem::path(setting::CurrentPath));
+  AddRootRoutes(root);
+  if (!setting::CommSetting.PortName.empty()) AddSerialRoutes(root);
+
+  auto manage_api = router.Group("/manage/api");
+  AddManageApiRoutes(manage_api);
+
+  auto authdata = router.Group("/authdata");
+  authdata.Use(TokenMiddleware());
+  AddAuthdataRoutes(authdata);
+
+  if (server.NoAuth > 0) {
+    WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
+    auto data = router.Group("/data");
+    AddDataRoutes(data);
+  }
+
+  auto thi = router.Group("/thi");
+  thi.Use(TokenMiddleware());
+  AddThiRoutes(thi);
+
+  auto openapi = router.Group("/openapi");
+  AddOpenApiRoutes(openapi);
+  return router;
+}
+
+}  // namespace routers

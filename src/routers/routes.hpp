@@ -1,0 +1,25 @@
+#pragma once
+// The route table, one function per route group; InitRouter calls each once, in table order.
+// Each adds the rows of its group whose handlers exist.
+#include <filesystem>
+
+#include "http/router.hpp"
+
+namespace routers {
+
+// "/", "/static", "/datas", "/favicon.ico", "/myMap.json", "/file" and "/uploads" below `base`.
+void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base);
+// Rows without a group: POST /auth, GET /swagger/*any, POST /getopenid/:code.
+void AddRootRoutes(http::RouterGroup& root);
+// GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit; only when a serial port is configured.
+void AddSerialRoutes(http::RouterGroup& root);
+void AddManageApiRoutes(http::RouterGroup& manage_api);  // "/manage/api"
+void AddAuthdataRoutes(http::RouterGroup& authdata);     // "/authdata", behind the token middleware
+void AddDataRoutes(http::RouterGroup& data);             // "/data", only in no-auth mode
+void AddThiRoutes(http::RouterGroup& thi);               // "/thi", behind the token middleware
+void AddOpenApiRoutes(http::RouterGroup& openapi);       // "/openapi"
+
+// The token check in front of "/authdata" and "/thi".
+http::Handler TokenMiddleware();
+
+}  // namespace routers

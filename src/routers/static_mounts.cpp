@@ -1,0 +1,29 @@
+#include "http/static_files.hpp"
+#include "routers/routes.hpp"
+
+namespace routers {
+
+namespace {
+
+void Mount(http::RouterGroup& root, const std::string& path, const http::Handler& handler) {
+  root.GET(path, handler);
+  root.HEAD(path, handler);
+}
+
+}  // namespace
+
+void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base) {
+  Mount(root, "/static/*filepath", http::ServeFolder(base / "dist/static", "filepath"));
+  Mount(root, "/datas/*filepath", http::ServeFolder(base / "dist/datas", "filepath"));
+  Mount(root, "/", http::ServeFile(base / "dist/index.html"));
+  Mount(root, "/favicon.ico", http::ServeFile(base / "dist/favicon.ico"));
+  Mount(root, "/myMap.json", http::ServeFile(base / "data/myMap.json"));
+  Mount(root, "/file/*filepath", http::ServeFolder(base / "uploads/file", "filepath"));
+  // The report folders hold the cost workbooks under predictable names; they reach users only
+  // through the token-checked download route and the mail.
+  Mount(root, "/uploads/*filepath",
+        http::ServeFolder(base / "uploads", "filepath",
+                          {base / "uploads/mailreport", base / "uploads/Downloadmailreport"}));
+}
+
+}  // namespace routers

@@ -1,0 +1,76 @@
+// RunMode, the debug-mode route lines and the no-auth warning.
+#include "routers/run_mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "routers/router.hpp"
+#include "setting/setting.hpp"
+
+namespace {
+
+TEST(RunMode, ReadsTheThreeModes) {
+  struct Expect {
+    std::string text;
+    routers::RunMode mode;
+  };
+  for (const auto& e : std::vector<Expect>{{"", routers::RunMode::Debug},
+                                           {"debug", routers::RunMode::Debug},
+                                           {"release", routers::RunMode::Release},
+                                           {"test", routers::RunMode::Test}}) {
+    auto mode = routers::ParseRunMode(e.text);
+    ASSERT_TRUE(mode) << e.text;
+    EXPECT_EQ(*mode, e.mode) << e.text;
+  }
+  for (const std::string text : {"Debug", "prod", " release", "tests"}) {
+    auto mode = routers::ParseRunMode(text);
+    ASSERT_FALSE(mode) << text;
+    EXPECT_NE(mode.error().message.find("\"" + text + "\""), std::string::npos) << mode.error().message;
+  }
+}
+
+void Configure(const std::string& mode, std::int64_t no_auth) {
+  setting::ServerSetting.RunMode = mode;
+  setting::ServerSetting.NoAuth = no_auth;
+  setting::CommSetting.PortName = "";
+  setting::CurrentPath = ::testing::TempDir();
+}
+
+TEST(RunModeDeathTest, UnknownModeEndsTheProcessNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Configure("production", 0);
+  EXPECT_EXIT(routers::InitRouter(), ::testing::ExitedWithCode(1), "\"production\"");
+}
+
+TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
+  Configure("", 0);
+  testing::internal::CaptureStdout();
+  routers::InitRouter();
+  std::string debug = testing::internal::GetCapturedStdout();
+  EXPECT_NE(debug.find("GET    /swagger/*any"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("HEAD   /uploads/*filepath"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("GET    / "), std::string::npos) << debug;
+  for (const std::string mode : {"release", "test"}) {
+    Configure(mode, 0);
+    testing::internal::CaptureStdout();
+    routers::InitRouter();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << mode;
+  }
+}
+
+TEST(InitRouter, WarnsOnceInNoAuthMode) {
+  for (std::int64_t no_auth : {0, 1, 2}) {
+    Configure("test", no_auth);
+    testing::internal::CaptureStderr();
+    routers::InitRouter();
+    std::string err = testing::internal::GetCapturedStderr();
+    if (no_auth > 0) {
+      EXPECT_EQ(err, "WARNING: NoAuth is set: the /data API answers without log-in\n");
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+}  // namespace
