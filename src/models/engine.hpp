@@ -19,9 +19,10 @@ struct EngineOptions {
   unsigned port = 3306;
   std::string unix_socket;  // used instead of host:port when not empty
   std::string database;
-  int max_open = 1000;  // open connections at most; callers past it wait
-  int max_idle = 10;    // idle connections kept for reuse
+  int max_open = 1000;    // open connections at most; callers past it wait
+  int max_idle = 10;      // idle connections kept for reuse
   bool show_sql = false;  // print every statement with its (masked) arguments to standard output
+  int stmt_cache = 64;    // prepared statements kept per connection (least recently used go); 0: none
 };
 
 // Parses "user:password@tcp(host:port)/name?..." into options; an error for a malformed text.
@@ -34,8 +35,9 @@ struct RowSink {
   virtual void row(const Row& r) = 0;
 };
 
-class Connection;  // one pooled connection (private)
-class Pool;        // the pool itself (private)
+class Connection;     // one pooled connection (private)
+class Pool;           // the pool itself (private)
+class ResultHandler;  // reads the result sets of one statement (private)
 
 // A database session: one connection taken from the pool for as long as the session lives,
 // handed back when it is destroyed (a transaction left open is rolled back first).
@@ -67,8 +69,10 @@ class Session {
  private:
   friend class Engine;
   Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn);
+  e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Connection> conn_;
+  bool in_tx_ = false;
 };
 
 class Engine {
@@ -87,6 +91,7 @@ class Engine {
   const EngineOptions& options() const;
   int open_connections() const;
   int idle_connections() const;
+  int waiting_callers() const;  // callers waiting for a connection because max_open are in use
 
  private:
   explicit Engine(std::shared_ptr<Pool> pool);

@@ -1,0 +1,128 @@
+#include "models/connection.hpp"
+
+#include <errmsg.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "models/db_error.hpp"
+#include "models/library.hpp"
+
+namespace models {
+namespace {
+
+struct StmtClose {
+  void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+};
+using OwnedStmt = std::unique_ptr<MYSQL_STMT, StmtClose>;
+
+e::Result<OwnedStmt> Prepare(MYSQL* handle, const std::string& sql) {
+  OwnedStmt stmt(mysql_stmt_init(handle));
+  if (!stmt) return ConnectionError(handle);
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size())) return StatementError(stmt.get());
+  return stmt;
+}
+
+}  // namespace
+
+Connection::Connection(const EngineOptions& options)
+    : options_(options), cache_(options.stmt_cache > 0 ? std::size_t(options.stmt_cache) : 0) {}
+
+Connection::~Connection() { Close(); }
+
+e::Result<std::unique_ptr<Connection>> Connection::Open(const EngineOptions& options) {
+  std::unique_ptr<Connection> c(new Connection(options));
+  if (auto err = c->Connect()) return *err;
+  return c;
+}
+
+e::Status Connection::Connect() {
+  InitClientLibrary();
+  handle_ = mysql_init(nullptr);
+  if (!handle_) return e::Error{"out of memory for a database connection"};
+  unsigned no_local_files = 0;
+  my_bool no_reconnect = 0;
+  mysql_optionsv(handle_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_optionsv(handle_, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
+  mysql_optionsv(handle_, MYSQL_OPT_RECONNECT, &no_reconnect);
+  const bool local = !options_.unix_socket.empty();
+  const char* db = options_.database.empty() ? nullptr : options_.database.c_str();
+  if (!mysql_real_connect(handle_, local ? "localhost" : options_.host.c_str(), options_.user.c_str(),
+                          options_.password.c_str(), db, local ? 0 : options_.port,
+                          local ? options_.unix_socket.c_str() : nullptr, CLIENT_MULTI_RESULTS)) {
+    e::Error err = ConnectionError(handle_);
+    Close();
+    return err;
+  }
+  broken_ = false;
+  return std::nullopt;
+}
+
+void Connection::Close() {
+  cache_.Clear();
+  if (handle_) mysql_close(handle_);
+  handle_ = nullptr;
+}
+
+e::Status Connection::Reconnect() {
+  Close();
+  broken_ = true;
+  return Connect();
+}
+
+bool Connection::Alive() const {
+  if (!handle_) return false;
+  int fd = mysql_get_socket(handle_);
+  if (fd < 0) return false;
+  char byte;
+  ssize_t n;
+  do n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  // An unused connection has nothing to read: data there is an error notice, 0 is end of stream.
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+unsigned Connection::ServerStatus() const {
+  unsigned status = 0;
+  if (handle_) mariadb_get_infov(handle_, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return status;
+}
+
+bool Connection::InTransaction() const { return (ServerStatus() & SERVER_STATUS_IN_TRANS) != 0; }
+
+bool Connection::Reusable() const {
+  if (!handle_ || broken_) return false;
+  unsigned status = ServerStatus();
+  return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
+}
+
+std::uint64_t Connection::id() const { return handle_ ? mysql_thread_id(handle_) : 0; }
+
+e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
+  if (!handle_) return DatabaseError(CR_SERVER_GONE_ERROR, "Server has gone away");
+  // Stays set when the handler throws halfway through a result: the connection is then unusable.
+  broken_ = true;
+  auto result = args.empty() ? RunText(handle_, sql, handler) : RunWithArgs(sql, args, handler);
+  broken_ = !result.ok() && IsConnectionLost(result.error().code);
+  return result;
+}
+
+e::Result<ExecResult> Connection::RunWithArgs(const std::string& sql, const Args& args, ResultHandler& handler) {
+  if (cache_.capacity() == 0) {
+    auto stmt = Prepare(handle_, sql);
+    if (!stmt) return stmt.error();
+    return RunPrepared(stmt->get(), args, handler);
+  }
+  MYSQL_STMT* stmt = cache_.Find(sql);
+  if (!stmt) {
+    auto prepared = Prepare(handle_, sql);
+    if (!prepared) return prepared.error();
+    stmt = prepared->release();
+    cache_.Put(sql, stmt);
+  }
+  auto result = RunPrepared(stmt, args, handler);
+  if (!result) cache_.Drop(sql);  // may hold unread results
+  return result;
+}
+
+}  // namespace models

@@ -1,0 +1,50 @@
+#pragma once
+// One connection to the server, with its cache of prepared statements.
+#include <mysql.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "e/result.hpp"
+#include "models/engine.hpp"
+#include "models/protocols.hpp"
+#include "models/statement_cache.hpp"
+
+namespace models {
+
+class Connection {
+ public:
+  static e::Result<std::unique_ptr<Connection>> Open(const EngineOptions& options);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Closes this connection and connects anew; prepared statements are forgotten.
+  e::Status Reconnect();
+  // No sign that the server closed the connection while it lay unused.
+  bool Alive() const;
+  // The server reports an open transaction.
+  bool InTransaction() const;
+  // Connected, no half-read result, auto-commit on and no transaction: fit to be pooled.
+  bool Reusable() const;
+  void MarkBroken() { broken_ = true; }
+  std::uint64_t id() const;
+
+  // Runs the statement (prepared when it has arguments) and reads all its result sets.
+  e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
+
+ private:
+  explicit Connection(const EngineOptions& options);
+  e::Status Connect();
+  void Close();
+  unsigned ServerStatus() const;
+  e::Result<ExecResult> RunWithArgs(const std::string& sql, const Args& args, ResultHandler& handler);
+
+  const EngineOptions& options_;
+  MYSQL* handle_ = nullptr;
+  StatementCache cache_;
+  bool broken_ = false;
+};
+
+}  // namespace models

@@ -1,0 +1,27 @@
+#pragma once
+// Running one statement over the text or the prepared protocol and reading every result set.
+#include <mysql.h>
+
+#include <string>
+#include <vector>
+
+#include "e/result.hpp"
+#include "models/value.hpp"
+
+namespace models {
+
+// Receives the result sets of one statement while they are read.
+class ResultHandler {
+ public:
+  virtual ~ResultHandler() = default;
+  virtual void columns(const std::vector<Column>& cols) = 0;  // a result set begins
+  virtual void row(Row& row) = 0;
+};
+
+// A statement without arguments over the text protocol.
+e::Result<ExecResult> RunText(MYSQL* handle, const std::string& sql, ResultHandler& handler);
+
+// A prepared statement executed with its arguments bound.
+e::Result<ExecResult> RunPrepared(MYSQL_STMT* stmt, const Args& args, ResultHandler& handler);
+
+}  // namespace models

@@ -1,0 +1,19 @@
+#pragma once
+// Opening the one database engine of the process.
+#include <memory>
+#include <string>
+
+#include "e/result.hpp"
+#include "models/engine.hpp"
+
+namespace restful {
+
+// The engine every subsystem runs its SQL through; empty until SQLInit succeeded.
+extern std::shared_ptr<models::Engine> Engine;
+
+// Creates the engine for the driver "mysql" and the data source name, without connecting yet.
+// A second call changes nothing. On an error no engine exists.
+e::Status SQLInit(const std::string& driverName, const std::string& dataSourceName, int maxOpenConns, int maxIdleConns,
+                  bool showlog);
+
+}  // namespace restful
