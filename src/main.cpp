@@ -1,8 +1,9 @@
-// The program's entry: load the settings, open the log, then install,
+// The program's entry: load the settings, create the database engine, open the log, then install,
 // remove or run the system service.
 #include <vector>
 
 #include "logging/setup.hpp"
+#include "models/setup.hpp"
 #include "service/command.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   service::BlockStopSignals();
   setting::Setup("");
+  models::Setup();
   logging::Setup();
   const auto& server = setting::ServerSetting;
   static service::program prg;
