@@ -1,0 +1,64 @@
+#pragma once
+// The body of an answer on the wire: bytes in memory, a span of an open file read piece by
+// piece, or nothing (HEAD and answers without content). Content-Length is set by the caller.
+#include <boost/beast/http/message.hpp>
+#include <boost/optional.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "e/result.hpp"
+#include "http/context.hpp"
+
+namespace http {
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct OpenSpan {
+  FileHandle file;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// Opens the file of a span and checks that it holds the whole span.
+e::Result<OpenSpan> OpenFileSpan(const FileSpan& span);
+
+struct AnswerBody {
+  using value_type = std::variant<std::monostate, std::string, OpenSpan>;
+
+  class writer {
+   public:
+    using const_buffers_type = boost::asio::const_buffer;
+
+    template <bool isRequest, class Fields>
+    writer(const boost::beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(boost::beast::error_code& ec);
+    boost::optional<std::pair<const_buffers_type, bool>> get(boost::beast::error_code& ec);
+
+   private:
+    value_type& body_;
+    std::uint64_t offset_ = 0;  // file spans: the next byte to read and how many are left
+    std::uint64_t remaining_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t buffer_size_ = 0;
+  };
+};
+
+}  // namespace http

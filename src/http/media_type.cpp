@@ -1,0 +1,60 @@
+#include "http/media_type.hpp"
+
+#include <cctype>
+
+#include "http/ascii.hpp"
+
+namespace http {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Reads a quoted string starting at s[0] == '"'; moves `s` past it.
+std::string ReadQuoted(std::string_view& s) {
+  std::string out;
+  std::size_t i = 1;
+  for (; i < s.size() && s[i] != '"'; ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+    out.push_back(s[i]);
+  }
+  s.remove_prefix(i < s.size() ? i + 1 : i);
+  return out;
+}
+
+}  // namespace
+
+MediaType ParseMediaType(std::string_view value) {
+  MediaType result;
+  std::size_t semi = value.find(';');
+  result.type = Lower(TrimBlanks(value.substr(0, semi)));
+  std::string_view rest = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
+  while (!rest.empty()) {
+    rest = TrimBlanks(rest);
+    std::size_t eq = rest.find_first_of("=;");
+    if (eq == std::string_view::npos || rest[eq] == ';') {
+      rest = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
+      continue;
+    }
+    std::string name = Lower(TrimBlanks(rest.substr(0, eq)));
+    rest = TrimBlanks(rest.substr(eq + 1));
+    std::string param;
+    if (!rest.empty() && rest.front() == '"') {
+      param = ReadQuoted(rest);
+    } else {
+      std::size_t end = rest.find(';');
+      param = std::string(TrimBlanks(rest.substr(0, end)));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    std::size_t next = rest.find(';');
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+    if (!name.empty()) result.params.emplace(std::move(name), std::move(param));
+  }
+  return result;
+}
+
+}  // namespace http

@@ -1,0 +1,49 @@
+#pragma once
+// Reads one request into the parts a Context takes: method, target, version and headers first;
+// then the body, into a string or piece by piece into a multipart parser. Header values of any
+// size up to the header limit are kept.
+#include <boost/beast/core/string_type.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <cstdint>
+#include <string>
+
+#include "http/context.hpp"
+#include "http/multipart.hpp"
+
+namespace http {
+
+class RequestParser : public boost::beast::http::basic_parser<true> {
+ public:
+  explicit RequestParser(std::uint32_t header_limit);
+
+  // Once the header is read: where the body goes. The string's limit covers chunked bodies;
+  // a Content-Length above it is for the caller to refuse before reading.
+  void BodyToString(std::uint64_t limit);
+  void BodyToMultipart(MultipartParser& multipart);
+
+  boost::beast::http::verb verb() const { return verb_; }
+  unsigned version() const { return version_; }
+  std::string method;
+  std::string target;
+  Headers headers;
+  std::string body;
+
+ private:
+  void on_request_impl(boost::beast::http::verb method, boost::beast::string_view method_str,
+                       boost::beast::string_view target, int version, boost::beast::error_code& ec) override;
+  void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {}
+  void on_field_impl(boost::beast::http::field, boost::beast::string_view name, boost::beast::string_view value,
+                     boost::beast::error_code& ec) override;
+  void on_header_impl(boost::beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>& content_length, boost::beast::error_code&) override;
+  std::size_t on_body_impl(boost::beast::string_view bytes, boost::beast::error_code&) override;
+  void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes, boost::beast::error_code&) override;
+  void on_finish_impl(boost::beast::error_code&) override {}
+
+  boost::beast::http::verb verb_ = boost::beast::http::verb::unknown;
+  unsigned version_ = 11;
+  MultipartParser* multipart_ = nullptr;
+};
+
+}  // namespace http

@@ -1,0 +1,198 @@
+#include "http/server.hpp"
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "http/session.hpp"
+
+namespace http {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::size_t IoThreads(const ServerOptions& options) {
+  if (options.io_threads > 0) return options.io_threads;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+e::Result<net::ssl::context> LoadTls(const ServerOptions& options) {
+  net::ssl::context tls(net::ssl::context::tls_server);
+  tls.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 | net::ssl::context::no_sslv3 |
+                  net::ssl::context::single_dh_use);
+  boost::system::error_code ec;
+  tls.use_certificate_chain_file(options.cert_path, ec);
+  if (ec) return e::Error{"tls certificate " + options.cert_path + ": " + ec.message()};
+  tls.use_private_key_file(options.key_path, net::ssl::context::pem, ec);
+  if (ec) return e::Error{"tls key " + options.key_path + ": " + ec.message()};
+  if (SSL_CTX_check_private_key(tls.native_handle()) != 1)
+    return e::Error{"tls key " + options.key_path + " does not match the certificate"};
+  return tls;
+}
+
+}  // namespace
+
+// One I/O thread's loop: each connection stays on the loop it was given, so none needs a lock.
+struct IoLoop {
+  net::io_context ioc{1};
+  net::executor_work_guard<net::io_context::executor_type> guard = net::make_work_guard(ioc);
+};
+
+std::vector<std::unique_ptr<IoLoop>> MakeLoops(std::size_t count) {
+  std::vector<std::unique_ptr<IoLoop>> loops;
+  for (std::size_t i = 0; i < count; ++i) loops.push_back(std::make_unique<IoLoop>());
+  return loops;
+}
+
+struct Server::Impl {
+  Impl(ServerOptions opts, Handler h)
+      : options(std::move(opts)),
+        handler(std::move(h)),
+        loops(MakeLoops(IoThreads(options))),
+        acceptor(loops[0]->ioc),
+        retry(loops[0]->ioc),
+        workers(std::max<std::size_t>(1, options.workers)),
+        env{options, handler, workers} {}
+
+  e::Result<std::uint16_t> Listen();
+  e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
+  void Accept();
+  void StartSession(tcp::socket socket);
+  void Run();
+  void Stop();
+
+  ServerOptions options;
+  Handler handler;
+  std::optional<net::ssl::context> tls;
+  std::vector<std::unique_ptr<IoLoop>> loops;  // the first one also accepts
+  std::size_t next_loop = 0;
+  tcp::acceptor acceptor;
+  net::steady_timer retry;
+  net::thread_pool workers;
+  SessionEnv env;
+};
+
+e::Result<std::uint16_t> Server::Impl::Listen() {
+  if (acceptor.is_open()) return e::Error{"the server is listening already"};
+  if (options.cert_path.empty() != options.key_path.empty()) return e::Error{"tls needs both a certificate and a key"};
+  if (!options.cert_path.empty()) {
+    auto loaded = LoadTls(options);
+    if (!loaded) return loaded.error();
+    tls.emplace(std::move(*loaded));
+  }
+  e::Status bound;
+  if (options.address.empty()) {
+    bool no_ipv6 = false;
+    bound = Bind(tcp::endpoint(tcp::v6(), options.port), &no_ipv6);  // both families where IPv6 exists
+    if (bound && no_ipv6) bound = Bind(tcp::endpoint(tcp::v4(), options.port), nullptr);
+  } else {
+    boost::system::error_code ec;
+    auto address = net::ip::make_address(options.address, ec);
+    if (ec) return e::Error{"listen address " + options.address + ": " + ec.message()};
+    bound = Bind(tcp::endpoint(address, options.port), nullptr);
+  }
+  if (bound) return *bound;
+  Accept();
+  return acceptor.local_endpoint().port();
+}
+
+// Opens, binds and listens; `unsupported` tells when the address family cannot even be opened.
+e::Status Server::Impl::Bind(tcp::endpoint endpoint, bool* unsupported) {
+  boost::system::error_code ec;
+  auto fail = [&] {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return e::Error{"listen on " + endpoint.address().to_string() + " port " + std::to_string(endpoint.port()) + ": " +
+                    ec.message()};
+  };
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) {
+    if (unsupported) *unsupported = true;
+    return fail();
+  }
+  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (endpoint.address().is_v6() && endpoint.address().is_unspecified())
+    acceptor.set_option(net::ip::v6_only(false), ec);
+  acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return fail();
+  return std::nullopt;
+}
+
+void Server::Impl::Accept() {
+  auto& loop = loops[next_loop++ % loops.size()]->ioc;
+  acceptor.async_accept(loop, [this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+    if (!ec) {
+      auto executor = socket.get_executor();
+      net::post(executor, [this, socket = std::move(socket)]() mutable { StartSession(std::move(socket)); });
+      return Accept();
+    }
+    // Out of descriptors or the like: wait a little instead of spinning.
+    std::cerr << "http: accept: " << ec.message() << '\n';
+    retry.expires_after(std::chrono::milliseconds(100));
+    retry.async_wait([this](boost::system::error_code wait_ec) {
+      if (!wait_ec) Accept();
+    });
+  });
+}
+
+void Server::Impl::StartSession(tcp::socket socket) {
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  if (tls)
+    StartTlsSession(std::move(socket), *tls, env);
+  else
+    StartPlainSession(std::move(socket), env);
+}
+
+void Server::Impl::Run() {
+  auto serve = [](net::io_context& ioc) {
+    for (;;) {
+      try {
+        ioc.run();
+        return;
+      } catch (const std::exception& ex) {
+        std::cerr << "http: " << ex.what() << '\n';
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < loops.size(); ++i) threads.emplace_back(serve, std::ref(loops[i]->ioc));
+  serve(loops[0]->ioc);
+  for (auto& t : threads) t.join();
+}
+
+void Server::Impl::Stop() {
+  for (auto& loop : loops) loop->ioc.stop();
+}
+
+Server::Server(ServerOptions options, Handler handler)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+
+Server::~Server() {
+  Stop();
+  impl_->workers.join();
+}
+
+e::Result<std::uint16_t> Server::Listen() { return impl_->Listen(); }
+
+void Server::Run() { impl_->Run(); }
+
+void Server::Stop() { impl_->Stop(); }
+
+}  // namespace http

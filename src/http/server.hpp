@@ -1,0 +1,50 @@
+#pragma once
+// The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads only read and
+// write; every request's handler runs on a pool of worker threads and may block.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "e/result.hpp"
+#include "http/context.hpp"
+
+namespace http {
+
+struct ServerOptions {
+  std::string address;                     // "" listens on every interface
+  std::uint16_t port = 0;                  // 0: the system picks a free port (Listen tells which)
+  std::chrono::seconds read_timeout{0};    // bounds reading a whole request; 0: none
+  std::chrono::seconds write_timeout{0};   // bounds writing an answer; 0: none
+  std::uint32_t header_limit = 1 << 20;    // larger request heads are answered 431
+  std::uint64_t body_limit = 64ull << 20;  // larger bodies (other than multipart) are answered 413
+  std::string cert_path;                   // PEM certificate chain; with key_path the listener speaks TLS
+  std::string key_path;                    // PEM private key
+  std::size_t workers = 64;                // threads that run the handler
+  std::size_t io_threads = 0;              // threads that read and write; 0: one per processor
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, Handler handler);
+  // Stops and waits for the handlers still running; Run must have returned.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the listener and starts accepting; gives the port it listens on. Errors (a port in
+  // use, a certificate or key that cannot be loaded) come back as values.
+  e::Result<std::uint16_t> Listen();
+  // Serves until Stop is called; returns at once when already stopped.
+  void Run();
+  // Makes Run return; may be called from any thread, a handler's included, and more than once.
+  // The port is released when the server is destroyed.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace http

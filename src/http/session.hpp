@@ -1,0 +1,22 @@
+#pragma once
+// One client connection: reads requests, runs the handler on the worker pool, writes answers.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "http/context.hpp"
+#include "http/server.hpp"
+
+namespace http {
+
+// What every connection of one server shares; it outlives the connections.
+struct SessionEnv {
+  const ServerOptions& options;
+  const Handler& handler;
+  boost::asio::thread_pool& workers;
+};
+
+void StartPlainSession(boost::asio::ip::tcp::socket socket, const SessionEnv& env);
+void StartTlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, const SessionEnv& env);
+
+}  // namespace http

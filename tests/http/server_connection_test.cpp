@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "http/server_support.hpp"
+
+namespace {
+
+using testhttp::Client;
+using testhttp::RequestText;
+using testhttp::RunningServer;
+
+void Echo(http::Context& ctx) { ctx.text(200, ctx.method + " " + ctx.path + " " + std::to_string(ctx.body.size())); }
+
+TEST(ServerConnection, KeepAliveServesRequestsInTurnOnOneConnection) {
+  RunningServer server(Echo);
+  Client client(server.port());
+  auto first = client.Exchange(RequestText("GET", "/one"));
+  ASSERT_FALSE(first.ec) << first.ec.message();
+  EXPECT_EQ(first.message.body(), "GET /one 0");
+  EXPECT_TRUE(first.message.keep_alive());
+  auto second = client.Exchange(RequestText("POST", "/two", "", "abc"));
+  ASSERT_FALSE(second.ec) << second.ec.message();
+  EXPECT_EQ(second.message.body(), "POST /two 3");
+
+  // pipelined: both requests in one write, the answers in their order
+  ASSERT_FALSE(client.Send(RequestText("GET", "/three") + RequestText("PUT", "/four", "", "xy")));
+  EXPECT_EQ(client.Read().message.body(), "GET /three 0");
+  auto last = client.Read();
+  EXPECT_EQ(last.message.body(), "PUT /four 2");
+}
+
+TEST(ServerConnection, CloseWhenTheClientOrTheHandlerAsks) {
+  RunningServer server([](http::Context& ctx) {
+    if (ctx.path == "/bye") ctx.set_header("Connection", "close");
+    Echo(ctx);
+  });
+  struct Case {
+    std::string request;
+    bool keep_alive;
+  };
+  const std::vector<Case> cases = {
+      {RequestText("GET", "/x", "Connection: close\r\n"), false},
+      {RequestText("GET", "/bye"), false},
+      {"GET /old HTTP/1.0\r\n\r\n", false},
+      {"GET /old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    Client client(server.port());
+    auto reply = client.Exchange(c.request);
+    ASSERT_FALSE(reply.ec) << reply.ec.message();
+    EXPECT_EQ(reply.message.keep_alive(), c.keep_alive);
+    if (c.keep_alive) {
+      EXPECT_EQ(client.Exchange(c.request).status(), 200u);
+    } else {
+      EXPECT_TRUE(client.ServerClosed());
+    }
+  }
+}
+
+TEST(ServerConnection, OversizedRequestsAreRefusedBeforeTheHandler) {
+  std::atomic<int> ran{0};
+  auto options = RunningServer::Loopback();
+  options.body_limit = 1000;
+  RunningServer server(
+      [&](http::Context& ctx) {
+        ++ran;
+        Echo(ctx);
+      },
+      options);
+  struct Case {
+    const char* name;
+    std::string request;
+    unsigned status;
+  };
+  std::string big_header = "X-Big: " + std::string((1u << 20) + 10, 'h') + "\r\n";
+  std::string many_headers;
+  for (int i = 0; i < 20000; ++i) many_headers += "X-H" + std::to_string(i) + ": " + std::string(50, 'v') + "\r\n";
+  const std::vector<Case> cases = {
+      {"one header line above 1 MiB", RequestText("GET", "/", big_header), 431},
+      {"many headers above 1 MiB together", RequestText("GET", "/", many_headers), 431},
+      {"headers just below the limit", RequestText("GET", "/", "X-Big: " + std::string((1u << 20) - 200, 'h') + "\r\n"),
+       200},
+      {"announced body above the limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n", 413},
+      {"chunked body growing above the limit",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" + std::string(1000, 'a') +
+           "\r\n1\r\nb\r\n0\r\n\r\n",
+       413},
+      {"body at the limit", RequestText("POST", "/", "", std::string(1000, 'a')), 200},
+      {"not HTTP", "HELLO\r\n\r\n", 400},
+  };
+  int handled = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(server.port());
+    auto reply = client.Exchange(c.request);
+    ASSERT_FALSE(reply.ec) << reply.ec.message();
+    EXPECT_EQ(reply.status(), c.status);
+    if (c.status == 200) {
+      ++handled;
+    } else {
+      EXPECT_FALSE(reply.message.keep_alive());
+      EXPECT_TRUE(client.ServerClosed());
+    }
+  }
+  EXPECT_EQ(ran.load(), handled);
+}
+
+TEST(ServerConnection, ReadDeadlineCutsATricklingClient) {
+  auto options = RunningServer::Loopback();
+  options.read_timeout = std::chrono::seconds(1);
+  RunningServer server(Echo, options);
+
+  // One byte every 100 ms: a deadline reset by each byte would never fire, and the request
+  // would be complete after all 80 of them.
+  std::string request = RequestText("GET", "/slowly", "X-Pad: " + std::string(30, 'p') + "\r\n");
+  ASSERT_GE(request.size(), 80u);
+  Client client(server.port());
+  bool cut = false;
+  for (char c : request) {
+    if (client.Send(std::string_view(&c, 1))) {
+      cut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!cut) {
+    auto reply = client.Read();
+    EXPECT_TRUE(reply.ec) << "answered " << reply.status() << " to a request that took too long";
+  }
+
+  // the server itself goes on
+  Client next(server.port());
+  EXPECT_EQ(next.Exchange(RequestText("GET", "/after")).message.body(), "GET /after 0");
+}
+
+TEST(ServerConnection, ASlowHandlerDoesNotHoldUpOthers) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool slow_started = false, released = false;
+  auto options = RunningServer::Loopback();
+  options.io_threads = 1;  // a handler run on the I/O thread would hold up the other connection
+  RunningServer server(
+      [&](http::Context& ctx) {
+        if (ctx.path == "/slow") {
+          std::unique_lock lock(mu);
+          slow_started = true;
+          cv.notify_all();
+          // Bounded only so that a failing server ends the test instead of hanging it.
+          bool ok = cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+          ctx.text(200, ok ? "released" : "gave up");
+          return;
+        }
+        ctx.text(200, "fast");
+      },
+      options);
+
+  auto slow = std::async(std::launch::async, [&] {
+    Client client(server.port());
+    return client.Exchange(RequestText("GET", "/slow")).message.body();
+  });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return slow_started; }));
+  }
+  Client fast(server.port());
+  auto reply = fast.Exchange(RequestText("GET", "/fast"));
+  {
+    std::lock_guard lock(mu);
+    released = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(reply.message.body(), "fast");
+  EXPECT_EQ(slow.get(), "released");
+}
+
+TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
+  RunningServer server([](http::Context& ctx) {
+    if (ctx.path == "/std") throw std::runtime_error("boom");
+    if (ctx.path == "/other") throw 42;
+    if (ctx.path == "/after-write") {
+      ctx.json(202, "{}");
+      throw std::logic_error("late");
+    }
+    if (ctx.path == "/headers") {
+      ctx.set_header("X-Set", "1");
+      throw std::runtime_error("boom");
+    }
+    if (ctx.path == "/huge-header") {
+      ctx.set_header("X-Huge", std::string(100000, 'h'));  // more than an answer header can hold
+      ctx.text(200, "never sent");
+      return;
+    }
+    ctx.text(200, "fine");
+  });
+  struct Case {
+    std::string path;
+    unsigned status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"/std", 500, ""},           {"/fine", 200, "fine"}, {"/other", 500, ""},
+      {"/after-write", 202, "{}"}, {"/headers", 500, ""},  {"/fine", 200, "fine"},
+  };
+  Client client(server.port());  // one connection: it survives the failures too
+  for (const auto& c : cases) {
+    auto reply = client.Exchange(RequestText("GET", c.path));
+    ASSERT_FALSE(reply.ec) << c.path << ": " << reply.ec.message();
+    EXPECT_EQ(reply.status(), c.status) << c.path;
+    EXPECT_EQ(reply.message.body(), c.body) << c.path;
+  }
+
+  Client other(server.port());
+  auto huge = other.Exchange(RequestText("GET", "/huge-header"));
+  ASSERT_FALSE(huge.ec) << huge.ec.message();
+  EXPECT_EQ(huge.status(), 500u);
+  EXPECT_EQ(huge.message.body(), "");
+  EXPECT_EQ(Client(server.port()).Exchange(RequestText("GET", "/fine")).message.body(), "fine");
+}
+
+}  // namespace
