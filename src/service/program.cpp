@@ -1,7 +1,13 @@
 #include "service/program.hpp"
 
 #include <iostream>
+#include <memory>
 #include <thread>
+
+#include "routers/router.hpp"
+#include "service/listeners.hpp"
+#include "service/serve.hpp"
+#include "setting/setting.hpp"
 
 namespace service {
 
@@ -15,6 +21,10 @@ e::Status program::Stop() {
   return std::nullopt;
 }
 
-void program::run() {}
+void program::run() {
+  const auto& server = setting::ServerSetting;
+  auto router = std::make_shared<const http::Router>(routers::InitRouter());
+  ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));
+}
 
 }  // namespace service

@@ -1,5 +1,8 @@
 // The executable itself, copied with a configuration into a folder of its own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -21,11 +24,57 @@ std::string Env(const char* name, const char* fallback) {
   return v && *v ? v : fallback;
 }
 
-std::string Configuration(const std::string& server_name) {
+// A socket bound to a free port of the loopback interface, listening while it lives.
+class PortHolder {
+ public:
+  PortHolder() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 1);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  ~PortHolder() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The status line of the answer to a GET of `path` on the loopback port, "" when none came.
+std::string StatusLine(int port, const std::string& path) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    ssize_t n;
+    while (answer.find("\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string Configuration(const std::string& server_name, const std::string& server_keys = "HttpPort = 0\n") {
   return "[app]\nRuntimeRootPath = runtime/\nLogSavePath = logs/\nLogSaveName = log\nLogFileExt = log\n"
          "TimeFormat = 20060102\n"
-         "[server]\nRunMode = release\nHttpPort = 0\nServerName = " +
-         server_name +
+         "[server]\nRunMode = release\n" +
+         server_keys + "ServerName = " + server_name +
          "\nDisplayName = Equipment\nDescription = Equipment service under test\n"
          "[database]\nUser = " +
          Env("EQUIPMENT_TEST_DB_USER", "equipment") + "\nPassword = \"" + Env("EQUIPMENT_TEST_DB_PASSWORD", "") +
@@ -124,6 +173,51 @@ TEST_F(Executable, StopSignalsEndTheRun) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(app_.path() / "runtime/logs"));
   EXPECT_EQ(systemctl_.calls(), "");
+}
+
+constexpr const char* kDate = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
+
+TEST_F(Executable, ServesHttpUntilStopped) {
+  PortHolder free_port;
+  free_port.close();
+  int port = free_port.port();
+  Configure(Configuration("equipment-main-test", "HttpPort = " + std::to_string(port) + "\nReadTimeout = 30\n"));
+  auto child = Start({});
+  std::string start_line = "[info] start http server listening port :" + std::to_string(port) + "\n";
+  ASSERT_TRUE(child->wait_until([&] { return child->err().find(start_line) != std::string::npos; })) << child->err();
+  std::string status;
+  ASSERT_TRUE(child->wait_until([&] { return !(status = StatusLine(port, "/no/such/route")).empty(); }));
+  EXPECT_EQ(status, "HTTP/1.1 404 Not Found");
+  ::kill(child->pid(), SIGTERM);
+  EXPECT_EQ(ExitCode(child->wait()), 0);
+  EXPECT_TRUE(child->out().ends_with("\n程序被关闭\n")) << child->out();  // after the request log line
+  EXPECT_TRUE(std::regex_search(child->err(), std::regex(std::string("\n") + kDate + "\\[info\\] start http server")))
+      << child->err();
+}
+
+TEST_F(Executable, AListenerThatCannotStartIsReportedAndTheServiceRuns) {
+  PortHolder taken;
+  std::string port = std::to_string(taken.port());
+  struct Case {
+    std::string keys;
+    std::string error_start;
+  } cases[] = {
+      {"HttpPort = " + port + "\n", "[error] http server listening port :" + port + ": "},
+      {"Https = 1\nHttpsPort = 0\nCrtPath = conf/none.crt\nKeyPath = conf/none.key\n",
+       "[error] https server listening port :0: "},
+      {"Https = 2\nHttpsPort = " + port + "\nHttpPort = " + port + "\nCrtPath = c\nKeyPath = k\n",
+       "[error] http server listening port :" + port + ": "},
+  };
+  for (const auto& c : cases) {
+    Configure(Configuration("equipment-main-test", c.keys));
+    auto child = Start({});
+    ASSERT_TRUE(child->wait_until([&] { return child->err().find(c.error_start) != std::string::npos; }))
+        << c.keys << child->err();
+    ASSERT_TRUE(child->wait_until([&] { return TakesStopSignals(child->pid()); }));
+    ::kill(child->pid(), SIGTERM);
+    EXPECT_EQ(ExitCode(child->wait()), 0);
+    EXPECT_EQ(child->out(), "程序被关闭\n");
+  }
 }
 
 }  // namespace
