@@ -1,1 +1,21 @@
-int main() { return 0; }
+// The program's entry: load the settings, create the database engine, open the log, then install,
+// remove or run the system service.
+#include <vector>
+
+#include "logging/setup.hpp"
+#include "models/setup.hpp"
+#include "service/command.hpp"
+#include "service/signals.hpp"
+#include "setting/setting.hpp"
+#include "setting/setup.hpp"
+
+int main(int argc, char** argv) {
+  service::BlockStopSignals();
+  setting::Setup("");
+  models::Setup();
+  logging::Setup();
+  const auto& server = setting::ServerSetting;
+  static service::program prg;
+  service::Config config{server.ServerName, server.DisplayName, server.Description};
+  service::EndProcess(service::Main(prg, config, std::vector<std::string>(argv, argv + argc)));
+}

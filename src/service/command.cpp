@@ -1,0 +1,34 @@
+#include "service/command.hpp"
+
+#include <iostream>
+
+#include "service/wrapper.hpp"
+
+namespace service {
+namespace {
+
+int Report(const e::Status& err, const char* success, const char* failure) {
+  if (err) {
+    std::cout << failure << " " << err->message << std::endl;
+    return 1;
+  }
+  std::cout << success << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int Main(program& prg, const Config& config, const std::vector<std::string>& args) {
+  auto svc = New(prg, config, UnitOptionsFromEnvironment());
+  if (!svc) {
+    const auto& text = svc.error().message;
+    std::cout << text << " service.New() err " << text << std::endl;
+    return 1;
+  }
+  std::string command = args.size() > 1 ? args[1] : "";
+  if (command == "install") return Report(svc->Install(), "install success", "install err");
+  if (command == "remove") return Report(svc->Uninstall(), "Uninstall success", "Uninstall err");
+  return svc->Run();
+}
+
+}  // namespace service

@@ -1,0 +1,59 @@
+#include "service/listeners.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "http/server.hpp"
+
+namespace service {
+namespace {
+
+constexpr std::uint32_t kHeaderLimit = 1048576;
+
+std::string Address(std::int64_t port) {
+  std::string address = std::to_string(port);
+  address.insert(address.begin(), ':');
+  return address;
+}
+
+std::chrono::seconds NoneWhenNegative(std::chrono::seconds t) { return std::max(t, std::chrono::seconds(0)); }
+
+// Serves until the listener ends; an error when it could not start.
+e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<const http::Router> router) {
+  if (port < 0 || port > std::numeric_limits<std::uint16_t>::max()) {
+    return e::Error{"listen tcp " + Address(port) + ": invalid port"};
+  }
+  options.port = static_cast<std::uint16_t>(port);
+  options.header_limit = kHeaderLimit;
+  http::Server server(std::move(options), [router](http::Context& ctx) { router->Handle(ctx); });
+  auto listening = server.Listen();
+  if (!listening) return listening.error();
+  server.Run();
+  return std::nullopt;
+}
+
+}  // namespace
+
+Listener PlainListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
+  http::ServerOptions options;
+  options.read_timeout = NoneWhenNegative(server.ReadTimeout);
+  options.write_timeout = NoneWhenNegative(server.WriteTimeout);
+  std::int64_t port = server.HttpPort;
+  return Listener{Address(port), [port, options, router] { return Serve(port, options, router); }};
+}
+
+Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
+  http::ServerOptions options;
+  options.cert_path = server.CrtPath;
+  options.key_path = server.KeyPath;
+  std::int64_t port = server.HttpsPort;
+  return Listener{Address(port), [port, options, router]() -> e::Status {
+                    // Without both files the server would speak plain HTTP on the TLS port.
+                    if (options.cert_path.empty() || options.key_path.empty()) {
+                      return e::Error{"certificate or key file not set"};
+                    }
+                    return Serve(port, options, router);
+                  }};
+}
+
+}  // namespace service

@@ -1,0 +1,17 @@
+#pragma once
+// The service object: its start and stop handlers and the service body.
+#include "e/result.hpp"
+
+namespace service {
+
+class program {
+ public:
+  // Starts run() as a task of its own and returns at once.
+  e::Status Start();
+  // Writes "程序被关闭" to standard output.
+  e::Status Stop();
+  // The service body: builds the router and serves by [server] Https until its own listener ends.
+  void run();
+};
+
+}  // namespace service

@@ -1,0 +1,25 @@
+#pragma once
+// Serving by [server] Https: which listeners run, where, and what is written to the console.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "e/result.hpp"
+
+namespace service {
+
+struct Listener {
+  std::string address;  // ":port"
+  // Serves until the listener ends; an error when it could not start or failed.
+  std::function<e::Status()> serve;
+};
+
+// The start line for the mode: 1 HTTPS only, 2 HTTPS and HTTP, anything else HTTP only.
+std::string StartLine(std::int64_t https, const std::string& http_address, const std::string& tls_address);
+
+// Writes the start line, then serves: mode 1 the TLS listener, mode 2 the TLS listener as a task
+// of its own and the plain one here, else the plain one. Returns when the listener served here
+// ends. A listener's error is written to standard error behind the date and time.
+void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls);
+
+}  // namespace service

@@ -1,0 +1,104 @@
+#include "setting/current_path.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace setting {
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+std::string Absolute(std::string_view path, std::string_view working_dir) {
+  if (path.starts_with('/')) return std::string(path);
+  return std::string(working_dir) + "/" + std::string(path);
+}
+
+// Looks a bare program name up in the search path as a shell does; an empty entry is ".".
+// The result is absolute (relative entries are taken against the working directory).
+e::Result<std::string> LookPath(std::string_view name, std::string_view search_path, std::string_view working_dir) {
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    std::size_t end = search_path.find(':', start);
+    if (end == std::string_view::npos) end = search_path.size();
+    std::string_view dir = search_path.substr(start, end - start);
+    std::string candidate = Absolute(std::string(dir.empty() ? "." : dir) + "/" + std::string(name), working_dir);
+    if (IsExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return e::Error{"exec: \"" + std::string(name) + "\": executable file not found in $PATH"};
+}
+
+// The first element of this process's command line.
+e::Result<std::string> ProgramName() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string name;
+  if (!in || !std::getline(in, name, '\0') || name.empty()) return e::Error{"no program name"};
+  return name;
+}
+
+std::string WorkingDirectory() {
+  std::vector<char> buf(PATH_MAX);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return {};
+  return buf.data();
+}
+
+}  // namespace
+
+std::string CleanPath(std::string_view path) {
+  bool absolute = path.starts_with('/');
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+e::Result<std::string> ProgramDirectory(std::string_view name, std::string_view search_path,
+                                        std::string_view working_dir) {
+  std::string file;
+  if (name.find('/') == std::string_view::npos) {
+    auto found = LookPath(name, search_path, working_dir);
+    if (!found) return found.error();
+    file = std::move(found.value());
+  } else {
+    file = Absolute(name, working_dir);
+    if (!IsExecutableFile(file)) return e::Error{"exec: \"" + std::string(name) + "\": not an executable file"};
+  }
+  file = CleanPath(file);
+  return file.substr(0, file.rfind('/') + 1);
+}
+
+e::Result<std::string> GetCurrentPath() {
+  auto name = ProgramName();
+  if (!name) return name.error();
+  const char* search_path = std::getenv("PATH");
+  return ProgramDirectory(*name, search_path ? search_path : "", WorkingDirectory());
+}
+
+}  // namespace setting

@@ -1,0 +1,85 @@
+#include "service/serve.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+namespace {
+
+TEST(ServeByMode, StartLines) {
+  EXPECT_EQ(service::StartLine(1, ":80", ":443"), "[info] start https server listening port :443");
+  EXPECT_EQ(service::StartLine(2, ":80", ":443"),
+            "[info] start https & http  server listening port https :443, http :80");
+  for (std::int64_t mode : {0, 3, -1}) {
+    EXPECT_EQ(service::StartLine(mode, ":80", ":443"), "[info] start http server listening port :80");
+  }
+}
+
+// Serves by a mode with listeners that only note that they ran (the TLS one may outlive the test).
+struct Recorder {
+  std::shared_ptr<std::promise<void>> tls_ran = std::make_shared<std::promise<void>>();
+  std::future<void> tls_done = tls_ran->get_future();
+  bool http_ran = false;
+  e::Status http_error;
+  std::string serve(std::int64_t mode) {
+    service::Listener http{":8080", [this] {
+                             http_ran = true;
+                             return http_error;
+                           }};
+    service::Listener tls{":8443", [ran = tls_ran] {
+                            ran->set_value();
+                            return e::Status{};
+                          }};
+    ::testing::internal::CaptureStderr();
+    service::ServeByMode(mode, http, tls);
+    return ::testing::internal::GetCapturedStderr();
+  }
+};
+
+constexpr const char* kDate = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
+
+TEST(ServeByMode, PlainHttpByDefault) {
+  Recorder r;
+  r.http_error = e::Error{"listen tcp :8080: bind: Address already in use"};
+  auto err = r.serve(0);
+  EXPECT_TRUE(r.http_ran);
+  EXPECT_EQ(r.tls_done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_THAT(
+      err, ::testing::MatchesRegex(std::string(kDate) + "\\[info\\] start http server listening port :8080\n" + kDate +
+                                   "\\[error\\] http server listening port :8080: listen tcp :8080: bind: "
+                                   "Address already in use\n"));
+}
+
+TEST(ServeByMode, HttpsOnly) {
+  Recorder r;
+  auto err = r.serve(1);
+  EXPECT_FALSE(r.http_ran);
+  EXPECT_EQ(r.tls_done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_THAT(err,
+              ::testing::MatchesRegex(std::string(kDate) + "\\[info\\] start https server listening port :8443\n"));
+}
+
+TEST(ServeByMode, BothWithTlsInATaskOfItsOwn) {
+  // The TLS listener waits for the plain one, which only runs when TLS does not hold the caller.
+  auto http_started = std::make_shared<std::promise<void>>();
+  auto tls_saw_http = std::make_shared<std::promise<bool>>();
+  auto result = tls_saw_http->get_future();
+  service::Listener http{":8080", [http_started] {
+                           http_started->set_value();
+                           return e::Status{};
+                         }};
+  service::Listener tls{
+      ":8443", [started = http_started->get_future().share(), tls_saw_http] {
+        tls_saw_http->set_value(started.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        return e::Status{};
+      }};
+  ::testing::internal::CaptureStderr();
+  service::ServeByMode(2, http, tls);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+}
+
+}  // namespace
