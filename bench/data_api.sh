@@ -41,6 +41,7 @@ CREATE TABLE bench_item (
   updated DATETIME NOT NULL,
   KEY idx_cat (cat, id)
 );
+SET SESSION max_recursive_iterations = 1000000;
 INSERT INTO bench_item
   WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $ROWS)
   SELECT n, n MOD 100, CONCAT('part-', n), n MOD 997, (n MOD 10000) / 100, '2024-01-01 08:00:00' + INTERVAL n MINUTE FROM s;
@@ -115,7 +116,7 @@ run_slap() {
   out=$(mysqlslap --no-defaults -h127.0.0.1 -P"$db_port" -uequipment -p"$db_pw" --create-schema=equipment \
         --no-drop --concurrency="$conns" --iterations=1 --number-of-queries=$(( n * SLAP_REQUESTS )) \
         --delimiter=";" --query="$seq" 2>&1)
-  awk -v n="$n" '/Average number of seconds/ {s=$(NF)} /Number of clients/ {c=$(NF)} /queries per client/ {q=$(NF)}
+  awk -v n="$n" '/Average number of seconds/ {s=$(NF-1)} /Number of clients/ {c=$(NF)} /queries per client/ {q=$(NF)}
        END {if (s > 0) printf "%.0f", c * q / n / s; else print "?"}' <<<"$out"
 }
 
