@@ -3,6 +3,7 @@
 #   db.sh start DATADIR   creates the folder when missing, starts the server, prints its port
 #   db.sh stop DATADIR    stops the server by its pid
 #   db.sh load DATADIR SCHEMA FILE...   runs SQL files into a schema (created when missing)
+#   db.sh sql DATADIR SCHEMA STATEMENT  runs one statement in a schema
 # The application user is "equipment" with the password in DATADIR/app.password.
 set -euo pipefail
 
@@ -72,9 +73,14 @@ load() {
   for f in "$@"; do client --default-character-set=utf8mb4 "$schema" <"$f"; done
 }
 
+sql() {
+  client --default-character-set=utf8mb4 "${3:?schema}" -e "${4:?statement}"
+}
+
 case "$cmd" in
   start) start ;;
   stop) stop ;;
   load) load "$@" ;;
+  sql) sql "$@" ;;
   *) echo "usage: db.sh start|stop|load DATADIR ..." >&2; exit 2 ;;
 esac

@@ -13,7 +13,12 @@ port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
 trap '"$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
 if [ "$fresh" = 1 ]; then
   "$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
+  # The demo administrator gets a random password of this installation's own.
+  openssl rand -hex 8 >"$DB_DIR/admin.password"
+  "$ROOT/scripts/db.sh" sql "$DB_DIR" equipment \
+    "UPDATE \`user\` SET \`password\` = MD5('$(cat "$DB_DIR/admin.password")'), \`enable\` = 1 WHERE \`username\` = 'admin'"
 fi
+[ -f "$DB_DIR/admin.password" ] && echo "demo log-in: admin / $(cat "$DB_DIR/admin.password")"
 
 CONF="$BUILD_DIR/conf/app.ini"
 if [ ! -f "$CONF" ]; then

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "restful/apisql_cache.hpp"
+#include "restful/getsql.hpp"
+
 namespace restful {
 
 std::shared_ptr<models::Engine> Engine;
@@ -20,6 +23,10 @@ e::Status SQLInit(const std::string& driverName, const std::string& dataSourceNa
   auto engine = models::Engine::Create(*options);
   if (!engine) return engine.error();
   Engine = std::move(*engine);
+  if (!Apisql_cache) {
+    Apisql_cache = std::make_shared<ApisqlCache>(std::chrono::minutes(10), std::chrono::seconds(10));
+    SetCacheSql();
+  }
   return std::nullopt;
 }
 

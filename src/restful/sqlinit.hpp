@@ -12,7 +12,8 @@ namespace restful {
 extern std::shared_ptr<models::Engine> Engine;
 
 // Creates the engine for the driver "mysql" and the data source name, without connecting yet.
-// A second call changes nothing. On an error no engine exists.
+// Then creates the statement cache Apisql_cache and preloads it (SetCacheSql).
+// A second call changes nothing. On an error neither the engine nor the cache exists.
 e::Status SQLInit(const std::string& driverName, const std::string& dataSourceName, int maxOpenConns, int maxIdleConns,
                   bool showlog);
 

@@ -1,3 +1,5 @@
+#include "api/auth.hpp"
+#include "api/openid.hpp"
 #include "docs/docs.hpp"
 #include "routers/routes.hpp"
 #include "setting/setting.hpp"
@@ -5,8 +7,9 @@
 namespace routers {
 
 void AddRootRoutes(http::RouterGroup& root) {
-  // POST /auth (Auth) and POST /getopenid/:code (GetOpenID) join here with their handlers.
+  root.POST("/auth", api::Auth);
   root.GET("/swagger/*any", docs::Viewer(std::filesystem::path(setting::CurrentPath) / "swagger"));
+  root.POST("/getopenid/:code", api::GetOpenID);
 }
 
 }  // namespace routers

@@ -1,13 +1,8 @@
+#include "middleware/jwt/jwt.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
 
-// Until the token check is built, nothing behind it is let through.
-http::Handler TokenMiddleware() {
-  return [](http::Context& ctx) {
-    ctx.status_only(401);
-    ctx.abort();
-  };
-}
+http::Handler TokenMiddleware() { return jwt::JWT(); }
 
 }  // namespace routers

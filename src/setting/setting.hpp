@@ -62,6 +62,7 @@ struct Server {
   std::string EasNsLogin;
   std::string EasNsMaterial;
   std::string EasNsBill;
+  std::string WXminiUrl = "https://api.weixin.qq.com";  // the mini-program sign-in service
 };
 
 struct Database {

@@ -139,6 +139,20 @@ TEST(ServerConnection, ReadDeadlineCutsATricklingClient) {
   EXPECT_EQ(next.Exchange(RequestText("GET", "/after")).message.body(), "GET /after 0");
 }
 
+TEST(ServerConnection, WriteDeadlineCutsASlowReader) {
+  auto options = RunningServer::Loopback();
+  options.write_timeout = std::chrono::seconds(1);
+  const std::size_t size = 64u << 20;
+  RunningServer server([&](http::Context& ctx) { ctx.write(200, "application/octet-stream", std::string(size, 'x')); },
+                       options);
+  // About 12 MB a second: the whole answer would take five seconds, and every write makes
+  // progress, so a deadline reset by each write would never fire.
+  Client client(server.port());
+  ASSERT_FALSE(client.Send(RequestText("GET", "/big")));
+  std::size_t got = client.ReadSlowly(256 * 1024, std::chrono::milliseconds(20), size);
+  EXPECT_LT(got, size) << "the whole answer came through";
+}
+
 TEST(ServerConnection, ASlowHandlerDoesNotHoldUpOthers) {
   std::mutex mu;
   std::condition_variable cv;

@@ -3,6 +3,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <vector>
 
 namespace testhttp {
 
@@ -85,6 +86,24 @@ bool Client::ServerClosed() {
     if (ec == net::error::eof || ec == net::error::connection_reset) return true;
     if (ec) return false;  // the deadline passed with the connection still open
   }
+}
+
+std::size_t Client::ReadSlowly(std::size_t chunk, std::chrono::milliseconds pause, std::size_t limit) {
+  std::vector<char> sink(chunk);
+  std::size_t total = 0;
+  while (total < limit) {
+    std::size_t got = 0;
+    auto ec = RunWithDeadline([&](auto done) {
+      stream_.async_read_some(net::buffer(sink), [done, &got](beast::error_code e, std::size_t n) {
+        got = n;
+        done(e);
+      });
+    });
+    total += got;
+    if (ec) break;
+    std::this_thread::sleep_for(pause);
+  }
+  return total;
 }
 
 std::string RequestText(std::string_view method, std::string_view target, std::string_view extra_headers,

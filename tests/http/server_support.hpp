@@ -46,6 +46,9 @@ class Client {
   Reply Exchange(std::string_view request, bool head = false);
   // Waits for the server to end the connection: true when it did (end of stream or reset).
   bool ServerClosed();
+  // Reads what arrives, `chunk` bytes at a time with a pause after each, until the connection
+  // ends or `limit` bytes came; how many bytes came.
+  std::size_t ReadSlowly(std::size_t chunk, std::chrono::milliseconds pause, std::size_t limit);
 
  private:
   template <class Op>

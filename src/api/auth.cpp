@@ -1,0 +1,43 @@
+#include "api/auth.hpp"
+
+#include "api/error_data.hpp"
+#include "api/login_request.hpp"
+#include "api/user_check.hpp"
+#include "app/mark_errors.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "util/token/token.hpp"
+
+namespace api {
+
+void Auth(http::Context& c) {
+  app::Reply r{c};
+  auto login = ReadLoginRequest(c.body);
+  if (!login) {
+    r.Response(400, e::INVALID_PARAMS, nullptr);
+    return;
+  }
+  auto failures = CheckLengths(*login);
+  if (!failures.empty()) {
+    app::MarkErrors(ValidationErrors(failures));
+    r.Response(500, e::ERROR_ADD_FAIL, FailureRecords(failures));
+    return;
+  }
+  auto found = Check(User{login->username, login->password});
+  if (!found) {
+    r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, ErrorData(found.error()));
+    return;
+  }
+  if (!*found) {
+    r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
+    return;
+  }
+  auto token = util::GenerateToken(login->username);
+  if (!token) {
+    r.Response(500, e::ERROR_AUTH_TOKEN, ErrorData(token.error()));
+    return;
+  }
+  r.Response(200, e::SUCCESS, nlohmann::json{{"token", *token}});
+}
+
+}  // namespace api

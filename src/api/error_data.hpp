@@ -1,0 +1,13 @@
+#pragma once
+// An error as the "data" of an answer.
+#include <nlohmann/json.hpp>
+
+#include "e/result.hpp"
+
+namespace api {
+
+// {"Number": the database's error number, "Message": text}; without "Number" for errors that
+// did not come from the database.
+nlohmann::ordered_json ErrorData(const e::Error& error);
+
+}  // namespace api

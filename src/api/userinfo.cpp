@@ -1,0 +1,14 @@
+#include "restful/userinfo.hpp"
+
+#include "api/auth.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void GetUserinfo(http::Context& c) {
+  auto user = restful::GetUserInfo(c.get("jwt_username").value_or(""));
+  app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
+}
+
+}  // namespace api

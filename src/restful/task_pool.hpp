@@ -1,0 +1,38 @@
+#pragma once
+// A small fixed pool of worker threads with a bounded queue, for fire-and-forget tasks.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace restful {
+
+class TaskPool {
+ public:
+  TaskPool(std::size_t threads, std::size_t max_queued);
+  // Drops the tasks still queued and waits for the running ones.
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  // Queues the task; false (task dropped) when the queue is full.
+  bool Post(std::function<void()> task);
+  // Waits until no task is queued or running.
+  void Drain();
+
+ private:
+  void Work(std::stop_token stop);
+
+  const std::size_t max_queued_;
+  std::mutex mu_;
+  std::condition_variable_any wake_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t running_ = 0;
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace restful

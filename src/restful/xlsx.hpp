@@ -1,0 +1,17 @@
+#pragma once
+// The workbook answer: a statement's rows as a one-sheet workbook of text cells.
+#include <string>
+
+#include "e/result.hpp"
+#include "models/value.hpp"
+#include "util/workbook/temp_file.hpp"
+
+namespace restful {
+
+// Streams the statement's rows (shared engine) into a workbook with the sheet "Sheet1": a header
+// row of column names, then one row per result row, each value converted by its column's type
+// and written in its default text form, NULL as an empty cell. The workbook lies in a
+// temporary file that the handle removes; the caller sends it as the answer.
+e::Result<util::workbook::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args);
+
+}  // namespace restful

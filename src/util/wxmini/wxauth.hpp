@@ -1,0 +1,13 @@
+#pragma once
+// The exchange of a mini-program sign-in code for the user's openid.
+#include <string>
+
+#include "e/result.hpp"
+
+namespace util {
+
+// Asks the sign-in service (setting WXminiUrl) for the openid of the code. The error is the
+// reason none came; it never holds the request address or the application secret.
+e::Result<std::string> SendWxAuthAPI(const std::string& code);
+
+}  // namespace util

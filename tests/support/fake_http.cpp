@@ -1,0 +1,143 @@
+#include "support/fake_http.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace fakehttp {
+namespace {
+
+int Listen(int* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0)
+    throw std::runtime_error("fake http server: cannot listen");
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+Request ParseHead(const std::string& head) {
+  Request r;
+  std::istringstream in(head);
+  std::string line;
+  std::getline(in, line);
+  std::istringstream first(line);
+  first >> r.method >> r.target;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) r.header_lines.push_back(line);
+  }
+  return r;
+}
+
+std::shared_ptr<void> SelfSignedContext() {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  SSL_CTX_use_certificate(ctx, cert);
+  SSL_CTX_use_PrivateKey(ctx, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return std::shared_ptr<void>(ctx, [](void* c) { SSL_CTX_free(static_cast<SSL_CTX*>(c)); });
+}
+
+}  // namespace
+
+Server::Server(int status, std::string body, Transport transport) : status_(status), body_(std::move(body)) {
+  if (transport == Transport::kSelfSignedTls) tls_ = SelfSignedContext();
+  listener_ = Listen(&port_);
+  thread_ = std::thread([this] { Loop(); });
+}
+
+Server::~Server() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::vector<Request> Server::requests() {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+void Server::Loop() {
+  while (!stop_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) continue;
+    Serve(client);
+    ::close(client);
+  }
+}
+
+void Server::Serve(int client) {
+  SSL* ssl = nullptr;
+  if (tls_) {
+    ssl = SSL_new(static_cast<SSL_CTX*>(tls_.get()));
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      return;
+    }
+  }
+  auto recv = [&](char* buf, int len) -> ssize_t {
+    return ssl ? SSL_read(ssl, buf, len) : ::recv(client, buf, len, 0);
+  };
+  auto send = [&](const std::string& s) {
+    if (ssl)
+      SSL_write(ssl, s.data(), static_cast<int>(s.size()));
+    else
+      ::send(client, s.data(), s.size(), MSG_NOSIGNAL);
+  };
+  ServeHttp(recv, send);
+  if (ssl) SSL_shutdown(ssl), SSL_free(ssl);
+}
+
+template <class Recv, class Send>
+void Server::ServeHttp(Recv recv, Send send) {
+  std::string head;
+  char buf[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = recv(buf, sizeof buf);
+    if (n <= 0) return;
+    head.append(buf, n);
+    if (head[0] < 'A' || head[0] > 'Z') return;  // not HTTP (a TLS hello, say): hang up
+  }
+  {
+    std::lock_guard lock(mu_);
+    requests_.push_back(ParseHead(head.substr(0, head.find("\r\n\r\n"))));
+  }
+  std::string reply = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json" +
+                      "\r\nContent-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+  send(reply);
+}
+
+int ClosedPort() {
+  int port = 0;
+  int fd = Listen(&port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace fakehttp
