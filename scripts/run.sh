@@ -33,6 +33,6 @@ fi
 echo "serving from $BUILD_DIR (configuration $CONF)"
 "$BUILD_DIR/equipment-service" &
 svc=$!
-trap 'kill -TERM $svc 2>/dev/null; wait $svc 2>/dev/null; "$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
+trap 'kill -TERM $svc 2>/dev/null || true; wait $svc 2>/dev/null || true; "$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
 trap 'exit 0' INT TERM
 wait $svc
