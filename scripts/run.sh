@@ -33,6 +33,12 @@ fi
 echo "serving from $BUILD_DIR (configuration $CONF)"
 "$BUILD_DIR/equipment-service" &
 svc=$!
-trap 'kill -TERM $svc 2>/dev/null; wait $svc 2>/dev/null; "$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
+stop_all() {
+  trap '' INT TERM
+  kill -TERM "$svc" 2>/dev/null || true
+  wait "$svc" 2>/dev/null || true
+  "$ROOT/scripts/db.sh" stop "$DB_DIR"
+}
+trap stop_all EXIT
 trap 'exit 0' INT TERM
-wait $svc
+wait "$svc"

@@ -4,10 +4,12 @@
 #include <memory>
 #include <thread>
 
+#include "mdns/responder.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
+#include "util/token/token.hpp"
 
 namespace service {
 
@@ -21,9 +23,27 @@ e::Status program::Stop() {
   return std::nullopt;
 }
 
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+void StartDiscovery(const setting::Server& server) {
+  std::string name = Trim(server.Mdns_servicename);
+  if (name.empty()) return;
+  std::thread([name, port = server.Mdns_serviceport] { mdns::Mdns(name, port); }).detach();
+}
+
+}  // namespace
+
 void program::run() {
   const auto& server = setting::ServerSetting;
+  util::WarnEmptyJwtSecret(std::cerr);
   auto router = std::make_shared<const http::Router>(routers::InitRouter());
+  StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));
 }
 

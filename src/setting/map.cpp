@@ -99,6 +99,7 @@ const Fields<Server>& ServerFields() {
       {"EasNsLogin", &Server::EasNsLogin},
       {"EasNsMaterial", &Server::EasNsMaterial},
       {"EasNsBill", &Server::EasNsBill},
+      {"WXminiUrl", &Server::WXminiUrl},
   };
   return f;
 }

@@ -82,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"ListTrailingBackslashKept", "[app]\nFileAllowType = a\\\n", AllowType, "[a\\]"},
         MapCase{"ListEmpty", "[app]\nFileAllowType =\n", AllowType, "[]"},
         MapCase{"Text", "[server]\nDescription = Equipment service\n", Description, "Equipment service"},
-        MapCase{"TextEmpty", "[server]\nDescription =\n", Description, ""}),
+        MapCase{"TextEmpty", "[server]\nDescription =\n", Description, ""},
+        MapCase{"TextDefaultKeptWhenEmpty", "[server]\nWXminiUrl =\n",
+                [](const Records& r) { return r.server.WXminiUrl; }, "https://api.weixin.qq.com"},
+        MapCase{"TextDefaultReplaced", "[server]\nWXminiUrl = http://127.0.0.1:9\n",
+                [](const Records& r) { return r.server.WXminiUrl; }, "http://127.0.0.1:9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MapRules, BooleanWords) {
