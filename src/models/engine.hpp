@@ -19,8 +19,11 @@ struct EngineOptions {
   unsigned port = 3306;
   std::string unix_socket;  // used instead of host:port when not empty
   std::string database;
-  int max_open = 1000;    // open connections at most; callers past it wait
-  int max_idle = 10;      // idle connections kept for reuse
+  int max_open = 1000;  // open connections at most; callers past it wait
+  int max_idle = 10;    // idle connections kept for reuse
+  // Idle connections beyond max_idle are closed once they stayed unused this long (0: at once),
+  // so that a burst of requests does not reconnect for every statement.
+  std::chrono::milliseconds idle_grace{0};
   bool show_sql = false;  // print every statement with its (masked) arguments to standard output
   int stmt_cache = 64;    // prepared statements kept per connection (least recently used go); 0: none
 };

@@ -1,6 +1,45 @@
 #include "models/pool.hpp"
 
+#include <algorithm>
+
 namespace models {
+
+Pool::Pool(EngineOptions options) : options_(std::move(options)) {
+  if (options_.idle_grace.count() > 0) trimmer_ = std::thread([this] { TrimLoop(); });
+}
+
+Pool::~Pool() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  stopping_.notify_all();
+  if (trimmer_.joinable()) trimmer_.join();
+}
+
+std::vector<std::unique_ptr<Connection>> Pool::TakeExpiredLocked(Clock::time_point now) {
+  std::vector<std::unique_ptr<Connection>> expired;
+  const std::size_t keep = std::size_t(std::max(options_.max_idle, 0));
+  std::size_t n = 0;
+  while (idle_.size() - n > keep && idle_[n].since + options_.idle_grace <= now) ++n;
+  for (std::size_t i = 0; i < n; ++i) expired.push_back(std::move(idle_[i].conn));
+  idle_.erase(idle_.begin(), idle_.begin() + std::ptrdiff_t(n));
+  open_ -= int(n);
+  return expired;
+}
+
+void Pool::TrimLoop() {
+  std::unique_lock lock(mu_);
+  while (!stop_) {
+    stopping_.wait_for(lock, options_.idle_grace);
+    auto expired = TakeExpiredLocked(Clock::now());
+    if (expired.empty()) continue;
+    lock.unlock();
+    expired.clear();  // closed outside the lock
+    freed_.notify_all();
+    lock.lock();
+  }
+}
 
 e::Result<std::unique_ptr<Connection>> Pool::Acquire() {
   std::unique_lock lock(mu_);
@@ -8,7 +47,7 @@ e::Result<std::unique_ptr<Connection>> Pool::Acquire() {
   freed_.wait(lock, [this] { return !idle_.empty() || !Full(); });
   --waiting_;
   if (!idle_.empty()) {
-    auto conn = std::move(idle_.back());
+    auto conn = std::move(idle_.back().conn);
     idle_.pop_back();
     return conn;
   }
@@ -28,8 +67,9 @@ void Pool::Release(std::unique_ptr<Connection> conn) {
   std::unique_ptr<Connection> closing;
   {
     std::lock_guard lock(mu_);
-    if (conn->Reusable() && int(idle_.size()) < options_.max_idle) {
-      idle_.push_back(std::move(conn));
+    const bool room = int(idle_.size()) < options_.max_idle || options_.idle_grace.count() > 0;
+    if (conn->Reusable() && room) {
+      idle_.push_back({std::move(conn), Clock::now()});
     } else {
       closing = std::move(conn);
       --open_;

@@ -1,8 +1,10 @@
 #pragma once
 // The connections of the engine: at most max_open open, at most max_idle of them kept unused.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "e/result.hpp"
@@ -13,7 +15,8 @@ namespace models {
 
 class Pool {
  public:
-  explicit Pool(EngineOptions options) : options_(std::move(options)) {}
+  explicit Pool(EngineOptions options);
+  ~Pool();
 
   // An unused connection, or a new one; waits while max_open connections are in use.
   e::Result<std::unique_ptr<Connection>> Acquire();
@@ -26,12 +29,24 @@ class Pool {
   int waiting() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Idle {
+    std::unique_ptr<Connection> conn;
+    Clock::time_point since;
+  };
+
   bool Full() const { return options_.max_open > 0 && open_ >= options_.max_open; }
+  // Takes out the idle connections beyond max_idle whose grace has run out (oldest first).
+  std::vector<std::unique_ptr<Connection>> TakeExpiredLocked(Clock::time_point now);
+  void TrimLoop();
 
   const EngineOptions options_;
   mutable std::mutex mu_;
   std::condition_variable freed_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  std::condition_variable stopping_;
+  bool stop_ = false;
+  std::vector<Idle> idle_;  // most recently used last
+  std::thread trimmer_;
   int open_ = 0;
   int waiting_ = 0;
 };

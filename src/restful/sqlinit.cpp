@@ -20,6 +20,7 @@ e::Status SQLInit(const std::string& driverName, const std::string& dataSourceNa
   options->show_sql = showlog;
   options->max_idle = maxIdleConns;
   options->max_open = maxOpenConns;
+  options->idle_grace = std::chrono::seconds(1);
   auto engine = models::Engine::Create(*options);
   if (!engine) return engine.error();
   Engine = std::move(*engine);

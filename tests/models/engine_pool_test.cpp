@@ -86,6 +86,22 @@ TEST_F(EnginePool, AtMostMaxIdleConnectionsAreKept) {
   EXPECT_EQ((std::set<std::uint64_t>{a.connection_id(), b.connection_id()}), kept);
 }
 
+TEST_F(EnginePool, IdleConnectionsBeyondMaxIdleCloseAfterTheirGrace) {
+  Fresh({}, [](models::EngineOptions& o) {
+    o.max_open = 10, o.max_idle = 2;
+    o.idle_grace = std::chrono::milliseconds(500);
+  });
+  {
+    std::vector<models::Session> sessions;
+    for (int i = 0; i < 5; ++i) sessions.push_back(Must(engine_->Open()));
+  }
+  EXPECT_EQ(engine_->idle_connections(), 5);  // a burst keeps its connections for a moment
+  auto again = Must(engine_->Open());         // and the next request reuses one
+  EXPECT_EQ(engine_->open_connections(), 5);
+  EXPECT_TRUE(WaitFor([&] { return engine_->idle_connections() == 2; }));
+  EXPECT_EQ(engine_->open_connections(), 3);
+}
+
 class EngineDeadConnection : public EnginePool, public ::testing::WithParamInterface<bool> {
  protected:
   // The same statement over the prepared (with an argument) or the text protocol.
