@@ -8,7 +8,11 @@ namespace json {
 
 // RFC 3339 text of a local date-time: "2021-03-05T14:07:09+08:00", with a fraction only when the
 // microseconds are not zero ("...09.5+08:00", trailing zeros dropped), and the offset that the
-// local zone (TZ) has at that wall-clock time, "Z" when it is zero.
+// local zone (TZ) has at that wall-clock time, "Z" when it is zero. Around a daylight-saving
+// change, a time that the zone skips takes the offset mktime gives it, one that it shows twice
+// either of its offsets. Offsets are kept
+// per wall-clock hour and thread; a change of TZ is followed at the next call.
 std::string FormatRfc3339(const models::LocalDateTime& t);
+void AppendRfc3339(std::string& out, const models::LocalDateTime& t);
 
 }  // namespace json
