@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "json/write_error.hpp"
@@ -28,6 +29,9 @@ char* WriteNumber(char* buf, double x) {
   if (std::isnan(x)) throw WriteError("json: unsupported value: NaN");
   if (std::isinf(x)) throw WriteError(x > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf");
   double a = std::fabs(x);
+  // Whole numbers below 2^53 are their own shortest text.
+  if (a < 9007199254740992.0 && x == std::trunc(x) && !(x == 0 && std::signbit(x)))
+    return std::to_chars(buf, buf + kNumberRoom, static_cast<std::int64_t>(x)).ptr;
   bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
   char* end =
       std::to_chars(buf, buf + kNumberRoom, x, exponent ? std::chars_format::scientific : std::chars_format::fixed).ptr;

@@ -1,8 +1,7 @@
 #pragma once
-// A growable text buffer for the writer, filled like a std::string but without its
-// per-character upkeep.
+// The writer's growable text buffer: the writer fills it through a raw pointer and asks for
+// room ahead of each piece, so that no byte costs a check of its own.
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -10,24 +9,19 @@ namespace json {
 
 class TextBuffer {
  public:
-  void append(const char* p, std::size_t n) {
-    if (capacity_ - size_ < n) Grow(n);
-    std::memcpy(data_.get() + size_, p, n);
-    size_ += n;
+  // Makes room for n bytes after the first `used` ones (which stay as they are); returns the
+  // start of the buffer.
+  char* Room(std::size_t used, std::size_t n) {
+    if (capacity_ - used < n) Grow(used, n);
+    return data_.get();
   }
-  void push_back(char c) {
-    if (capacity_ == size_) Grow(1);
-    data_[size_++] = c;
-  }
-  std::string_view view() const { return {data_.get(), size_}; }
+  char* data() { return data_.get(); }
   std::size_t capacity() const { return capacity_; }
-  void clear() { size_ = 0; }
 
  private:
-  void Grow(std::size_t n);
+  void Grow(std::size_t used, std::size_t n);
 
   std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
 

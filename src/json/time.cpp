@@ -83,12 +83,25 @@ std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
 class OffsetCache {
  public:
   long Offset(const models::LocalDateTime& t) {
-    FollowZone();
     const std::int64_t wall = WallSeconds(t);
     const std::int32_t day = Lookup(days_, FloorDiv(wall, kSecondsPerDay), kSecondsPerDay);
     if (day != kChanges) return day;
     const std::int32_t hour = Lookup(hours_, FloorDiv(wall, kSecondsPerHour), kSecondsPerHour);
     return hour != kChanges ? hour : MktimeOffset(t);
+  }
+
+  // A changed TZ is read again (as mktime would) and empties the cache.
+  void FollowZone() {
+    const char* tz = std::getenv("TZ");
+    if (ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz)) return;
+    tzset();
+    ready_ = true;
+    tz_set_ = tz != nullptr;
+    tz_ = tz != nullptr ? tz : "";
+    days_.fill(Slot{});
+    hours_.fill(Slot{});
+    guess_ = 0;
+    OffsetAt(0, guess_);
   }
 
  private:
@@ -107,20 +120,6 @@ class OffsetCache {
     return slot.offset;
   }
 
-  // A changed TZ is read again (as mktime would) and empties the cache.
-  void FollowZone() {
-    const char* tz = std::getenv("TZ");
-    if (ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz)) return;
-    tzset();
-    ready_ = true;
-    tz_set_ = tz != nullptr;
-    tz_ = tz != nullptr ? tz : "";
-    days_.fill(Slot{});
-    hours_.fill(Slot{});
-    guess_ = 0;
-    OffsetAt(0, guess_);
-  }
-
   bool ready_ = false;
   bool tz_set_ = false;
   std::string tz_;
@@ -131,76 +130,88 @@ class OffsetCache {
 
 thread_local OffsetCache offsets;
 
-char* PutDigits(char* p, unsigned v, int width) {
-  for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
-  return p + width;
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i)
+    t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  return t;
+}();
+
+// Two digits of v (0-99).
+char* PutPair(char* p, unsigned v) {
+  p[0] = kPairs[2 * v];
+  p[1] = kPairs[2 * v + 1];
+  return p + 2;
 }
+
+// Room for the longest text, fields far out of range included.
+constexpr std::size_t kTextRoom = 128;
 
 // "YYYY-MM-DDThh:mm:ss" (as printf "%04d-%02d-%02dT%02d:%02d:%02d" writes it).
-void AppendWallClock(std::string& out, const models::LocalDateTime& t) {
+char* PutWallClock(char* p, const models::LocalDateTime& t) {
   auto two = [](int v) { return v >= 0 && v <= 99; };
-  char buf[80];
-  if (t.year >= 0 && t.year <= 9999 && two(t.month) && two(t.day) && two(t.hour) && two(t.minute) && two(t.second)) {
-    char* p = PutDigits(buf, t.year, 4);
-    *p++ = '-';
-    p = PutDigits(p, t.month, 2);
-    *p++ = '-';
-    p = PutDigits(p, t.day, 2);
-    *p++ = 'T';
-    p = PutDigits(p, t.hour, 2);
-    *p++ = ':';
-    p = PutDigits(p, t.minute, 2);
-    *p++ = ':';
-    p = PutDigits(p, t.second, 2);
-    out.append(buf, p);
-    return;
-  }
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                        t.second);
-  out.append(buf, n);
+  if (t.year < 0 || t.year > 9999 || !two(t.month) || !two(t.day) || !two(t.hour) || !two(t.minute) || !two(t.second))
+    return p +
+           std::snprintf(p, 96, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  p = PutPair(p, t.year / 100);
+  p = PutPair(p, t.year % 100);
+  *p++ = '-';
+  p = PutPair(p, t.month);
+  *p++ = '-';
+  p = PutPair(p, t.day);
+  *p++ = 'T';
+  p = PutPair(p, t.hour);
+  *p++ = ':';
+  p = PutPair(p, t.minute);
+  *p++ = ':';
+  return PutPair(p, t.second);
 }
 
-void AppendFraction(std::string& out, int microsecond) {
-  if (microsecond <= 0) return;
-  char buf[8];
-  char* end = PutDigits(buf, microsecond % 1000000, 6);
-  while (end > buf && end[-1] == '0') --end;
-  out += '.';
-  out.append(buf, end);
+// ".5" for 500000 microseconds: six digits less their trailing zeros; nothing for none.
+char* PutFraction(char* p, int microsecond) {
+  if (microsecond <= 0) return p;
+  const int v = microsecond % 1000000;
+  *p++ = '.';
+  char* digits = p;
+  p = PutPair(p, v / 10000);
+  p = PutPair(p, v / 100 % 100);
+  p = PutPair(p, v % 100);
+  while (p > digits && p[-1] == '0') --p;
+  return p;
 }
 
-void AppendOffset(std::string& out, long offset) {
+char* PutOffset(char* p, long offset) {
   if (offset == 0) {
-    out += 'Z';
-    return;
+    *p++ = 'Z';
+    return p;
   }
   const long minutes = std::labs(offset) / 60;
-  char buf[24];
-  if (minutes / 60 > 99) {
-    int n = std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    out.append(buf, n);
-    return;
-  }
-  buf[0] = offset < 0 ? '-' : '+';
-  PutDigits(buf + 1, minutes / 60, 2);
-  buf[3] = ':';
-  PutDigits(buf + 4, minutes % 60, 2);
-  out.append(buf, 6);
+  const char sign = offset < 0 ? '-' : '+';
+  if (minutes / 60 > 99) return p + std::snprintf(p, 24, "%c%02ld:%02ld", sign, minutes / 60, minutes % 60);
+  *p++ = sign;
+  p = PutPair(p, static_cast<unsigned>(minutes / 60));
+  *p++ = ':';
+  return PutPair(p, static_cast<unsigned>(minutes % 60));
+}
+
+char* PutRfc3339(char* p, const models::LocalDateTime& t, long offset) {
+  return PutOffset(PutFraction(PutWallClock(p, t), t.microsecond), offset);
 }
 
 }  // namespace
 
-void AppendRfc3339(std::string& out, const models::LocalDateTime& t) {
-  AppendWallClock(out, t);
-  AppendFraction(out, t.microsecond);
-  AppendOffset(out, offsets.Offset(t));
+LocalTimes::LocalTimes() { offsets.FollowZone(); }
+
+void LocalTimes::Append(std::string& out, const models::LocalDateTime& t) const {
+  char buf[kTextRoom];
+  out.append(buf, PutRfc3339(buf, t, offsets.Offset(t)));
 }
 
-std::string FormatRfc3339(const models::LocalDateTime& t) {
-  std::string out;
-  out.reserve(32);
-  AppendRfc3339(out, t);
-  return out;
+std::string LocalTimes::Format(const models::LocalDateTime& t) const {
+  char buf[kTextRoom];
+  return std::string(buf, PutRfc3339(buf, t, offsets.Offset(t)));
 }
+
+std::string FormatRfc3339(const models::LocalDateTime& t) { return LocalTimes().Format(t); }
 
 }  // namespace json

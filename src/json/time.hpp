@@ -13,6 +13,14 @@ namespace json {
 // either of its offsets. Offsets are kept
 // per wall-clock hour and thread; a change of TZ is followed at the next call.
 std::string FormatRfc3339(const models::LocalDateTime& t);
-void AppendRfc3339(std::string& out, const models::LocalDateTime& t);
+
+// FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
+// once, when the object is made, instead of at each time.
+class LocalTimes {
+ public:
+  LocalTimes();
+  std::string Format(const models::LocalDateTime& t) const;
+  void Append(std::string& out, const models::LocalDateTime& t) const;
+};
 
 }  // namespace json

@@ -16,45 +16,49 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 // through copies nor touches fresh memory each time.
 constexpr std::size_t kKeptBuffer = std::size_t{8} << 20;
 
-void AppendBase64(TextBuffer& out, const std::vector<std::uint8_t>& bytes) {
-  out.push_back('"');
+// Room for the longest scalar other than a text or binary value: a number, "false", "null".
+constexpr std::size_t kScalarRoom = kNumberRoom;
+
+char* PutBase64(char* p, const std::vector<std::uint8_t>& bytes) {
+  *p++ = '"';
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    const char quad[] = {kBase64[(n >> 18) & 63], kBase64[(n >> 12) & 63], kBase64[(n >> 6) & 63], kBase64[n & 63]};
-    out.append(quad, 4);
+    for (int shift = 18; shift >= 0; shift -= 6) *p++ = kBase64[(n >> shift) & 63];
   }
   if (std::size_t rest = bytes.size() - i; rest > 0) {
     std::uint32_t n = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
-    const char quad[] = {kBase64[(n >> 18) & 63], kBase64[(n >> 12) & 63], rest == 2 ? kBase64[(n >> 6) & 63] : '=',
-                         '='};
-    out.append(quad, 4);
+    *p++ = kBase64[(n >> 18) & 63];
+    *p++ = kBase64[(n >> 12) & 63];
+    *p++ = rest == 2 ? kBase64[(n >> 6) & 63] : '=';
+    *p++ = '=';
   }
-  out.push_back('"');
+  *p++ = '"';
+  return p;
 }
 
-template <class Int>
-void AppendInteger(TextBuffer& out, Int n) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, res.ptr - buf);
+char* PutLiteral(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
 }
 
-void AppendDouble(TextBuffer& out, double x) {
-  char buf[kNumberRoom];
-  out.append(buf, WriteNumber(buf, x) - buf);
+char* PutQuoted(char* p, std::string_view text) {
+  quote::RawSink sink{p};
+  quote::Quote(sink, text);
+  return sink.p;
 }
-
-void AppendLiteral(TextBuffer& out, std::string_view s) { out.append(s.data(), s.size()); }
 
 // Walks a value with a stack of its open containers, so that deep nesting cannot exhaust the
 // call stack. Members are read straight from the containers (a map's in its key order).
 template <class J>
 class Writer {
  public:
-  explicit Writer(TextBuffer& out) : out_(out) {}
+  explicit Writer(TextBuffer& buffer) : buffer_(buffer), base_(buffer.data()), p_(base_), limit_(base_) {
+    if (base_ != nullptr) limit_ = base_ + buffer.capacity();
+  }
 
-  void Write(const J& root) {
+  // The text of root; it stays valid until the buffer is used again.
+  std::string_view Write(const J& root) {
     Open(root);
     while (!stack_.empty()) {
       if (stack_.back().object)
@@ -62,6 +66,7 @@ class Writer {
       else
         NextElement();
     }
+    return {base_, static_cast<std::size_t>(p_ - base_)};
   }
 
  private:
@@ -75,29 +80,41 @@ class Writer {
     typename Array::const_iterator element{}, elements_end{};
   };
 
+  void Ensure(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - p_) >= n) return;
+    const auto used = static_cast<std::size_t>(p_ - base_);
+    base_ = buffer_.Room(used, n);
+    p_ = base_ + used;
+    limit_ = base_ + buffer_.capacity();
+  }
+
   void NextMember() {
     Frame& top = stack_.back();
     if (top.member == top.members_end) {
-      out_.push_back('}');
+      Ensure(1);
+      *p_++ = '}';
       stack_.pop_back();
       return;
     }
-    if (!top.first) out_.push_back(',');
-    top.first = false;
     const auto& [key, child] = *top.member++;
-    quote::Quote(out_, key);
-    out_.push_back(':');
+    Ensure(quote::MaxQuoted(key.size()) + 2);
+    if (!top.first) *p_++ = ',';
+    top.first = false;
+    p_ = PutQuoted(p_, key);
+    *p_++ = ':';
     Open(child);  // may push: top is not used after this
   }
 
   void NextElement() {
     Frame& top = stack_.back();
     if (top.element == top.elements_end) {
-      out_.push_back(']');
+      Ensure(1);
+      *p_++ = ']';
       stack_.pop_back();
       return;
     }
-    if (!top.first) out_.push_back(',');
+    Ensure(1);
+    if (!top.first) *p_++ = ',';
     top.first = false;
     const J& child = *top.element++;
     Open(child);
@@ -109,8 +126,12 @@ class Writer {
     switch (v.type()) {
       case T::object: {
         const auto& members = *v.template get_ptr<const Object*>();
-        if (members.empty()) return AppendLiteral(out_, "{}");
-        out_.push_back('{');
+        Ensure(2);
+        *p_++ = '{';
+        if (members.empty()) {
+          *p_++ = '}';
+          return;
+        }
         Frame f{true};
         f.member = members.begin();
         f.members_end = members.end();
@@ -119,42 +140,64 @@ class Writer {
       }
       case T::array: {
         const auto& elements = *v.template get_ptr<const Array*>();
-        if (elements.empty()) return AppendLiteral(out_, "[]");
-        out_.push_back('[');
+        Ensure(2);
+        *p_++ = '[';
+        if (elements.empty()) {
+          *p_++ = ']';
+          return;
+        }
         Frame f{false};
         f.element = elements.begin();
         f.elements_end = elements.end();
         stack_.push_back(f);
         return;
       }
-      case T::string:
-        return quote::Quote(out_, *v.template get_ptr<const typename J::string_t*>());
-      case T::boolean:
-        return AppendLiteral(out_, *v.template get_ptr<const typename J::boolean_t*>() ? "true" : "false");
-      case T::number_integer:
-        return AppendInteger(out_, *v.template get_ptr<const typename J::number_integer_t*>());
-      case T::number_unsigned:
-        return AppendInteger(out_, *v.template get_ptr<const typename J::number_unsigned_t*>());
-      case T::number_float:
-        return AppendDouble(out_, *v.template get_ptr<const typename J::number_float_t*>());
-      case T::binary:
-        return AppendBase64(out_, v.get_binary());
-      case T::null:
-      case T::discarded:
-        return AppendLiteral(out_, "null");
+      case T::string: {
+        const auto& text = *v.template get_ptr<const typename J::string_t*>();
+        Ensure(quote::MaxQuoted(text.size()));
+        p_ = PutQuoted(p_, text);
+        return;
+      }
+      case T::binary: {
+        const auto& bytes = v.get_binary();
+        Ensure((bytes.size() + 2) / 3 * 4 + 2);
+        p_ = PutBase64(p_, bytes);
+        return;
+      }
+      default:
+        Ensure(kScalarRoom);
+        p_ = PutScalar(p_, v);
     }
   }
 
-  TextBuffer& out_;
+  static char* PutScalar(char* p, const J& v) {
+    using T = nlohmann::json::value_t;
+    switch (v.type()) {
+      case T::boolean:
+        return PutLiteral(p, *v.template get_ptr<const typename J::boolean_t*>() ? "true" : "false");
+      case T::number_integer:
+        return std::to_chars(p, p + kScalarRoom, *v.template get_ptr<const typename J::number_integer_t*>()).ptr;
+      case T::number_unsigned:
+        return std::to_chars(p, p + kScalarRoom, *v.template get_ptr<const typename J::number_unsigned_t*>()).ptr;
+      case T::number_float:
+        return WriteNumber(p, *v.template get_ptr<const typename J::number_float_t*>());
+      default:  // null, discarded
+        return PutLiteral(p, "null");
+    }
+  }
+
+  TextBuffer& buffer_;
+  char* base_;
+  char* p_;
+  char* limit_;
   std::vector<Frame> stack_;
 };
 
-// The thread's kept buffer, lent to one text at a time (a second, nested one gets its own).
+// The thread's kept buffer, lent to one text at a time (a nested text gets one of its own).
 class LentBuffer {
  public:
   LentBuffer() : buffer_(kept_in_use_ ? own_ : kept_) {
     if (&buffer_ == &kept_) kept_in_use_ = true;
-    buffer_.clear();
   }
   ~LentBuffer() {
     if (&buffer_ != &kept_) return;
@@ -180,8 +223,7 @@ thread_local bool LentBuffer::kept_in_use_ = false;
 template <class J>
 void AppendText(std::string& out, const J& value) {
   LentBuffer buffer;
-  Writer<J>(buffer.get()).Write(value);
-  const auto text = buffer.get().view();
+  const std::string_view text = Writer<J>(buffer.get()).Write(value);
   out.append(text.data(), text.size());
 }
 
