@@ -90,14 +90,17 @@ class OffsetCache {
     return hour != kChanges ? hour : MktimeOffset(t);
   }
 
-  // A changed TZ is read again (as mktime would) and empties the cache.
+  // A changed TZ is read again (as mktime would) and empties the cache. Without TZ the system's
+  // zone file is looked at again once a second, so that a change of it is followed as well.
   void FollowZone() {
     const char* tz = std::getenv("TZ");
-    if (ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz)) return;
+    const bool same = ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz);
+    if (same && (tz != nullptr || CoarseSeconds() == read_at_)) return;
     tzset();
     ready_ = true;
     tz_set_ = tz != nullptr;
     tz_ = tz != nullptr ? tz : "";
+    read_at_ = CoarseSeconds();
     days_.fill(Slot{});
     hours_.fill(Slot{});
     guess_ = 0;
@@ -120,8 +123,15 @@ class OffsetCache {
     return slot.offset;
   }
 
+  static std::int64_t CoarseSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec;
+  }
+
   bool ready_ = false;
   bool tz_set_ = false;
+  std::int64_t read_at_ = 0;  // when the zone was last read
   std::string tz_;
   long guess_ = 0;  // where the next search starts: the offset found last
   std::array<Slot, 1024> days_{};

@@ -13,8 +13,8 @@ namespace {
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // A thread's buffer is kept between texts up to this size, so that a large text neither grows
-// through copies nor touches fresh memory each time.
-constexpr std::size_t kKeptBuffer = std::size_t{8} << 20;
+// through copies nor touches fresh memory each time (with 64 workers, at most 64 MiB held).
+constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
 
 // Room for the longest scalar other than a text or binary value: a number, "false", "null".
 constexpr std::size_t kScalarRoom = kNumberRoom;

@@ -160,7 +160,7 @@ TEST(JsonWrite, WholeNumbersAroundTwoToThe53) {
 }
 
 TEST(JsonWrite, TextsLargerThanTheKeptBuffer) {
-  const std::string big((8u << 20) + 1, 'x');
+  const std::string big((1u << 20) + 1, 'x');
   const Json value = Json::array({big, "<"});
   const std::string expected = "[\"" + big + "\",\"\\u003c\"]";
   EXPECT_EQ(json::Write(value), expected);
