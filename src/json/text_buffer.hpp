@@ -3,7 +3,6 @@
 // room ahead of each piece, so that no byte costs a check of its own.
 #include <cstddef>
 #include <memory>
-#include <string_view>
 
 namespace json {
 

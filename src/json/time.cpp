@@ -65,7 +65,8 @@ constexpr std::int32_t kChanges = std::numeric_limits<std::int32_t>::min();
 // The one offset that every wall-clock time of the span [start, start + length) has, or
 // kChanges when the offset changes within it (a daylight-saving change). The span passes when
 // its first and its last second, read back through an offset, show that offset; no zone
-// changes its offset twice within a day, so nothing can hide between the two.
+// changes its offset twice within a day (the closest changes in the zone data are four days
+// apart), so nothing can hide between the two.
 std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     long first, last;
@@ -211,11 +212,6 @@ char* PutRfc3339(char* p, const models::LocalDateTime& t, long offset) {
 }  // namespace
 
 LocalTimes::LocalTimes() { offsets.FollowZone(); }
-
-void LocalTimes::Append(std::string& out, const models::LocalDateTime& t) const {
-  char buf[kTextRoom];
-  out.append(buf, PutRfc3339(buf, t, offsets.Offset(t)));
-}
 
 std::string LocalTimes::Format(const models::LocalDateTime& t) const {
   char buf[kTextRoom];

@@ -10,8 +10,8 @@ namespace json {
 // microseconds are not zero ("...09.5+08:00", trailing zeros dropped), and the offset that the
 // local zone (TZ) has at that wall-clock time, "Z" when it is zero. Around a daylight-saving
 // change, a time that the zone skips takes the offset mktime gives it, one that it shows twice
-// either of its offsets. Offsets are kept
-// per wall-clock hour and thread; a change of TZ is followed at the next call.
+// either of its offsets. Offsets are kept per thread and wall-clock day (hour, on a day of a
+// change); a change of TZ is followed at the next call, one of the system zone within a second.
 std::string FormatRfc3339(const models::LocalDateTime& t);
 
 // FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
@@ -20,7 +20,6 @@ class LocalTimes {
  public:
   LocalTimes();
   std::string Format(const models::LocalDateTime& t) const;
-  void Append(std::string& out, const models::LocalDateTime& t) const;
 };
 
 }  // namespace json

@@ -65,103 +65,46 @@ nlohmann::json ToJson(models::Cell&& cell, const json::LocalTimes& times) {
   return out;
 }
 
-bool IsJsonNull(const models::Cell& cell) {
-  if (models::is_null(cell)) return true;
-  const auto* t = std::get_if<models::LocalDateTime>(&cell);
-  return t != nullptr && IsZeroDate(*t);
+// A row object, its members in key order so that each goes in at the end; NULL columns left out.
+nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
+  nlohmann::json obj = nlohmann::json::object();
+  auto& members = obj.get_ref<nlohmann::json::object_t&>();
+  for (const auto& [name, index] : sorted) {
+    if (index >= row.size()) continue;
+    auto value = ToJson(std::move(row[index]), times);
+    if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
+  }
+  return obj;
 }
-
-// The row objects of a page. Rows that leave out the same columns (NULL) share a model: an
-// object with their keys and null values, copied for each row and filled in key order, so that
-// no key is compared or placed again.
-class RowObjects {
- public:
-  explicit RowObjects(const std::vector<models::Column>& columns) : sorted_(DistinctColumns(columns)) {
-    std::sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-
-  nlohmann::json Make(models::Row&& row) {
-    if (sorted_.size() > kMaskBits) return Build(std::move(row));
-    std::uint64_t present = 0;
-    for (std::size_t k = 0; k < sorted_.size(); ++k) {
-      const std::size_t index = sorted_[k].second;
-      if (index < row.size() && !IsJsonNull(row[index])) present |= std::uint64_t{1} << k;
-    }
-    const nlohmann::json* model = Model(present);
-    if (model == nullptr) return Build(std::move(row));
-    nlohmann::json obj = *model;
-    auto member = obj.get_ref<nlohmann::json::object_t&>().begin();
-    for (std::size_t k = 0; k < sorted_.size(); ++k) {
-      if ((present >> k & 1) == 0) continue;
-      PutCell(std::move(row[sorted_[k].second]), times_,
-              [&](auto&& v) { member->second = std::forward<decltype(v)>(v); });
-      ++member;
-    }
-    return obj;
-  }
-
- private:
-  static constexpr std::size_t kMaskBits = 64;
-  static constexpr std::size_t kMaxModels = 8;
-
-  // The model for that set of columns, made on first sight; none once kMaxModels are made.
-  const nlohmann::json* Model(std::uint64_t present) {
-    for (const auto& [mask, model] : models_)
-      if (mask == present) return &model;
-    if (models_.size() == kMaxModels) return nullptr;
-    nlohmann::json model = nlohmann::json::object();
-    auto& members = model.get_ref<nlohmann::json::object_t&>();
-    for (std::size_t k = 0; k < sorted_.size(); ++k)
-      if (present >> k & 1) members.emplace_hint(members.end(), sorted_[k].first, nullptr);
-    models_.emplace_back(present, std::move(model));
-    return &models_.back().second;
-  }
-
-  // A row object built member by member, in key order so that each member goes in at the end.
-  nlohmann::json Build(models::Row&& row) {
-    nlohmann::json obj = nlohmann::json::object();
-    auto& members = obj.get_ref<nlohmann::json::object_t&>();
-    for (const auto& [name, index] : sorted_) {
-      if (index >= row.size()) continue;
-      auto value = ToJson(std::move(row[index]), times_);
-      if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
-    }
-    return obj;
-  }
-
-  Columns sorted_;
-  std::vector<std::pair<std::uint64_t, nlohmann::json>> models_;
-  json::LocalTimes times_;
-};
 
 nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
   if (rows.empty()) return nullptr;
-  RowObjects objects(columns);
+  auto sorted = DistinctColumns(columns);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const json::LocalTimes times;
   nlohmann::json list = nlohmann::json::array();
   auto& items = list.get_ref<nlohmann::json::array_t&>();
   items.reserve(rows.size());
-  for (auto& row : rows) items.push_back(objects.Make(std::move(row)));
+  for (auto& row : rows) items.push_back(RowObject(sorted, std::move(row), times));
   return list;
 }
 
 nlohmann::json ColumnLists(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
   nlohmann::json lists = nlohmann::json::object();
   if (rows.empty()) return lists;
-  const auto distinct = DistinctColumns(columns);
-  std::vector<nlohmann::json::array_t> values(distinct.size());
-  for (auto& v : values) v.reserve(rows.size());
   const json::LocalTimes times;
-  for (auto& row : rows) {
-    for (std::size_t k = 0; k < distinct.size(); ++k) {
-      const std::size_t index = distinct[k].second;
-      if (index < row.size())
-        AppendCell(values[k], std::move(row[index]), times);
-      else
-        values[k].emplace_back(nullptr);
-    }
-  }
   auto& members = lists.get_ref<nlohmann::json::object_t&>();
-  for (std::size_t k = 0; k < distinct.size(); ++k) members.emplace(distinct[k].first, std::move(values[k]));
+  for (const auto& [name, index] : DistinctColumns(columns)) {
+    nlohmann::json::array_t values;
+    values.reserve(rows.size());
+    for (auto& row : rows) {
+      if (index < row.size())
+        AppendCell(values, std::move(row[index]), times);
+      else
+        values.emplace_back(nullptr);
+    }
+    members.emplace(name, std::move(values));
+  }
   return lists;
 }
 
