@@ -67,6 +67,21 @@ BENCHMARK(BM_PageToJson<restful::Shape::Map>)->Name("PageToJson/map")->Unit(benc
 BENCHMARK(BM_PageToJson<restful::Shape::List>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageToJson<restful::Shape::ListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
 
+// The envelope alone, made and dropped without being written: the share of the value tree.
+template <restful::Shape kShape>
+void BM_PageEnvelope(benchmark::State& state) {
+  const auto page = MixedPage(1000);
+  for (auto _ : state) {
+    auto env = restful::Envelope(kShape, models::ResultSet(page), 25000, {0, 1000});
+    benchmark::DoNotOptimize(env);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+BENCHMARK(BM_PageEnvelope<restful::Shape::Map>)->Name("PageEnvelope/map")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<restful::Shape::List>)->Name("PageEnvelope/list")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<restful::Shape::ListList>)->Name("PageEnvelope/listlist")->Unit(benchmark::kMicrosecond);
+
 // The date-time text of the JSON writer, a large share of a page's cost.
 void BM_Rfc3339(benchmark::State& state) {
   const models::LocalDateTime t{2024, 3, 5, 6, 7, 8, 0};
@@ -106,7 +121,7 @@ void CreateSchema() {
   o.database = "";
   auto admin = models::Engine::Create(o).value();
   auto s = admin->Open().value();
-  for (const std::string sql : {
+  for (const std::string& sql : {
            std::string("DROP DATABASE IF EXISTS ") + kSchema,
            std::string("CREATE DATABASE ") + kSchema,
            std::string("USE ") + kSchema,

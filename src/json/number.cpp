@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "json/write_error.hpp"
 
@@ -9,29 +11,36 @@ namespace json {
 
 namespace {
 
-// "1e-07" -> "1e-7": the exponent keeps its sign and loses its leading zeros.
-void TrimExponent(std::string& s) {
-  auto e = s.find('e');
-  if (e == std::string::npos) return;
-  auto digits = e + 2;
-  auto first = s.find_first_not_of('0', digits);
-  if (first == std::string::npos) first = s.size() - 1;
-  s.erase(digits, first - digits);
+// "1e-07" -> "1e-7": the exponent keeps its sign and loses its leading zeros. Returns the new end.
+char* TrimExponent(char* begin, char* end) {
+  char* e = static_cast<char*>(std::memchr(begin, 'e', end - begin));
+  if (e == nullptr) return end;
+  char* digits = e + 2;
+  char* first = digits;
+  while (first < end - 1 && *first == '0') ++first;
+  if (first == digits) return end;
+  std::memmove(digits, first, end - first);
+  return end - (first - digits);
 }
 
 }  // namespace
 
-std::string FormatNumber(double x) {
+char* WriteNumber(char* buf, double x) {
   if (std::isnan(x)) throw WriteError("json: unsupported value: NaN");
   if (std::isinf(x)) throw WriteError(x > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf");
   double a = std::fabs(x);
+  // Whole numbers below 2^53 are their own shortest text.
+  if (a < 9007199254740992.0 && x == std::trunc(x) && !(x == 0 && std::signbit(x)))
+    return std::to_chars(buf, buf + kNumberRoom, static_cast<std::int64_t>(x)).ptr;
   bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
-  char buf[64];
-  auto res =
-      std::to_chars(buf, buf + sizeof buf, x, exponent ? std::chars_format::scientific : std::chars_format::fixed);
-  std::string s(buf, res.ptr);
-  if (exponent) TrimExponent(s);
-  return s;
+  char* end =
+      std::to_chars(buf, buf + kNumberRoom, x, exponent ? std::chars_format::scientific : std::chars_format::fixed).ptr;
+  return exponent ? TrimExponent(buf, end) : end;
+}
+
+std::string FormatNumber(double x) {
+  char buf[kNumberRoom];
+  return std::string(buf, WriteNumber(buf, x));
 }
 
 }  // namespace json

@@ -9,4 +9,9 @@ namespace json {
 // Throws WriteError for NaN and infinities.
 std::string FormatNumber(double x);
 
+// Writes the text of FormatNumber(x) to buf, which has room for kNumberRoom bytes, and returns
+// its end; throws as FormatNumber does.
+inline constexpr int kNumberRoom = 64;
+char* WriteNumber(char* buf, double x);
+
 }  // namespace json

@@ -1,8 +1,10 @@
 #include "json/string.hpp"
 
-#include <cstdint>
+#include "json/quote.hpp"
 
 namespace json {
+
+namespace quote {
 
 namespace {
 
@@ -11,10 +13,38 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool IsContinuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) { return c >= lo && c <= hi; }
 
-// Length of the well-formed UTF-8 sequence at s[i] (lead byte >= 0x80), or the negative length of
-// its maximal invalid subpart (at least 1).
-int SequenceLength(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
+std::string_view UnicodeEscape(std::uint32_t cp, char (&scratch)[6]) {
+  scratch[0] = '\\';
+  scratch[1] = 'u';
+  for (int i = 0; i < 4; ++i) scratch[2 + i] = kHex[(cp >> (12 - 4 * i)) & 0xF];
+  return {scratch, 6};
+}
+
+std::string_view AsciiEscape(unsigned char c, char (&scratch)[6]) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:  // other control characters, '<', '>', '&'
+      return UnicodeEscape(c, scratch);
+  }
+}
+
+}  // namespace
+
+int SequenceLength(const char* p, const char* end) {
+  auto c = static_cast<unsigned char>(*p);
   int need;
   unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
   if (c >= 0xC2 && c <= 0xDF) {
@@ -31,77 +61,33 @@ int SequenceLength(std::string_view s, std::size_t i) {
     return -1;
   }
   for (int k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return -k;
-    auto b = static_cast<unsigned char>(s[i + k]);
+    if (end - p <= k) return -k;
+    auto b = static_cast<unsigned char>(p[k]);
     if (k == 1 ? !IsContinuation(b, lo, hi) : !IsContinuation(b)) return -k;
   }
   return need + 1;
 }
 
-void AppendUnicodeEscape(std::string& out, std::uint32_t cp) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
-}
-
-void AppendAscii(std::string& out, char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '<':
-    case '>':
-    case '&':
-      AppendUnicodeEscape(out, static_cast<unsigned char>(c));
-      return;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20)
-        AppendUnicodeEscape(out, static_cast<unsigned char>(c));
-      else
-        out += c;
+std::string_view Escape(const char* p, const char* end, int& consumed, char (&scratch)[6]) {
+  const auto c = static_cast<unsigned char>(*p);
+  if (c < 0x80) {
+    consumed = 1;
+    return AsciiEscape(c, scratch);
   }
+  const int len = SequenceLength(p, end);
+  if (len < 0) {
+    consumed = -len;
+    return kReplacement;
+  }
+  consumed = 3;  // U+2028 or U+2029
+  return UnicodeEscape(p[2] == '\xA8' ? 0x2028 : 0x2029, scratch);
 }
 
-}  // namespace
+}  // namespace quote
 
 void AppendQuoted(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      AppendAscii(out, text[i++]);
-      continue;
-    }
-    int len = SequenceLength(text, i);
-    if (len < 0) {
-      out += kReplacement;
-      i += -len;
-    } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
-      AppendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
-      i += 3;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  out += '"';
+  quote::Quote(out, text);
 }
 
 std::string Quote(std::string_view text) {

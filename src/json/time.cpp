@@ -1,15 +1,42 @@
 #include "json/time.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace json {
 
 namespace {
 
-// Seconds east of UTC that the local zone has at this wall-clock time (0 when unknown).
-long LocalOffset(const models::LocalDateTime& t) {
+constexpr std::int64_t kSecondsPerHour = 3600;
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { return n / d - (n % d < 0 ? 1 : 0); }
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, month 1-12.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = FloorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The wall-clock time as seconds since 1970-01-01 00:00 of the same calendar; fields beyond
+// their range carry over as mktime carries them.
+std::int64_t WallSeconds(const models::LocalDateTime& t) {
+  const std::int64_t months = std::int64_t{t.year} * 12 + (t.month - 1);
+  const std::int64_t year = FloorDiv(months, 12);
+  const int month = static_cast<int>(months - year * 12) + 1;
+  const std::int64_t days = DaysFromCivil(year, month, 1) + (t.day - 1);
+  return days * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
+}
+
+// Seconds east of UTC at that wall-clock time as mktime finds it (0 when unknown).
+long MktimeOffset(const models::LocalDateTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -23,36 +50,174 @@ long LocalOffset(const models::LocalDateTime& t) {
   return tm.tm_wday < 0 ? 0 : tm.tm_gmtoff;
 }
 
-void AppendFraction(std::string& out, int microsecond) {
-  if (microsecond <= 0) return;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%06d", microsecond % 1000000);
-  std::string digits(buf);
-  digits.erase(digits.find_last_not_of('0') + 1);
-  out += '.';
-  out += digits;
+// The zone's offset at a UTC instant.
+bool OffsetAt(std::int64_t utc, long& offset) {
+  if (utc < std::numeric_limits<std::time_t>::min() || utc > std::numeric_limits<std::time_t>::max()) return false;
+  const auto when = static_cast<std::time_t>(utc);
+  std::tm tm{};
+  if (localtime_r(&when, &tm) == nullptr) return false;
+  offset = tm.tm_gmtoff;
+  return true;
 }
 
-void AppendOffset(std::string& out, long offset) {
-  if (offset == 0) {
-    out += 'Z';
-    return;
+constexpr std::int32_t kChanges = std::numeric_limits<std::int32_t>::min();
+
+// The one offset that every wall-clock time of the span [start, start + length) has, or
+// kChanges when the offset changes within it (a daylight-saving change). The span passes when
+// its first and its last second, read back through an offset, show that offset; no zone
+// changes its offset twice within a day (the closest changes in the zone data are four days
+// apart), so nothing can hide between the two.
+std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    long first, last;
+    if (!OffsetAt(start - guess, first) || !OffsetAt(start + length - 1 - guess, last)) return kChanges;
+    if (first != last) return kChanges;
+    if (first == guess) return static_cast<std::int32_t>(guess);
+    guess = first;
   }
-  long minutes = std::labs(offset) / 60;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-  out += buf;
+  return kChanges;
+}
+
+// Offsets of recently seen wall-clock days, and of the hours of days in which the offset
+// changes, for one thread and one value of TZ. Times in an hour in which it changes go to
+// mktime each.
+class OffsetCache {
+ public:
+  long Offset(const models::LocalDateTime& t) {
+    const std::int64_t wall = WallSeconds(t);
+    const std::int32_t day = Lookup(days_, FloorDiv(wall, kSecondsPerDay), kSecondsPerDay);
+    if (day != kChanges) return day;
+    const std::int32_t hour = Lookup(hours_, FloorDiv(wall, kSecondsPerHour), kSecondsPerHour);
+    return hour != kChanges ? hour : MktimeOffset(t);
+  }
+
+  // A changed TZ is read again (as mktime would) and empties the cache. Without TZ the system's
+  // zone file is looked at again once a second, so that a change of it is followed as well.
+  void FollowZone() {
+    const char* tz = std::getenv("TZ");
+    const bool same = ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz);
+    if (same && (tz != nullptr || CoarseSeconds() == read_at_)) return;
+    tzset();
+    ready_ = true;
+    tz_set_ = tz != nullptr;
+    tz_ = tz != nullptr ? tz : "";
+    read_at_ = CoarseSeconds();
+    days_.fill(Slot{});
+    hours_.fill(Slot{});
+    guess_ = 0;
+    OffsetAt(0, guess_);
+  }
+
+ private:
+  static constexpr std::int64_t kSecondsPerDay = 86400;
+
+  struct Slot {
+    std::int64_t span = kEmpty;  // the span's number, counted from 1970
+    std::int32_t offset = 0;     // or kChanges
+  };
+  static constexpr std::int64_t kEmpty = std::numeric_limits<std::int64_t>::min();
+
+  template <std::size_t N>
+  std::int32_t Lookup(std::array<Slot, N>& slots, std::int64_t span, std::int64_t length) {
+    Slot& slot = slots[static_cast<std::uint64_t>(span) % N];
+    if (slot.span != span) slot = {span, SpanOffset(span * length, length, guess_)};
+    return slot.offset;
+  }
+
+  static std::int64_t CoarseSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec;
+  }
+
+  bool ready_ = false;
+  bool tz_set_ = false;
+  std::int64_t read_at_ = 0;  // when the zone was last read
+  std::string tz_;
+  long guess_ = 0;  // where the next search starts: the offset found last
+  std::array<Slot, 1024> days_{};
+  std::array<Slot, 64> hours_{};
+};
+
+thread_local OffsetCache offsets;
+
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i)
+    t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  return t;
+}();
+
+// Two digits of v (0-99).
+char* PutPair(char* p, unsigned v) {
+  p[0] = kPairs[2 * v];
+  p[1] = kPairs[2 * v + 1];
+  return p + 2;
+}
+
+// Room for the longest text, fields far out of range included.
+constexpr std::size_t kTextRoom = 128;
+
+// "YYYY-MM-DDThh:mm:ss" (as printf "%04d-%02d-%02dT%02d:%02d:%02d" writes it).
+char* PutWallClock(char* p, const models::LocalDateTime& t) {
+  auto two = [](int v) { return v >= 0 && v <= 99; };
+  if (t.year < 0 || t.year > 9999 || !two(t.month) || !two(t.day) || !two(t.hour) || !two(t.minute) || !two(t.second))
+    return p +
+           std::snprintf(p, 96, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  p = PutPair(p, t.year / 100);
+  p = PutPair(p, t.year % 100);
+  *p++ = '-';
+  p = PutPair(p, t.month);
+  *p++ = '-';
+  p = PutPair(p, t.day);
+  *p++ = 'T';
+  p = PutPair(p, t.hour);
+  *p++ = ':';
+  p = PutPair(p, t.minute);
+  *p++ = ':';
+  return PutPair(p, t.second);
+}
+
+// ".5" for 500000 microseconds: six digits less their trailing zeros; nothing for none.
+char* PutFraction(char* p, int microsecond) {
+  if (microsecond <= 0) return p;
+  const int v = microsecond % 1000000;
+  *p++ = '.';
+  char* digits = p;
+  p = PutPair(p, v / 10000);
+  p = PutPair(p, v / 100 % 100);
+  p = PutPair(p, v % 100);
+  while (p > digits && p[-1] == '0') --p;
+  return p;
+}
+
+char* PutOffset(char* p, long offset) {
+  if (offset == 0) {
+    *p++ = 'Z';
+    return p;
+  }
+  const long minutes = std::labs(offset) / 60;
+  const char sign = offset < 0 ? '-' : '+';
+  if (minutes / 60 > 99) return p + std::snprintf(p, 24, "%c%02ld:%02ld", sign, minutes / 60, minutes % 60);
+  *p++ = sign;
+  p = PutPair(p, static_cast<unsigned>(minutes / 60));
+  *p++ = ':';
+  return PutPair(p, static_cast<unsigned>(minutes % 60));
+}
+
+char* PutRfc3339(char* p, const models::LocalDateTime& t, long offset) {
+  return PutOffset(PutFraction(PutWallClock(p, t), t.microsecond), offset);
 }
 
 }  // namespace
 
-std::string FormatRfc3339(const models::LocalDateTime& t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  std::string out(buf);
-  AppendFraction(out, t.microsecond);
-  AppendOffset(out, LocalOffset(t));
-  return out;
+LocalTimes::LocalTimes() { offsets.FollowZone(); }
+
+std::string LocalTimes::Format(const models::LocalDateTime& t) const {
+  char buf[kTextRoom];
+  return std::string(buf, PutRfc3339(buf, t, offsets.Offset(t)));
 }
+
+std::string FormatRfc3339(const models::LocalDateTime& t) { return LocalTimes().Format(t); }
 
 }  // namespace json

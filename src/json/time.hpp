@@ -8,7 +8,18 @@ namespace json {
 
 // RFC 3339 text of a local date-time: "2021-03-05T14:07:09+08:00", with a fraction only when the
 // microseconds are not zero ("...09.5+08:00", trailing zeros dropped), and the offset that the
-// local zone (TZ) has at that wall-clock time, "Z" when it is zero.
+// local zone (TZ) has at that wall-clock time, "Z" when it is zero. Around a daylight-saving
+// change, a time that the zone skips takes the offset mktime gives it, one that it shows twice
+// either of its offsets. Offsets are kept per thread and wall-clock day (hour, on a day of a
+// change); a change of TZ is followed at the next call, one of the system zone within a second.
 std::string FormatRfc3339(const models::LocalDateTime& t);
+
+// FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
+// once, when the object is made, instead of at each time.
+class LocalTimes {
+ public:
+  LocalTimes();
+  std::string Format(const models::LocalDateTime& t) const;
+};
 
 }  // namespace json

@@ -11,10 +11,12 @@
 namespace restful {
 namespace {
 
+using Columns = std::vector<std::pair<std::string, std::size_t>>;
+
 // The distinct column names in order of first appearance, each with the index of its last
 // column (a later column of the same name wins, as in a row object).
-std::vector<std::pair<std::string, std::size_t>> DistinctColumns(const std::vector<models::Column>& columns) {
-  std::vector<std::pair<std::string, std::size_t>> out;
+Columns DistinctColumns(const std::vector<models::Column>& columns) {
+  Columns out;
   std::unordered_map<std::string_view, std::size_t> seen;
   out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -30,19 +32,46 @@ std::vector<std::pair<std::string, std::size_t>> DistinctColumns(const std::vect
 // Ceiling of n / d for d > 0 (C++ division truncates toward zero, the ceiling for n <= 0).
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return n > 0 ? (n - 1) / d + 1 : n / d; }
 
-// The distinct columns in the key order of a row object, so that each member goes in at the end.
-std::vector<std::pair<std::string, std::size_t>> SortedColumns(const std::vector<models::Column>& columns) {
-  auto out = DistinctColumns(columns);
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+// Hands the JSON value of a cell to put: numbers as numbers, texts as texts (moved), date-times
+// as RFC 3339 texts, NULL and the zero date as null.
+template <class Put>
+void PutCell(models::Cell&& cell, const json::LocalTimes& times, Put&& put) {
+  struct Visit {
+    const json::LocalTimes& times;
+    Put& put;
+    void operator()(std::monostate) const { put(nullptr); }
+    void operator()(std::int64_t v) const { put(v); }
+    void operator()(std::uint64_t v) const { put(v); }
+    void operator()(double v) const { put(v); }
+    void operator()(std::string& v) const { put(std::move(v)); }
+    void operator()(const models::LocalDateTime& t) const {
+      if (IsZeroDate(t))
+        put(nullptr);
+      else
+        put(times.Format(t));
+    }
+  };
+  std::visit(Visit{times, put}, cell);
+}
+
+// Appends the cell's value to a list, made in place.
+void AppendCell(nlohmann::json::array_t& values, models::Cell&& cell, const json::LocalTimes& times) {
+  PutCell(std::move(cell), times, [&](auto&& v) { values.emplace_back(std::forward<decltype(v)>(v)); });
+}
+
+nlohmann::json ToJson(models::Cell&& cell, const json::LocalTimes& times) {
+  nlohmann::json out;
+  PutCell(std::move(cell), times, [&](auto&& v) { out = std::forward<decltype(v)>(v); });
   return out;
 }
 
-nlohmann::json RowObject(const std::vector<std::pair<std::string, std::size_t>>& sorted, models::Row&& row) {
+// A row object, its members in key order so that each goes in at the end; NULL columns left out.
+nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
   nlohmann::json obj = nlohmann::json::object();
   auto& members = obj.get_ref<nlohmann::json::object_t&>();
   for (const auto& [name, index] : sorted) {
     if (index >= row.size()) continue;
-    auto value = CellJson(std::move(row[index]));
+    auto value = ToJson(std::move(row[index]), times);
     if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
   }
   return obj;
@@ -50,22 +79,31 @@ nlohmann::json RowObject(const std::vector<std::pair<std::string, std::size_t>>&
 
 nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
   if (rows.empty()) return nullptr;
-  const auto sorted = SortedColumns(columns);
+  auto sorted = DistinctColumns(columns);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const json::LocalTimes times;
   nlohmann::json list = nlohmann::json::array();
   auto& items = list.get_ref<nlohmann::json::array_t&>();
   items.reserve(rows.size());
-  for (auto& row : rows) items.push_back(RowObject(sorted, std::move(row)));
+  for (auto& row : rows) items.push_back(RowObject(sorted, std::move(row), times));
   return list;
 }
 
 nlohmann::json ColumnLists(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
   nlohmann::json lists = nlohmann::json::object();
   if (rows.empty()) return lists;
+  const json::LocalTimes times;
+  auto& members = lists.get_ref<nlohmann::json::object_t&>();
   for (const auto& [name, index] : DistinctColumns(columns)) {
-    nlohmann::json values = nlohmann::json::array();
-    values.get_ref<nlohmann::json::array_t&>().reserve(rows.size());
-    for (auto& row : rows) values.push_back(index < row.size() ? CellJson(std::move(row[index])) : nullptr);
-    lists[name] = std::move(values);
+    nlohmann::json::array_t values;
+    values.reserve(rows.size());
+    for (auto& row : rows) {
+      if (index < row.size())
+        AppendCell(values, std::move(row[index]), times);
+      else
+        values.emplace_back(nullptr);
+    }
+    members.emplace(name, std::move(values));
   }
   return lists;
 }
@@ -76,13 +114,19 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
   if (!rows.empty()) {
     const auto distinct = DistinctColumns(columns);
     for (const auto& [name, index] : distinct) names.push_back(name);
-    list.get_ref<nlohmann::json::array_t&>().reserve(rows.size());
+    auto& items = list.get_ref<nlohmann::json::array_t&>();
+    items.reserve(rows.size());
+    const json::LocalTimes times;
     for (auto& row : rows) {
-      nlohmann::json values = nlohmann::json::array();
-      values.get_ref<nlohmann::json::array_t&>().reserve(distinct.size());
-      for (const auto& [name, index] : distinct)
-        values.push_back(index < row.size() ? CellJson(std::move(row[index])) : nullptr);
-      list.push_back(std::move(values));
+      nlohmann::json::array_t values;
+      values.reserve(distinct.size());
+      for (const auto& [name, index] : distinct) {
+        if (index < row.size())
+          AppendCell(values, std::move(row[index]), times);
+        else
+          values.emplace_back(nullptr);
+      }
+      items.emplace_back(std::move(values));
     }
   }
   env["columnsname"] = std::move(names);
@@ -91,20 +135,7 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
 
 }  // namespace
 
-nlohmann::json CellJson(models::Cell&& cell) {
-  struct Visit {
-    nlohmann::json operator()(std::monostate) const { return nullptr; }
-    nlohmann::json operator()(std::int64_t v) const { return v; }
-    nlohmann::json operator()(std::uint64_t v) const { return v; }
-    nlohmann::json operator()(double v) const { return v; }
-    nlohmann::json operator()(std::string& v) const { return std::move(v); }
-    nlohmann::json operator()(const models::LocalDateTime& t) const {
-      if (IsZeroDate(t)) return nullptr;
-      return json::FormatRfc3339(t);
-    }
-  };
-  return std::visit(Visit{}, cell);
-}
+nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
 
 nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window) {
   const auto rows = static_cast<std::int64_t>(page.rows.size());

@@ -113,3 +113,61 @@ TEST(JsonWrite, DeepNestingDoesNotExhaustTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each kind of byte that needs care, at every place of a longer text, so that texts read in
+// blocks are cut at each point.
+TEST(JsonWrite, SpecialBytesAnywhereInALongText) {
+  const struct {
+    std::string in, out;
+  } specials[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"<", "\\u003c"},
+      {">", "\\u003e"},
+      {"&", "\\u0026"},
+      {"\n", "\\n"},
+      {"\x1f", "\\u001f"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x7f", "\x7f"},
+      {" ", " "},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE2\x80\xA8", "\\u2028"},
+      {"\x80", "\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xE7\x89", "\xEF\xBF\xBD"},
+  };
+  for (const auto& s : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a'), after(40 - at, 'z');
+      EXPECT_EQ(json::Write(Json(before + s.in + after)), "\"" + before + s.out + after + "\"")
+          << "byte " << static_cast<int>(static_cast<unsigned char>(s.in[0])) << " at " << at;
+    }
+  }
+}
+
+TEST(JsonWrite, WholeNumbersAroundTwoToThe53) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {9007199254740991.0, "9007199254740991"},
+      {-9007199254740991.0, "-9007199254740991"},
+      {9007199254740992.0, "9007199254740992"},
+      {4503599627370495.5, "4503599627370495.5"},
+      {-1.0, "-1"},
+      {123456789.0, "123456789"},
+  };
+  for (const auto& [x, text] : cases) EXPECT_EQ(json::Write(Json(x)), text);
+}
+
+TEST(JsonWrite, TextsLargerThanTheKeptBuffer) {
+  const std::string big((1u << 20) + 1, 'x');
+  const Json value = Json::array({big, "<"});
+  const std::string expected = "[\"" + big + "\",\"\\u003c\"]";
+  EXPECT_EQ(json::Write(value), expected);
+  EXPECT_EQ(json::Write(Json::array({1, "a"})), R"([1,"a"])");
+  std::string out = "[";
+  json::AppendTo(out, value);
+  EXPECT_EQ(out, "[" + expected);
+}
+
+}  // namespace
