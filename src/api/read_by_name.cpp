@@ -25,10 +25,8 @@ const nlohmann::json& Member(const nlohmann::json& body, const char* key) {
 void LogRead(const http::Context& c, const nlohmann::json& body, const std::string& name,
              const restful::BoundArgs& bound, const ReadByNameOptions& options) {
   if (options.quiet_names && (name == "getNoMesList" || name == "getNoMesCount")) return;
-  if (restful::Has(body, "parammaps"))
-    logging::Info("GetDataByName", c.values, c.remote_addr, name, restful::MaskedParammaps(body));
-  else if (restful::Has(body, "params"))
-    logging::Info("GetDataByName", c.values, c.remote_addr, name, bound.LogText());
+  if (auto shown = restful::BoundForLog(body, bound))
+    logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
 }
 
 }  // namespace

@@ -17,10 +17,8 @@ namespace {
 
 void LogWrite(const http::Context& c, const nlohmann::json& body, const std::string& name,
               const restful::BoundArgs& bound) {
-  if (restful::Has(body, "parammaps"))
-    logging::Info("PostDataByName ", c.values, c.remote_addr, name, restful::MaskedParammaps(body));
-  else if (restful::Has(body, "params"))
-    logging::Info("PostDataByName ", c.values, c.remote_addr, name, bound.LogText());
+  if (auto shown = restful::BoundForLog(body, bound))
+    logging::Info("PostDataByName ", c.values, c.remote_addr, name, *shown);
 }
 
 }  // namespace

@@ -9,6 +9,18 @@
 
 namespace json {
 
+std::tm ToTm(const models::LocalDateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return tm;
+}
+
 namespace {
 
 constexpr std::int64_t kSecondsPerHour = 3600;
@@ -37,14 +49,7 @@ std::int64_t WallSeconds(const models::LocalDateTime& t) {
 
 // Seconds east of UTC at that wall-clock time as mktime finds it (0 when unknown).
 long MktimeOffset(const models::LocalDateTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
+  std::tm tm = ToTm(t);
   tm.tm_wday = -1;
   std::mktime(&tm);
   return tm.tm_wday < 0 ? 0 : tm.tm_gmtoff;

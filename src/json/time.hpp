@@ -1,5 +1,6 @@
 #pragma once
 // Date-times as JSON text.
+#include <ctime>
 #include <string>
 
 #include "models/value.hpp"
@@ -13,6 +14,9 @@ namespace json {
 // either of its offsets. Offsets are kept per thread and wall-clock day (hour, on a day of a
 // change); a change of TZ is followed at the next call, one of the system zone within a second.
 std::string FormatRfc3339(const models::LocalDateTime& t);
+
+// The wall-clock fields of a local date-time, ready for mktime (DST left to the zone).
+std::tm ToTm(const models::LocalDateTime& t);
 
 // FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
 // once, when the object is made, instead of at each time.

@@ -98,4 +98,10 @@ std::string MaskedParammaps(const nlohmann::json& body) {
   return TextOf(Masked(body["parammaps"]));
 }
 
+std::optional<std::string> BoundForLog(const nlohmann::json& body, const BoundArgs& bound) {
+  if (Has(body, "parammaps")) return MaskedParammaps(body);
+  if (Has(body, "params")) return bound.LogText();
+  return std::nullopt;
+}
+
 }  // namespace restful

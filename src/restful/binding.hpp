@@ -1,6 +1,7 @@
 #pragma once
 // Binding a named statement's parameters from a JSON request body.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,9 @@ BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body
 
 // "parammaps" for a log line: members with sensitive names show "***".
 std::string MaskedParammaps(const nlohmann::json& body);
+
+// What a handler's log line shows of the bound values: the masked "parammaps", else the masked
+// positional values, none when the body carries neither.
+std::optional<std::string> BoundForLog(const nlohmann::json& body, const BoundArgs& bound);
 
 }  // namespace restful

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "json/time.hpp"
+
 namespace restful {
 namespace {
 
@@ -23,14 +25,7 @@ std::string FloatText(double v) {
 
 // The zone's offset and abbreviation at that local time.
 std::string ZoneText(const models::LocalDateTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
+  std::tm tm = json::ToTm(t);
   std::time_t when = std::mktime(&tm);
   std::tm local{};
   localtime_r(&when, &local);
