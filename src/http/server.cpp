@@ -59,14 +59,15 @@ std::vector<std::unique_ptr<IoLoop>> MakeLoops(std::size_t count) {
 }
 
 struct Server::Impl {
-  Impl(ServerOptions opts, Handler h)
+  Impl(ServerOptions opts, Handler h, InlineTest inline_test)
       : options(std::move(opts)),
         handler(std::move(h)),
+        runs_inline(std::move(inline_test)),
         loops(MakeLoops(IoThreads(options))),
         acceptor(loops[0]->ioc),
         retry(loops[0]->ioc),
         workers(std::max<std::size_t>(1, options.workers)),
-        env{options, handler, workers} {}
+        env{options, handler, runs_inline, workers} {}
 
   e::Result<std::uint16_t> Listen();
   e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
@@ -77,6 +78,7 @@ struct Server::Impl {
 
   ServerOptions options;
   Handler handler;
+  InlineTest runs_inline;
   std::optional<net::ssl::context> tls;
   std::vector<std::unique_ptr<IoLoop>> loops;  // the first one also accepts
   std::size_t next_loop = 0;
@@ -181,8 +183,8 @@ void Server::Impl::Stop() {
   for (auto& loop : loops) loop->ioc.stop();
 }
 
-Server::Server(ServerOptions options, Handler handler)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+Server::Server(ServerOptions options, Handler handler, InlineTest runs_inline)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(runs_inline))) {}
 
 Server::~Server() {
   Stop();
