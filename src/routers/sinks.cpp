@@ -1,20 +1,19 @@
-#include <cstdio>
+#include <unistd.h>
 
+#include "routers/line_writer.hpp"
 #include "routers/middleware.hpp"
 
 namespace routers {
 
-namespace {
-
-// One call per line, so lines of concurrent requests never interleave.
-void WriteLine(std::FILE* stream, std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fflush(stream);
+// Never destroyed, so that a line written while the process ends still has its writer.
+void WriteStdout(std::string_view line) {
+  static auto* out = new LineWriter(STDOUT_FILENO);
+  out->Write(line);
 }
 
-}  // namespace
-
-void WriteStdout(std::string_view line) { WriteLine(stdout, line); }
-void WriteStderr(std::string_view line) { WriteLine(stderr, line); }
+void WriteStderr(std::string_view line) {
+  static auto* err = new LineWriter(STDERR_FILENO);
+  err->Write(line);
+}
 
 }  // namespace routers
