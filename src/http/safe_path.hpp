@@ -8,7 +8,7 @@ namespace http {
 
 // Cleans the request path ("." and empty segments dropped, ".." never climbing above the folder),
 // joins it to the folder and resolves symbolic links. The result is the resolved file, or nothing
-// when it would lie outside the folder.
+// when it would lie outside the folder (a file that does not exist may give nothing too).
 std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& folder, std::string_view requested);
 
 // Whether path lies inside base or is base itself (both already resolved).

@@ -41,6 +41,8 @@ class StaticMounts : public ::testing::Test {
     Write("../outside.txt", "outside the installation");
     fs::create_symlink("../../secret.txt", base_ / "dist/static/link-out");
     fs::create_symlink("app.js", base_ / "dist/static/link-in");
+    fs::create_symlink(base_ / "dist/static/app.js", base_ / "dist/static/link-abs");
+    fs::create_symlink(base_ / "secret.txt", base_ / "dist/static/link-abs-out");
     fs::create_symlink("mailreport", base_ / "uploads/reports");
     setting::ServerSetting.RunMode = "test";
     setting::ServerSetting.NoAuth = 0;
@@ -88,6 +90,7 @@ TEST_F(StaticMounts, ServesEachMountWithItsType) {
            {"/static/style.css", "dist/static/style.css", "text/css; charset=utf-8"},
            {"/static/Photo.PNG", "dist/static/Photo.PNG", "image/png"},
            {"/static/link-in", "dist/static/app.js", "text/javascript; charset=utf-8"},
+           {"/static/link-abs", "dist/static/app.js", "text/javascript; charset=utf-8"},
            {"/datas/a.json", "dist/datas/a.json", "application/json"},
            {"/file/doc.pdf", "uploads/file/doc.pdf", "application/pdf"},
            {"/uploads/file/doc.pdf", "uploads/file/doc.pdf", "application/pdf"},
@@ -117,7 +120,8 @@ TEST_F(StaticMounts, RefusesWhatIsMissingOrOutsideTheMount) {
         // climbing out, plain and encoded
         "/static/../../secret.txt", "/static/%2e%2e/%2e%2e/secret.txt", "/static/..%2f..%2fsecret.txt",
         "/static/%2E%2E%2F%2E%2E%2Fsecret.txt", "/static/%252e%252e/%252e%252e/secret.txt",
-        "/uploads/../../outside.txt", "/file/..%2f..%2f..%2foutside.txt", "/static/link-out", "/static/app.js%00.png",
+        "/uploads/../../outside.txt", "/file/..%2f..%2f..%2foutside.txt", "/static/link-out", "/static/link-abs-out",
+        "/static/app.js%00.png",
         // the report folders are not served
         "/uploads/mailreport/cost.xlsx", "/uploads/Downloadmailreport/cost.xlsx", "/uploads/./mailreport/cost.xlsx",
         "/uploads/file/../mailreport/cost.xlsx", "/uploads/%6dailreport/cost.xlsx", "/uploads/reports/cost.xlsx",
