@@ -14,6 +14,16 @@ using LineSink = std::function<void(std::string_view line)>;
 void WriteStdout(std::string_view line);
 void WriteStderr(std::string_view line);
 
+// While one is alive, the lines that its thread writes through WriteStdout are kept and go out
+// together, in their order, when the outermost one ends: one request's log lines in one write.
+class StdoutBatch {
+ public:
+  StdoutBatch();
+  ~StdoutBatch();
+  StdoutBatch(const StdoutBatch&) = delete;
+  StdoutBatch& operator=(const StdoutBatch&) = delete;
+};
+
 // After the rest of the chain: "   map[k:v ...] " and a line end, the request's context values in
 // ascending key order.
 http::Handler RequestLogger(LineSink out = WriteStdout);

@@ -1,14 +1,18 @@
 // Lines written from many threads at once reach the descriptor whole, each once, in each thread's
-// order: lines longer than a pipe writes at once included.
+// order: lines longer than a pipe writes at once included. A batch holds its thread's lines.
 #include "routers/line_writer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "routers/middleware.hpp"
 
 namespace {
 
@@ -52,6 +56,55 @@ TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
     ++next[t];
   }
   EXPECT_EQ(count, kThreads * kLines);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output swapped for a non-blocking pipe while the test runs.
+class StdoutPipe {
+ public:
+  StdoutPipe() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    EXPECT_EQ(::pipe2(fds_, O_NONBLOCK), 0);
+    ::dup2(fds_[1], STDOUT_FILENO);
+  }
+  ~StdoutPipe() {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  std::string Read() {
+    char buf[4096];
+    ssize_t n = ::read(fds_[0], buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  int saved_ = -1;
+  int fds_[2] = {-1, -1};
+};
+
+TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
+  StdoutPipe out;
+  {
+    routers::StdoutBatch batch;
+    routers::WriteStdout("first\n");
+    {
+      routers::StdoutBatch inner;
+      routers::WriteStdout("second\n");
+    }
+    EXPECT_EQ(out.Read(), "");
+    std::thread([] { routers::WriteStdout("other thread\n"); }).join();
+    EXPECT_EQ(out.Read(), "other thread\n");
+    routers::WriteStdout("third\n");
+  }
+  EXPECT_EQ(out.Read(), "first\nsecond\nthird\n");
+  routers::WriteStdout("unbatched\n");
+  EXPECT_EQ(out.Read(), "unbatched\n");
 }
 
 }  // namespace
