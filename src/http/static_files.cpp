@@ -28,8 +28,9 @@ Handler ServeFile(std::filesystem::path file) {
 
 Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden) {
   return [folder = std::move(folder), param = std::move(param), hidden = std::move(hidden)](Context& ctx) {
-    auto file = ResolveBelow(folder, ctx.param(param));
-    if (!file || InHidden(*file, hidden) || !SendFile(ctx, *file)) ctx.status_only(404);
+    auto file = OpenBelow(folder, ctx.param(param));
+    if (!file || InHidden(file->path, hidden) || !SendFile(ctx, file->path, std::move(file->file)))
+      ctx.status_only(404);
   };
 }
 
