@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/session.hpp"
@@ -44,7 +45,31 @@ e::Result<net::ssl::context> LoadTls(const ServerOptions& options) {
   return tls;
 }
 
+// The loop of the I/O thread that runs this code, if it is one.
+thread_local net::io_context* current_loop = nullptr;
+
+// Runs its function once: when called, or else when dropped by a loop that stops first.
+class RunOnce {
+ public:
+  explicit RunOnce(std::function<void()> fn) : fn_(std::move(fn)) {}
+  RunOnce(RunOnce&& other) noexcept : fn_(std::exchange(other.fn_, nullptr)) {}
+  RunOnce& operator=(RunOnce&&) = delete;
+  ~RunOnce() {
+    if (fn_) fn_();
+  }
+  void operator()() { std::exchange(fn_, nullptr)(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
 }  // namespace
+
+bool AfterReadyWork(std::function<void()> done) {
+  if (!current_loop) return false;
+  net::post(*current_loop, RunOnce(std::move(done)));
+  return true;
+}
 
 // One I/O thread's loop: each connection stays on the loop it was given, so none needs a lock.
 struct IoLoop {
@@ -164,6 +189,10 @@ void Server::Impl::StartSession(tcp::socket socket) {
 
 void Server::Impl::Run() {
   auto serve = [](net::io_context& ioc) {
+    current_loop = &ioc;
+    struct Leave {
+      ~Leave() { current_loop = nullptr; }
+    } leave;
     for (;;) {
       try {
         ioc.run();

@@ -31,6 +31,11 @@ struct ServerOptions {
 // fields): whether the handler answers it without blocking.
 using InlineTest = std::function<bool(const Context&)>;
 
+// On one of a server's I/O threads: `done` runs on that thread once the work already waiting there
+// is through (the other connections ready now), or when the server goes first; true. Elsewhere
+// false, and `done` never runs.
+bool AfterReadyWork(std::function<void()> done);
+
 class Server {
  public:
   // Without an inline test every request goes to the worker pool.

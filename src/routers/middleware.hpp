@@ -15,7 +15,8 @@ void WriteStdout(std::string_view line);
 void WriteStderr(std::string_view line);
 
 // While one is alive, the lines that its thread writes through WriteStdout are kept and go out
-// together, in their order, when the outermost one ends: one request's log lines in one write.
+// together, in their order, when the outermost one ends; on a server's I/O thread, once the
+// requests ready on its loop are answered too: many requests' log lines in one write.
 class StdoutBatch {
  public:
   StdoutBatch();

@@ -235,6 +235,30 @@ TEST(ServerConnection, InlineRequestsDoNotWaitForTheWorkers) {
   EXPECT_EQ(slow.get(), "released");
 }
 
+// Work left for after the ready requests runs on the same I/O thread before the connection's next
+// request is read; off the I/O threads there is none.
+TEST(ServerConnection, WorkAfterTheReadyRequestsRunsOnTheIoThread) {
+  std::atomic<bool> deferred_ran{false}, same_thread{false};
+  RunningServer server(
+      [&](http::Context& ctx) {
+        if (ctx.path == "/defer") {
+          auto here = std::this_thread::get_id();
+          bool deferred = http::AfterReadyWork([&, here] {
+            same_thread = std::this_thread::get_id() == here;
+            deferred_ran = true;
+          });
+          return ctx.text(200, deferred ? "deferred" : "not deferred");
+        }
+        ctx.text(200, deferred_ran ? "ran" : "not yet");
+      },
+      RunningServer::Loopback(), [](const http::Context&) { return true; });
+  Client client(server.port());
+  EXPECT_EQ(client.Exchange(RequestText("GET", "/defer")).message.body(), "deferred");
+  EXPECT_EQ(client.Exchange(RequestText("GET", "/check")).message.body(), "ran");
+  EXPECT_TRUE(same_thread);
+  EXPECT_FALSE(http::AfterReadyWork([] { ADD_FAILURE() << "ran off the I/O threads"; }));
+}
+
 TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
   RunningServer server([](http::Context& ctx) {
     if (ctx.path == "/std") throw std::runtime_error("boom");
