@@ -28,7 +28,8 @@ struct ServerOptions {
 };
 
 // Given a request with its method, target, headers and decoded path (not yet its query or form
-// fields): whether the handler answers it without blocking.
+// fields): whether the handler answers it without blocking. Requests with a body of more than
+// 64 KiB go to the workers all the same, so that no large form is decoded on an I/O thread.
 using InlineTest = std::function<bool(const Context&)>;
 
 // On one of a server's I/O threads: `done` runs on that thread once the work already waiting there

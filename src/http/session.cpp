@@ -24,7 +24,8 @@ namespace net = boost::asio;
 
 constexpr std::size_t kDrainBuffer = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
-constexpr std::chrono::seconds kLinger{3};  // how long a closing connection drains what the client still sends
+constexpr std::chrono::seconds kLinger{3};      // how long a closing connection drains what the client still sends
+constexpr std::size_t kInlineBody = 64 * 1024;  // larger bodies are decoded on a worker, whatever the route
 
 bool IsMalformedRequest(const beast::error_code& ec) {
   static const auto& http_errors = bhttp::make_error_code(bhttp::error::end_of_stream).category();
@@ -160,6 +161,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   bool RunsInline() {
+    if (ctx_->body.size() > kInlineBody) return false;
     try {
       return env_.runs_inline(*ctx_);
     } catch (const std::exception& ex) {

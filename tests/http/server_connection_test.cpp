@@ -259,6 +259,14 @@ TEST(ServerConnection, WorkAfterTheReadyRequestsRunsOnTheIoThread) {
   EXPECT_FALSE(http::AfterReadyWork([] { ADD_FAILURE() << "ran off the I/O threads"; }));
 }
 
+TEST(ServerConnection, RequestsWithALargeBodyGoToTheWorkersEvenWhenInline) {
+  RunningServer server([](http::Context& ctx) { ctx.text(200, http::AfterReadyWork([] {}) ? "io thread" : "worker"); },
+                       RunningServer::Loopback(), [](const http::Context&) { return true; });
+  Client client(server.port());
+  EXPECT_EQ(client.Exchange(RequestText("POST", "/f", "", std::string(64 * 1024, 'a'))).message.body(), "io thread");
+  EXPECT_EQ(client.Exchange(RequestText("POST", "/f", "", std::string(64 * 1024 + 1, 'a'))).message.body(), "worker");
+}
+
 TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
   RunningServer server([](http::Context& ctx) {
     if (ctx.path == "/std") throw std::runtime_error("boom");
