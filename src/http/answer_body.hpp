@@ -11,32 +11,18 @@
 
 #include "e/result.hpp"
 #include "http/context.hpp"
+#include "http/file_handle.hpp"
 
 namespace http {
 
-// An open file descriptor, closed when it goes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 struct OpenSpan {
-  FileHandle file;
+  std::shared_ptr<const FileHandle> file;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };
 
-// Opens the file of a span and checks that it holds the whole span.
+// Opens the file of a span and checks that it holds the whole span; a span that comes with its file
+// open takes that, as the handler found it.
 e::Result<OpenSpan> OpenFileSpan(const FileSpan& span);
 
 struct AnswerBody {

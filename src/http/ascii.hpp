@@ -1,14 +1,16 @@
 #pragma once
 // ASCII text helpers of the HTTP code: header names and tokens compare without regard to case.
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace http {
 
+// "A" to "Z" lowered, every other byte as it is, whatever the locale.
+constexpr unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 inline bool IEquals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return AsciiLower(static_cast<unsigned char>(x)) == AsciiLower(static_cast<unsigned char>(y));
          });
 }
 

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "http/file_handle.hpp"
+
 namespace http {
 
 // Header names compare without regard to case.
@@ -39,6 +41,8 @@ struct FileSpan {
   std::filesystem::path path;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
+  // The file open for reading, when the handler has it; else it is opened by path.
+  std::shared_ptr<const FileHandle> file = nullptr;
 };
 
 struct Response {
@@ -57,18 +61,18 @@ using HandlerChain = std::vector<Handler>;
 class Context {
  public:
   // --- the request ---
-  std::string method;                                // "GET", "POST", ...
-  std::string target;                                // as sent: path and query, undecoded
-  std::string path;                                  // decoded path
-  std::string raw_query;                             // the part after "?", undecoded
-  std::multimap<std::string, std::string> query;     // decoded query parameters
-  Headers headers;                                   // request headers
-  std::string body;                                  // the body (empty for multipart)
-  std::map<std::string, std::string> params;         // path parameters (":name", "*any")
-  std::multimap<std::string, std::string> form;      // url-encoded or multipart form fields
-  std::vector<FormFile> files;                       // multipart file parts
-  std::string remote_addr;                           // peer address of the connection
-  std::string full_path;                             // the registered route, "" when none matched
+  std::string method;                             // "GET", "POST", ...
+  std::string target;                             // as sent: path and query, undecoded
+  std::string path;                               // decoded path
+  std::string raw_query;                          // the part after "?", undecoded
+  std::multimap<std::string, std::string> query;  // decoded query parameters
+  Headers headers;                                // request headers
+  std::string body;                               // the body (empty for multipart)
+  std::map<std::string, std::string> params;      // path parameters (":name", "*any")
+  std::multimap<std::string, std::string> form;   // url-encoded or multipart form fields
+  std::vector<FormFile> files;                    // multipart file parts
+  std::string remote_addr;                        // peer address of the connection
+  std::string full_path;                          // the registered route, "" when none matched
 
   // The first value of a request header, "" when absent.
   std::string header(std::string_view name) const;

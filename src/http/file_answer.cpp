@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +75,15 @@ bool NotModified(const Context& ctx, std::time_t modified) {
 
 }  // namespace
 
-bool SendFile(Context& ctx, const std::filesystem::path& file) {
+bool SendFile(Context& ctx, const std::filesystem::path& file, FileHandle opened) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), R_OK) != 0) return false;
+  if (opened.open()) {
+    if (::fstat(opened.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  } else if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), R_OK) != 0) {
+    return false;
+  }
+  std::shared_ptr<const FileHandle> handle;
+  if (opened.open()) handle = std::make_shared<const FileHandle>(std::move(opened));
   auto size = static_cast<std::uint64_t>(st.st_size);
   ctx.set_header("Last-Modified", FormatHttpDate(st.st_mtim.tv_sec));
   if (NotModified(ctx, st.st_mtim.tv_sec)) {
@@ -95,11 +102,11 @@ bool SendFile(Context& ctx, const std::filesystem::path& file) {
     ctx.set_header("Content-Range", "bytes " + std::to_string(r->first) + "-" +
                                         std::to_string(r->first + r->length - 1) + "/" + std::to_string(size));
     ctx.set_header("Content-Length", std::to_string(r->length));
-    ctx.file(206, FileSpan{file, r->first, r->length});
+    ctx.file(206, FileSpan{file, r->first, r->length, std::move(handle)});
     return true;
   }
   ctx.set_header("Content-Length", std::to_string(size));
-  ctx.file(200, FileSpan{file, 0, size});
+  ctx.file(200, FileSpan{file, 0, size, std::move(handle)});
   return true;
 }
 

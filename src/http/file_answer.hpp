@@ -4,10 +4,12 @@
 #include <filesystem>
 
 #include "http/context.hpp"
+#include "http/file_handle.hpp"
 
 namespace http {
 
 // Answers with the file; false, with nothing written, when it is not a readable regular file.
-bool SendFile(Context& ctx, const std::filesystem::path& file);
+// `opened`, when open, is that file already open for reading: it is checked and sent instead.
+bool SendFile(Context& ctx, const std::filesystem::path& file, FileHandle opened = FileHandle());
 
 }  // namespace http

@@ -20,17 +20,26 @@ std::string_view TargetPath(std::string_view target) {
 }  // namespace
 
 e::Status DecodeRequest(Context& ctx) {
+  if (auto failed = DecodeTarget(ctx)) return failed;
+  DecodeFields(ctx);
+  return std::nullopt;
+}
+
+e::Status DecodeTarget(Context& ctx) {
   auto path = DecodePath(TargetPath(ctx.target));
   if (!path) return e::Error{"malformed escape in the request path"};
   ctx.path = std::move(*path);
   std::size_t question = ctx.target.find('?');
   if (question != std::string::npos) ctx.raw_query = ctx.target.substr(question + 1);
   ctx.response.head_only = ctx.method == "HEAD";
+  return std::nullopt;
+}
+
+void DecodeFields(Context& ctx) {
   if (ParseMediaType(ctx.header("Content-Type")).type == "application/x-www-form-urlencoded")
     ParseUrlEncoded(ctx.body, ctx.form);
   ParseUrlEncoded(ctx.raw_query, ctx.query);
   ctx.form.insert(ctx.query.begin(), ctx.query.end());
-  return std::nullopt;
 }
 
 }  // namespace http

@@ -11,4 +11,9 @@ namespace http {
 // malformed escape.
 e::Status DecodeRequest(Context& ctx);
 
+// The two steps of DecodeRequest: first the path and the raw query (enough to route the
+// request), then the query parameters and the form fields.
+e::Status DecodeTarget(Context& ctx);
+void DecodeFields(Context& ctx);
+
 }  // namespace http

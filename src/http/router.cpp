@@ -1,5 +1,6 @@
 #include "http/router.hpp"
 
+#include <boost/container/small_vector.hpp>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -9,7 +10,7 @@ namespace http {
 
 namespace {
 
-using Captures = std::vector<std::pair<std::string_view, std::string_view>>;
+using Captures = boost::container::small_vector<std::pair<std::string_view, std::string_view>, 4>;
 
 std::string JoinPaths(std::string_view prefix, std::string_view path) {
   if (path.empty()) return std::string(prefix);
@@ -66,6 +67,7 @@ struct Router::Node {
   struct Endpoint {
     std::string pattern;
     HandlerChain chain;
+    Blocking blocking = Blocking::kMay;
   };
 
   std::map<std::string, std::unique_ptr<Node>, std::less<>> children;
@@ -125,9 +127,9 @@ RouterGroup RouterGroup::Group(std::string_view prefix) const {
   return RouterGroup(router_, JoinPaths(prefix_, prefix), middleware_);
 }
 
-void RouterGroup::Add(std::string_view method, std::string_view path, Handler handler) {
+void RouterGroup::Add(std::string_view method, std::string_view path, Handler handler, Blocking blocking) {
   has_routes_ = true;
-  router_->add_route(method, JoinPaths(prefix_, path), middleware_, std::move(handler));
+  router_->add_route(method, JoinPaths(prefix_, path), middleware_, std::move(handler), blocking);
 }
 
 Router::Router() { not_found_chain_.push_back(WriteNotFound); }
@@ -144,7 +146,7 @@ void Router::Use(Handler middleware) {
 RouterGroup Router::Group(std::string_view prefix) { return RouterGroup(this, std::string(prefix), {}); }
 
 void Router::add_route(std::string_view method, const std::string& path, const HandlerChain& group_middleware,
-                       Handler handler) {
+                       Handler handler, Blocking blocking) {
   if (path.empty() || path.front() != '/') throw std::logic_error("route path must begin with '/': " + path);
   auto& root = trees_[std::string(method)];
   if (!root) root = std::make_unique<Node>();
@@ -181,7 +183,7 @@ void Router::add_route(std::string_view method, const std::string& path, const H
   HandlerChain chain = global_;
   chain.insert(chain.end(), group_middleware.begin(), group_middleware.end());
   chain.push_back(std::move(handler));
-  *slot = Node::Endpoint{path, std::move(chain)};
+  *slot = Node::Endpoint{path, std::move(chain), blocking};
   if (on_route_) on_route_(std::string(method), path, (*slot)->chain.size());
 }
 
@@ -217,6 +219,15 @@ void Router::Handle(Context& ctx) const {
   ctx.set_chain(&not_found_chain_);
   ctx.next();
   WriteNotFound(ctx);
+}
+
+bool Router::RunsInline(const Context& ctx) const {
+  std::string_view path = ctx.path.empty() ? std::string_view("/") : std::string_view(ctx.path);
+  auto tree = trees_.find(ctx.method);
+  if (tree == trees_.end() || path.front() != '/') return true;
+  Captures captures;
+  const auto* endpoint = tree->second->Match(path, 1, captures);
+  return !endpoint || endpoint->blocking == Blocking::kNever;
 }
 
 }  // namespace http

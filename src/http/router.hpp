@@ -13,6 +13,10 @@
 //
 // Middleware must be added before the routes it applies to: the chain of a route is fixed when
 // the route is added (adding it later throws std::logic_error).
+//
+// A route added with Blocking::kNever, whose whole chain answers from memory or local files, may
+// run on the server's I/O thread (see RunsInline); so may every request that matches no route, so
+// global middleware must never block.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -26,6 +30,10 @@ namespace http {
 
 class Router;
 
+// Whether a route's chain may block (the database, the network, a lock held long): such routes run
+// on the server's worker pool. kNever: it only answers from memory or local files.
+enum class Blocking { kMay, kNever };
+
 // A path prefix with middleware of its own, run after the global middleware.
 class RouterGroup {
  public:
@@ -33,10 +41,10 @@ class RouterGroup {
   // A group below this one; it starts with this group's middleware.
   RouterGroup Group(std::string_view prefix) const;
 
-  void Add(std::string_view method, std::string_view path, Handler handler);
-  void GET(std::string_view path, Handler h) { Add("GET", path, std::move(h)); }
-  void POST(std::string_view path, Handler h) { Add("POST", path, std::move(h)); }
-  void HEAD(std::string_view path, Handler h) { Add("HEAD", path, std::move(h)); }
+  void Add(std::string_view method, std::string_view path, Handler handler, Blocking blocking = Blocking::kMay);
+  void GET(std::string_view path, Handler h, Blocking b = Blocking::kMay) { Add("GET", path, std::move(h), b); }
+  void POST(std::string_view path, Handler h, Blocking b = Blocking::kMay) { Add("POST", path, std::move(h), b); }
+  void HEAD(std::string_view path, Handler h, Blocking b = Blocking::kMay) { Add("HEAD", path, std::move(h), b); }
 
   const std::string& prefix() const { return prefix_; }
 
@@ -70,12 +78,15 @@ class Router {
 
   // Answers one request: runs the matching route's chain, or redirects, or answers 404.
   void Handle(Context& ctx) const;
+  // Whether Handle would answer the request (method and decoded path set) without anything that
+  // may block: a route added with Blocking::kNever, a redirect, or the global chain alone.
+  bool RunsInline(const Context& ctx) const;
 
  private:
   friend class RouterGroup;
   struct Node;
   void add_route(std::string_view method, const std::string& path, const HandlerChain& group_middleware,
-                 Handler handler);
+                 Handler handler, Blocking blocking);
 
   HandlerChain global_;
   HandlerChain not_found_chain_;

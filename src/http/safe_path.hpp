@@ -1,15 +1,48 @@
 #pragma once
 // Turning a requested relative path into a file below a served folder.
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
+#include "http/file_handle.hpp"
+
 namespace http {
 
-// Cleans the request path ("." and empty segments dropped, ".." never climbing above the folder),
-// joins it to the folder and resolves symbolic links. The result is the resolved file, or nothing
-// when it would lie outside the folder.
-std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& folder, std::string_view requested);
+struct Resolved {
+  std::filesystem::path path;  // the file, its symbolic links resolved
+  FileHandle file;             // the file open for reading, when it could be opened already
+};
+
+// A folder whose files are served. Requested paths are cleaned ("." and empty segments dropped,
+// ".." never climbing above the folder), joined to the folder and their symbolic links resolved:
+// nothing outside the folder is ever given. The folder's own descriptor is kept between lookups
+// for as long as the folder's path names that same folder.
+class ServedFolder {
+ public:
+  // `exact_paths`: every resolved path is read back from the kernel, for callers that check the
+  // path afterwards (against hidden folders, say); else a path without links below the folder is
+  // joined to the folder's resolved path as it was when the folder was opened.
+  ServedFolder(std::filesystem::path folder, bool exact_paths);
+  ~ServedFolder();
+  ServedFolder(const ServedFolder&) = delete;
+  ServedFolder& operator=(const ServedFolder&) = delete;
+
+  // The resolved file, or nothing when it would lie outside the folder (a file that does not
+  // exist may give nothing too).
+  std::optional<Resolved> Open(std::string_view requested) const;
+
+ private:
+  struct Dir;
+  std::shared_ptr<const Dir> Current() const;
+  std::optional<Resolved> ResolveByPath(const std::string& relative) const;
+
+  const std::filesystem::path folder_;
+  const bool exact_paths_;
+  mutable std::mutex mu_;
+  mutable std::shared_ptr<const Dir> dir_;
+};
 
 // Whether path lies inside base or is base itself (both already resolved).
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& base);

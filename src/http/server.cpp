@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/session.hpp"
@@ -44,7 +45,31 @@ e::Result<net::ssl::context> LoadTls(const ServerOptions& options) {
   return tls;
 }
 
+// The loop of the I/O thread that runs this code, if it is one.
+thread_local net::io_context* current_loop = nullptr;
+
+// Runs its function once: when called, or else when dropped by a loop that stops first.
+class RunOnce {
+ public:
+  explicit RunOnce(std::function<void()> fn) : fn_(std::move(fn)) {}
+  RunOnce(RunOnce&& other) noexcept : fn_(std::exchange(other.fn_, nullptr)) {}
+  RunOnce& operator=(RunOnce&&) = delete;
+  ~RunOnce() {
+    if (fn_) fn_();
+  }
+  void operator()() { std::exchange(fn_, nullptr)(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
 }  // namespace
+
+bool AfterReadyWork(std::function<void()> done) {
+  if (!current_loop) return false;
+  net::post(*current_loop, RunOnce(std::move(done)));
+  return true;
+}
 
 // One I/O thread's loop: each connection stays on the loop it was given, so none needs a lock.
 struct IoLoop {
@@ -59,14 +84,15 @@ std::vector<std::unique_ptr<IoLoop>> MakeLoops(std::size_t count) {
 }
 
 struct Server::Impl {
-  Impl(ServerOptions opts, Handler h)
+  Impl(ServerOptions opts, Handler h, InlineTest inline_test)
       : options(std::move(opts)),
         handler(std::move(h)),
+        runs_inline(std::move(inline_test)),
         loops(MakeLoops(IoThreads(options))),
         acceptor(loops[0]->ioc),
         retry(loops[0]->ioc),
         workers(std::max<std::size_t>(1, options.workers)),
-        env{options, handler, workers} {}
+        env{options, handler, runs_inline, workers} {}
 
   e::Result<std::uint16_t> Listen();
   e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
@@ -77,6 +103,7 @@ struct Server::Impl {
 
   ServerOptions options;
   Handler handler;
+  InlineTest runs_inline;
   std::optional<net::ssl::context> tls;
   std::vector<std::unique_ptr<IoLoop>> loops;  // the first one also accepts
   std::size_t next_loop = 0;
@@ -162,6 +189,10 @@ void Server::Impl::StartSession(tcp::socket socket) {
 
 void Server::Impl::Run() {
   auto serve = [](net::io_context& ioc) {
+    current_loop = &ioc;
+    struct Leave {
+      ~Leave() { current_loop = nullptr; }
+    } leave;
     for (;;) {
       try {
         ioc.run();
@@ -181,8 +212,8 @@ void Server::Impl::Stop() {
   for (auto& loop : loops) loop->ioc.stop();
 }
 
-Server::Server(ServerOptions options, Handler handler)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+Server::Server(ServerOptions options, Handler handler, InlineTest runs_inline)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(runs_inline))) {}
 
 Server::~Server() {
   Stop();

@@ -1,9 +1,11 @@
 #pragma once
-// The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads only read and
-// write; every request's handler runs on a pool of worker threads and may block.
+// The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads read and
+// write; a request's handler runs on a pool of worker threads and may block, unless the server's
+// inline test says that the handler never blocks: then it runs on the I/O thread, without a hop.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,9 +27,20 @@ struct ServerOptions {
   std::size_t io_threads = 0;              // threads that read and write; 0: one per processor
 };
 
+// Given a request with its method, target, headers and decoded path (not yet its query or form
+// fields): whether the handler answers it without blocking. Requests with a body of more than
+// 64 KiB go to the workers all the same, so that no large form is decoded on an I/O thread.
+using InlineTest = std::function<bool(const Context&)>;
+
+// On one of a server's I/O threads: `done` runs on that thread once the work already waiting there
+// is through (the other connections ready now), or when the server goes first; true. Elsewhere
+// false, and `done` never runs.
+bool AfterReadyWork(std::function<void()> done);
+
 class Server {
  public:
-  Server(ServerOptions options, Handler handler);
+  // Without an inline test every request goes to the worker pool.
+  Server(ServerOptions options, Handler handler, InlineTest runs_inline = nullptr);
   // Stops and waits for the handlers still running; Run must have returned.
   ~Server();
   Server(const Server&) = delete;

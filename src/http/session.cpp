@@ -24,7 +24,8 @@ namespace net = boost::asio;
 
 constexpr std::size_t kDrainBuffer = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
-constexpr std::chrono::seconds kLinger{3};  // how long a closing connection drains what the client still sends
+constexpr std::chrono::seconds kLinger{3};      // how long a closing connection drains what the client still sends
+constexpr std::size_t kInlineBody = 64 * 1024;  // larger bodies are decoded on a worker, whatever the route
 
 bool IsMalformedRequest(const beast::error_code& ec) {
   static const auto& http_errors = bhttp::make_error_code(bhttp::error::end_of_stream).category();
@@ -122,40 +123,75 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     Dispatch();
   }
 
+  // On the I/O thread: the context is taken from the parser and its target decoded; the handler
+  // then runs here when the inline test allows, else on a worker.
   void Dispatch() {
-    net::post(env_.workers, [self = this->shared_from_this()] { self->Serve(); });
+    if (!Prepare()) return Write();
+    if (env_.runs_inline && RunsInline()) {
+      Serve();
+      return Write();
+    }
+    net::post(env_.workers, [self = this->shared_from_this()] {
+      self->Serve();
+      net::post(self->Tcp().get_executor(), [self] { self->Write(); });
+    });
   }
 
-  // On a worker: the handler runs, the answer is prepared, and the request's temporary files go
-  // before the answer is written.
-  void Serve() {
-    AnswerFrame frame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
+  // False, with the refusal in answer_, when the request cannot reach the handler.
+  bool Prepare() {
+    frame_ = AnswerFrame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
     try {
-      Context ctx;
-      ctx.method = std::move(parser_->method);
-      ctx.target = std::move(parser_->target);
-      ctx.headers = std::move(parser_->headers);
-      ctx.body = std::move(parser_->body);
-      ctx.remote_addr = remote_;
+      ctx_.emplace();
+      ctx_->method = std::move(parser_->method);
+      ctx_->target = std::move(parser_->target);
+      ctx_->headers = std::move(parser_->headers);
+      ctx_->body = std::move(parser_->body);
+      ctx_->remote_addr = remote_;
       if (multipart_) {
-        ctx.form = multipart_->TakeFields();
-        ctx.files = multipart_->TakeFiles();
+        ctx_->form = multipart_->TakeFields();
+        ctx_->files = multipart_->TakeFiles();
       }
-      if (DecodeRequest(ctx)) {
-        refused_ = true;
-        answer_ = MakeRefusal(400, frame.version);
-      } else {
-        RunHandler(env_.handler, ctx);
-        answer_ = MakeAnswer(std::move(ctx.response), frame);
-      }
+      if (!DecodeTarget(*ctx_)) return true;
+      SetRefusal(400);
+    } catch (const std::exception& ex) {
+      std::cerr << "http: request failed: " << ex.what() << '\n';
+      SetRefusal(500);
+    }
+    return false;
+  }
+
+  bool RunsInline() {
+    if (ctx_->body.size() > kInlineBody) return false;
+    try {
+      return env_.runs_inline(*ctx_);
+    } catch (const std::exception& ex) {
+      std::cerr << "http: inline test failed: " << ex.what() << '\n';
+      return false;
+    }
+  }
+
+  // The handler runs, the answer is prepared, and the request's temporary files go before the
+  // answer is written.
+  void Serve() {
+    try {
+      DecodeFields(*ctx_);
+      RunHandler(env_.handler, *ctx_);
+      answer_ = MakeAnswer(std::move(ctx_->response), frame_);
     } catch (const std::exception& ex) {  // an answer that cannot be built, such as an oversized header
       std::cerr << "http: answer failed: " << ex.what() << '\n';
-      refused_ = true;
-      answer_ = MakeRefusal(500, frame.version);
+      SetRefusal(500);
     }
+    ctx_.reset();
     multipart_.reset();
     parser_.reset();
-    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->Write(); });
+  }
+
+  void SetRefusal(unsigned status) {
+    refused_ = true;
+    answer_ = MakeRefusal(status, frame_.version);
+    ctx_.reset();
+    multipart_.reset();
+    parser_.reset();
   }
 
   void Write() {
@@ -217,6 +253,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   std::optional<RequestParser> parser_;
   std::unique_ptr<MultipartParser> multipart_;
   std::unique_ptr<char[]> drain_;
+  std::optional<Context> ctx_;
+  AnswerFrame frame_;
   Answer answer_;
   bool refused_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// One client connection: reads requests, runs the handler on the worker pool, writes answers.
+// One client connection: reads requests, runs the handler (on the worker pool, or on the I/O thread
+// when the inline test allows), writes answers.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -13,6 +14,7 @@ namespace http {
 struct SessionEnv {
   const ServerOptions& options;
   const Handler& handler;
+  const InlineTest& runs_inline;  // may be empty
   boost::asio::thread_pool& workers;
 };
 

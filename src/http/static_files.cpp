@@ -1,6 +1,7 @@
 #include "http/static_files.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "http/file_answer.hpp"
@@ -27,9 +28,12 @@ Handler ServeFile(std::filesystem::path file) {
 }
 
 Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden) {
-  return [folder = std::move(folder), param = std::move(param), hidden = std::move(hidden)](Context& ctx) {
-    auto file = ResolveBelow(folder, ctx.param(param));
-    if (!file || InHidden(*file, hidden) || !SendFile(ctx, *file)) ctx.status_only(404);
+  // Paths checked against hidden folders must be exact.
+  auto served = std::make_shared<const ServedFolder>(std::move(folder), !hidden.empty());
+  return [served, param = std::move(param), hidden = std::move(hidden)](Context& ctx) {
+    auto file = served->Open(ctx.param(param));
+    if (!file || InHidden(file->path, hidden) || !SendFile(ctx, file->path, std::move(file->file)))
+      ctx.status_only(404);
   };
 }
 

@@ -10,48 +10,103 @@ namespace routers {
 
 namespace {
 
+bool NeedsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7f; }
+
+std::size_t EscapedSize(std::string_view s) {
+  std::size_t n = s.size();
+  for (unsigned char c : s)
+    if (NeedsEscape(c)) n += c == '"' || c == '\\' ? 1 : 3;
+  return n;
+}
+
 // Quotes, backslashes and control bytes escaped, so that a request cannot forge log lines.
-std::string Escaped(std::string_view s) {
-  std::string out;
+void AppendEscaped(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
+    if (!NeedsEscape(c)) {
+      out += static_cast<char>(c);
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
     } else {
-      out += static_cast<char>(c);
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
   }
-  return out;
 }
 
-std::string Padded(std::string s, std::size_t width, bool left) {
-  if (s.size() < width) s.insert(left ? s.end() : s.begin(), width - s.size(), ' ');
-  return s;
+void Pad(std::string& out, std::size_t size, std::size_t width) {
+  if (size < width) out.append(width - size, ' ');
 }
 
-std::string LocalTime(std::chrono::system_clock::time_point at) {
+// Right-aligned in `width` columns.
+void AppendRight(std::string& out, std::string_view s, std::size_t width) {
+  Pad(out, s.size(), width);
+  out += s;
+}
+
+void AppendEscapedRight(std::string& out, std::string_view s, std::size_t width) {
+  Pad(out, EscapedSize(s), width);
+  AppendEscaped(out, s);
+}
+
+void AppendEscapedLeft(std::string& out, std::string_view s, std::size_t width) {
+  AppendEscaped(out, s);
+  Pad(out, EscapedSize(s), width);
+}
+
+// "2006/01/02 - 15:04:05"; the text of the last second is kept per thread.
+std::string_view LocalTime(std::chrono::system_clock::time_point at) {
+  thread_local std::time_t last = -1;
+  thread_local char text[32];
+  thread_local std::size_t size = 0;
   std::time_t t = std::chrono::system_clock::to_time_t(at);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d - %H:%M:%S", &tm);
-  return buf;
+  if (t != last) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    size = std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
+    last = t;
+  }
+  return std::string_view(text, size);
 }
 
-std::string Duration(std::chrono::steady_clock::duration d) {
-  char buf[32];
+std::string_view Duration(std::chrono::steady_clock::duration d, char (&buf)[32]) {
   double us = std::chrono::duration<double, std::micro>(d).count();
+  int n;
   if (us < 1000)
-    std::snprintf(buf, sizeof buf, "%.1fus", us);
+    n = std::snprintf(buf, sizeof buf, "%.1fus", us);
   else if (us < 1e6)
-    std::snprintf(buf, sizeof buf, "%.3fms", us / 1e3);
+    n = std::snprintf(buf, sizeof buf, "%.3fms", us / 1e3);
   else
-    std::snprintf(buf, sizeof buf, "%.3fs", us / 1e6);
-  return buf;
+    n = std::snprintf(buf, sizeof buf, "%.3fs", us / 1e6);
+  return std::string_view(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+std::string AccessLine(const http::Context& ctx, std::chrono::system_clock::time_point wall,
+                       std::chrono::steady_clock::duration took) {
+  char status[16], duration[32];
+  int status_size = std::snprintf(status, sizeof status, "%d", ctx.response.status);
+  std::string ip = ctx.client_ip();
+  std::string line;
+  line.reserve(80 + ip.size() + ctx.method.size() + ctx.path.size() + ctx.raw_query.size());
+  line += LocalTime(wall);
+  line += " | ";
+  AppendRight(line, std::string_view(status, static_cast<std::size_t>(status_size)), 3);
+  line += " | ";
+  AppendRight(line, Duration(took, duration), 12);
+  line += " | ";
+  AppendEscapedRight(line, ip, 15);
+  line += " | ";
+  AppendEscapedLeft(line, ctx.method, 7);
+  line += " \"";
+  AppendEscaped(line, ctx.path);
+  if (!ctx.raw_query.empty()) {
+    line += '?';
+    AppendEscaped(line, ctx.raw_query);
+  }
+  line += "\"\n";
+  return line;
 }
 
 }  // namespace
@@ -61,12 +116,7 @@ http::Handler AccessLogger(LineSink out) {
     auto wall = std::chrono::system_clock::now();
     auto start = std::chrono::steady_clock::now();
     ctx.next();
-    std::string path = ctx.path;
-    if (!ctx.raw_query.empty()) path += "?" + ctx.raw_query;
-    out(LocalTime(wall) + " | " + Padded(std::to_string(ctx.response.status), 3, false) + " | " +
-        Padded(Duration(std::chrono::steady_clock::now() - start), 12, false) + " | " +
-        Padded(Escaped(ctx.client_ip()), 15, false) + " | " + Padded(Escaped(ctx.method), 7, true) + " \"" +
-        Escaped(path) + "\"\n");
+    out(AccessLine(ctx, wall, std::chrono::steady_clock::now() - start));
   };
 }
 

@@ -14,6 +14,17 @@ using LineSink = std::function<void(std::string_view line)>;
 void WriteStdout(std::string_view line);
 void WriteStderr(std::string_view line);
 
+// While one is alive, the lines that its thread writes through WriteStdout are kept and go out
+// together, in their order, when the outermost one ends; on a server's I/O thread, once the
+// requests ready on its loop are answered too: many requests' log lines in one write.
+class StdoutBatch {
+ public:
+  StdoutBatch();
+  ~StdoutBatch();
+  StdoutBatch(const StdoutBatch&) = delete;
+  StdoutBatch& operator=(const StdoutBatch&) = delete;
+};
+
 // After the rest of the chain: "   map[k:v ...] " and a line end, the request's context values in
 // ascending key order.
 http::Handler RequestLogger(LineSink out = WriteStdout);

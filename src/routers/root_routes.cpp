@@ -8,7 +8,8 @@ namespace routers {
 
 void AddRootRoutes(http::RouterGroup& root) {
   root.POST("/auth", api::Auth);
-  root.GET("/swagger/*any", docs::Viewer(std::filesystem::path(setting::CurrentPath) / "swagger"));
+  root.GET("/swagger/*any", docs::Viewer(std::filesystem::path(setting::CurrentPath) / "swagger"),
+           http::Blocking::kNever);
   root.POST("/getopenid/:code", api::GetOpenID);
 }
 

@@ -6,8 +6,8 @@ namespace routers {
 namespace {
 
 void Mount(http::RouterGroup& root, const std::string& path, const http::Handler& handler) {
-  root.GET(path, handler);
-  root.HEAD(path, handler);
+  root.GET(path, handler, http::Blocking::kNever);
+  root.HEAD(path, handler, http::Blocking::kNever);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "http/server.hpp"
+#include "routers/middleware.hpp"
 
 namespace service {
 namespace {
@@ -25,7 +26,13 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
   }
   options.port = static_cast<std::uint16_t>(port);
   options.header_limit = kHeaderLimit;
-  http::Server server(std::move(options), [router](http::Context& ctx) { router->Handle(ctx); });
+  http::Server server(
+      std::move(options),
+      [router](http::Context& ctx) {
+        routers::StdoutBatch log_lines;
+        router->Handle(ctx);
+      },
+      [router](const http::Context& ctx) { return router->RunsInline(ctx); });
   auto listening = server.Listen();
   if (!listening) return listening.error();
   server.Run();

@@ -161,3 +161,34 @@ TEST(Router, ReportsEveryRouteAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Router, RunsInlineOnlyWhatCannotBlock) {
+  http::Router r;
+  r.Use(Mark("g"));
+  auto root = r.Root();
+  root.GET("/static/*file", Answer("static"), http::Blocking::kNever);
+  root.GET("/db/:id", Answer("db"));
+  auto grp = r.Group("/grp");
+  grp.Use(Mark("m"));
+  grp.POST("/x", Answer("x"));
+  struct Expect {
+    std::string method, target;
+    bool runs_inline;
+  };
+  for (const auto& e : std::vector<Expect>{
+           {"GET", "/static/app.js", true},
+           {"GET", "/static", true},     // the trailing-slash redirect
+           {"HEAD", "/static/a", true},  // no HEAD route: the global chain and 404
+           {"OPTIONS", "/grp/x", true},
+           {"GET", "/nowhere", true},
+           {"GET", "/db/1", false},
+           {"POST", "/grp/x", false},
+           {"POST", "/grp/y", true},
+       }) {
+    EXPECT_EQ(r.RunsInline(Request(e.method, e.target)), e.runs_inline) << e.method << ' ' << e.target;
+  }
+}
+
+}  // namespace

@@ -193,6 +193,80 @@ TEST(ServerConnection, ASlowHandlerDoesNotHoldUpOthers) {
   EXPECT_EQ(slow.get(), "released");
 }
 
+// With the one worker held by a slow handler, requests that the inline test lets through are
+// still answered, on the I/O thread, with their context complete.
+TEST(ServerConnection, InlineRequestsDoNotWaitForTheWorkers) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool slow_started = false, released = false;
+  auto options = RunningServer::Loopback();
+  options.io_threads = 1;
+  options.workers = 1;
+  RunningServer server(
+      [&](http::Context& ctx) {
+        if (ctx.path == "/inline/throw") throw std::runtime_error("boom");
+        if (ctx.path.rfind("/inline", 0) == 0) return ctx.text(200, ctx.path + " " + ctx.query_value("q").value_or(""));
+        std::unique_lock lock(mu);
+        slow_started = true;
+        cv.notify_all();
+        bool ok = cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        ctx.text(200, ok ? "released" : "gave up");
+      },
+      options, [](const http::Context& ctx) { return ctx.path.rfind("/inline", 0) == 0; });
+
+  auto slow = std::async(std::launch::async, [&] {
+    Client client(server.port());
+    return client.Exchange(RequestText("GET", "/slow")).message.body();
+  });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return slow_started; }));
+  }
+  Client fast(server.port());
+  auto reply = fast.Exchange(RequestText("GET", "/in%6cine/a?q=%41+b"));
+  auto thrown = fast.Exchange(RequestText("GET", "/inline/throw"));
+  {
+    std::lock_guard lock(mu);
+    released = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(reply.message.body(), "/inline/a A b");
+  EXPECT_EQ(thrown.status(), 500u);
+  EXPECT_EQ(slow.get(), "released");
+}
+
+// Work left for after the ready requests runs on the same I/O thread before the connection's next
+// request is read; off the I/O threads there is none.
+TEST(ServerConnection, WorkAfterTheReadyRequestsRunsOnTheIoThread) {
+  std::atomic<bool> deferred_ran{false}, same_thread{false};
+  RunningServer server(
+      [&](http::Context& ctx) {
+        if (ctx.path == "/defer") {
+          auto here = std::this_thread::get_id();
+          bool deferred = http::AfterReadyWork([&, here] {
+            same_thread = std::this_thread::get_id() == here;
+            deferred_ran = true;
+          });
+          return ctx.text(200, deferred ? "deferred" : "not deferred");
+        }
+        ctx.text(200, deferred_ran ? "ran" : "not yet");
+      },
+      RunningServer::Loopback(), [](const http::Context&) { return true; });
+  Client client(server.port());
+  EXPECT_EQ(client.Exchange(RequestText("GET", "/defer")).message.body(), "deferred");
+  EXPECT_EQ(client.Exchange(RequestText("GET", "/check")).message.body(), "ran");
+  EXPECT_TRUE(same_thread);
+  EXPECT_FALSE(http::AfterReadyWork([] { ADD_FAILURE() << "ran off the I/O threads"; }));
+}
+
+TEST(ServerConnection, RequestsWithALargeBodyGoToTheWorkersEvenWhenInline) {
+  RunningServer server([](http::Context& ctx) { ctx.text(200, http::AfterReadyWork([] {}) ? "io thread" : "worker"); },
+                       RunningServer::Loopback(), [](const http::Context&) { return true; });
+  Client client(server.port());
+  EXPECT_EQ(client.Exchange(RequestText("POST", "/f", "", std::string(64 * 1024, 'a'))).message.body(), "io thread");
+  EXPECT_EQ(client.Exchange(RequestText("POST", "/f", "", std::string(64 * 1024 + 1, 'a'))).message.body(), "worker");
+}
+
 TEST(ServerConnection, AThrowingHandlerIsAnswered500AndTheServerGoesOn) {
   RunningServer server([](http::Context& ctx) {
     if (ctx.path == "/std") throw std::runtime_error("boom");

@@ -10,8 +10,8 @@ namespace testhttp {
 namespace net = boost::asio;
 constexpr std::chrono::seconds kDeadline{60};
 
-RunningServer::RunningServer(http::Handler handler, http::ServerOptions options)
-    : server_(std::move(options), std::move(handler)) {
+RunningServer::RunningServer(http::Handler handler, http::ServerOptions options, http::InlineTest runs_inline)
+    : server_(std::move(options), std::move(handler), std::move(runs_inline)) {
   auto port = server_.Listen();
   if (!port) throw std::runtime_error(port.error().message);
   port_ = *port;

@@ -19,7 +19,8 @@ namespace bhttp = boost::beast::http;
 
 class RunningServer {
  public:
-  explicit RunningServer(http::Handler handler, http::ServerOptions options = Loopback());
+  explicit RunningServer(http::Handler handler, http::ServerOptions options = Loopback(),
+                         http::InlineTest runs_inline = nullptr);
   ~RunningServer();
   std::uint16_t port() const { return port_; }
   static http::ServerOptions Loopback();

@@ -1,4 +1,4 @@
-// The static mounts below a temporary installation folder.
+// The static mounts below a temporary installation folder; a served folder replaced at run time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/http_date.hpp"
+#include "http/static_files.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
@@ -41,6 +42,8 @@ class StaticMounts : public ::testing::Test {
     Write("../outside.txt", "outside the installation");
     fs::create_symlink("../../secret.txt", base_ / "dist/static/link-out");
     fs::create_symlink("app.js", base_ / "dist/static/link-in");
+    fs::create_symlink(base_ / "dist/static/app.js", base_ / "dist/static/link-abs");
+    fs::create_symlink(base_ / "secret.txt", base_ / "dist/static/link-abs-out");
     fs::create_symlink("mailreport", base_ / "uploads/reports");
     setting::ServerSetting.RunMode = "test";
     setting::ServerSetting.NoAuth = 0;
@@ -88,6 +91,7 @@ TEST_F(StaticMounts, ServesEachMountWithItsType) {
            {"/static/style.css", "dist/static/style.css", "text/css; charset=utf-8"},
            {"/static/Photo.PNG", "dist/static/Photo.PNG", "image/png"},
            {"/static/link-in", "dist/static/app.js", "text/javascript; charset=utf-8"},
+           {"/static/link-abs", "dist/static/app.js", "text/javascript; charset=utf-8"},
            {"/datas/a.json", "dist/datas/a.json", "application/json"},
            {"/file/doc.pdf", "uploads/file/doc.pdf", "application/pdf"},
            {"/uploads/file/doc.pdf", "uploads/file/doc.pdf", "application/pdf"},
@@ -117,7 +121,8 @@ TEST_F(StaticMounts, RefusesWhatIsMissingOrOutsideTheMount) {
         // climbing out, plain and encoded
         "/static/../../secret.txt", "/static/%2e%2e/%2e%2e/secret.txt", "/static/..%2f..%2fsecret.txt",
         "/static/%2E%2E%2F%2E%2E%2Fsecret.txt", "/static/%252e%252e/%252e%252e/secret.txt",
-        "/uploads/../../outside.txt", "/file/..%2f..%2f..%2foutside.txt", "/static/link-out", "/static/app.js%00.png",
+        "/uploads/../../outside.txt", "/file/..%2f..%2f..%2foutside.txt", "/static/link-out", "/static/link-abs-out",
+        "/static/app.js%00.png",
         // the report folders are not served
         "/uploads/mailreport/cost.xlsx", "/uploads/Downloadmailreport/cost.xlsx", "/uploads/./mailreport/cost.xlsx",
         "/uploads/file/../mailreport/cost.xlsx", "/uploads/%6dailreport/cost.xlsx", "/uploads/reports/cost.xlsx",
@@ -207,6 +212,41 @@ TEST(HttpDate, FormatsAndReadsTheThreeForms) {
     EXPECT_EQ(http::ParseHttpDate(text), std::optional<std::time_t>(784111777)) << text;
   }
   EXPECT_EQ(http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT trailing"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that is replaced while served: the files of the folder now at its path are served.
+TEST(ServeFolder, FollowsAFolderReplacedWhileServing) {
+  fs::path top = fs::path(::testing::TempDir()) / ("serve_folder_" + std::to_string(::getpid()));
+  fs::remove_all(top);
+  fs::create_directories(top / "site");
+  std::ofstream(top / "site/a.txt") << "old";
+  std::ofstream(top / "site/only-old.txt") << "x";
+  auto serve = http::ServeFolder(top / "site", "filepath");
+  auto get = [&](const std::string& name) {
+    auto ctx = Request("GET", "/" + name);
+    ctx.params["filepath"] = name;
+    serve(ctx);
+    return ctx;
+  };
+  ASSERT_EQ(get("a.txt").response.status, 200);
+  ASSERT_EQ(get("only-old.txt").response.status, 200);
+
+  fs::rename(top / "site", top / "site-before");
+  fs::create_directories(top / "site");
+  std::ofstream(top / "site/a.txt") << "newer";
+  auto ctx = get("a.txt");
+  ASSERT_EQ(ctx.response.status, 200);
+  EXPECT_EQ(Header(ctx, "Content-Length"), "5");
+  EXPECT_EQ(std::get<http::FileSpan>(ctx.response.body).path, fs::canonical(top / "site/a.txt"));
+  EXPECT_EQ(get("only-old.txt").response.status, 404);
+
+  std::ofstream(top / "site/added.txt") << "added";
+  EXPECT_EQ(get("added.txt").response.status, 200);
+  fs::remove_all(top);
 }
 
 }  // namespace
