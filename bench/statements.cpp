@@ -67,6 +67,21 @@ BENCHMARK(BM_PageToJson<restful::Shape::Map>)->Name("PageToJson/map")->Unit(benc
 BENCHMARK(BM_PageToJson<restful::Shape::List>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageToJson<restful::Shape::ListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
 
+// The map envelope written straight from the rows, without the value tree.
+void BM_PageMapText(benchmark::State& state) {
+  const auto page = MixedPage(1000);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = restful::MapEnvelopeText(models::ResultSet(page), 25000, {0, 1000});
+    bytes = text.text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_PageMapText)->Name("PageToText/map")->Unit(benchmark::kMicrosecond);
+
 // The envelope alone, made and dropped without being written: the share of the value tree.
 template <restful::Shape kShape>
 void BM_PageEnvelope(benchmark::State& state) {
@@ -190,13 +205,24 @@ void BM_QueryByMapFullPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+void BM_QueryByMapTextFullPage(benchmark::State& state) {
+  UseEngine(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto page = restful::QueryByMapText("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
+    if (!page.ok()) state.SkipWithError(page.error().message.c_str());
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 void RegisterDatabaseBenchmarks() {
   if (Env("EQUIPMENT_TEST_DB_PORT").empty()) return;
   CreateSchema();
   for (auto* b : {benchmark::RegisterBenchmark("DatabasePage/stmt_cache", BM_DatabasePage),
                   benchmark::RegisterBenchmark("StatementLookup/stmt_cache", BM_StatementLookup),
                   benchmark::RegisterBenchmark("QueryByMapPage10/stmt_cache", BM_QueryByMapPage),
-                  benchmark::RegisterBenchmark("QueryByMapPage1000+Write/stmt_cache", BM_QueryByMapFullPage)})
+                  benchmark::RegisterBenchmark("QueryByMapPage1000+Write/stmt_cache", BM_QueryByMapFullPage),
+                  benchmark::RegisterBenchmark("QueryByMapTextPage1000/stmt_cache", BM_QueryByMapTextFullPage)})
     b->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond);
 }
 

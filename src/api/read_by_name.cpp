@@ -29,6 +29,11 @@ void LogRead(const http::Context& c, const nlohmann::json& body, const std::stri
     logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
 }
 
+void AnswerError(const app::Reply& reply, const std::string& message) {
+  logging::Error("GetDataByName  err: ", message);
+  reply.Response(200, e::ERROR, restful::geterrmsg(message));
+}
+
 }  // namespace
 
 void ReadByName(http::Context& c, const ReadByNameOptions& options) {
@@ -60,12 +65,14 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
     }
     return;
   }
-  auto page = restful::getDataBySqlT(statement.sqlstr, offset, pagecount, returntype, bound.args, *session);
-  if (!page) {
-    logging::Error("GetDataByName  err: ", page.error().message);
-    reply.Response(200, e::ERROR, restful::geterrmsg(page.error().message));
+  if (get_total != "total3" && restful::IsMapShape(returntype)) {
+    auto text = restful::getMapTextBySqlT(statement.sqlstr, offset, pagecount, bound.args, *session);
+    if (!text) return AnswerError(reply, text.error().message);
+    reply.ResponseRaw(200, e::SUCCESS, text->text);
     return;
   }
+  auto page = restful::getDataBySqlT(statement.sqlstr, offset, pagecount, returntype, bound.args, *session);
+  if (!page) return AnswerError(reply, page.error().message);
   if (get_total == "total3") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"total3", (*page)["total"]}});
     return;

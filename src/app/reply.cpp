@@ -4,8 +4,14 @@
 
 namespace app::detail {
 
-std::string ResultEnvelope(int httpCode, int errCode, const std::string& data) {
-  std::string out = "{\"code\":" + std::to_string(httpCode) + ",\"data\":" + data + ",\"msg\":";
+std::string ResultEnvelope(int httpCode, int errCode, std::string_view data) {
+  std::string out;
+  out.reserve(data.size() + 64);
+  out += "{\"code\":";
+  out += std::to_string(httpCode);
+  out += ",\"data\":";
+  out += data;
+  out += ",\"msg\":";
   json::AppendQuoted(out, e::GetMsg(errCode));
   out += '}';
   return out;

@@ -2,6 +2,7 @@
 // The answer wrapper of a handler: the result and form envelopes.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "http/context.hpp"
@@ -21,7 +22,7 @@ std::string DataText(const T& data) {
     return json::Write(nlohmann::json(data));
 }
 
-std::string ResultEnvelope(int httpCode, int errCode, const std::string& data);
+std::string ResultEnvelope(int httpCode, int errCode, std::string_view data);
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data);
 
 }  // namespace detail
@@ -37,6 +38,11 @@ struct Reply {
   template <class T>
   void Response(int httpCode, int errCode, const T& data) const {
     C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, detail::DataText(data)));
+  }
+
+  // The same envelope around a payload that is already JSON text.
+  void ResponseRaw(int httpCode, int errCode, std::string_view json_text) const {
+    C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, json_text));
   }
 
   // {"code":httpCode,"errorNo":errorNo,"message":GetMsg(errCode),"results":data,"success":1}

@@ -24,4 +24,11 @@ e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t 
   return QueryByMapT(session, sqlstr, PageIndex(offset), pagecount, args);
 }
 
+bool IsMapShape(const std::string& returntype) { return returntype != "list" && returntype != "listlist"; }
+
+e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                     const models::Args& args, models::Session& session) {
+  return QueryByMapTextT(session, sqlstr, PageIndex(offset), pagecount, args);
+}
+
 }  // namespace restful

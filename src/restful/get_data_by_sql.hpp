@@ -6,6 +6,7 @@
 
 #include "e/result.hpp"
 #include "models/engine.hpp"
+#include "restful/page.hpp"
 
 namespace restful {
 
@@ -17,5 +18,11 @@ e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t o
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
                                         const std::string& returntype, const models::Args& args,
                                         models::Session& session);
+
+// True when the return type answers the map shape (any text other than "list" and "listlist").
+bool IsMapShape(const std::string& returntype);
+// The map shape of getDataBySqlT as JSON text, the same bytes as its envelope written.
+e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                     const models::Args& args, models::Session& session);
 
 }  // namespace restful

@@ -1,10 +1,15 @@
 #include "restful/page.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "json/number.hpp"
+#include "json/quote.hpp"
+#include "json/string.hpp"
 #include "json/time.hpp"
 #include "restful/value_text.hpp"
 
@@ -133,6 +138,104 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
   env["list"] = std::move(list);
 }
 
+// A growable text filled through a raw pointer, with room asked for ahead of each piece.
+class TextOut {
+ public:
+  explicit TextOut(std::size_t guess) { text_.resize(guess); }
+
+  char* Room(std::size_t n) {
+    if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    return text_.data() + used_;
+  }
+  void Advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+  void Append(std::string_view s) {
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    Advance(p + s.size());
+  }
+  void Quoted(std::string_view s) {
+    json::quote::RawSink sink{Room(json::quote::MaxQuoted(s.size()))};
+    json::quote::Quote(sink, s);
+    Advance(sink.p);
+  }
+  template <class Int>
+  void Integer(Int v) {
+    char* p = Room(json::kNumberRoom);
+    Advance(std::to_chars(p, p + json::kNumberRoom, v).ptr);
+  }
+  void Number(double v) { Advance(json::WriteNumber(Room(json::kNumberRoom), v)); }
+  std::string Take() && {
+    text_.resize(used_);
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
+// A row object's member: the quoted name and colon written once per page, and its column.
+struct MemberColumn {
+  std::string key;
+  std::size_t index;
+};
+
+std::vector<MemberColumn> MemberColumns(const std::vector<models::Column>& columns) {
+  auto sorted = DistinctColumns(columns);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<MemberColumn> out;
+  out.reserve(sorted.size());
+  for (const auto& [name, index] : sorted) {
+    std::string key;
+    json::AppendQuoted(key, name);
+    key += ':';
+    out.push_back({std::move(key), index});
+  }
+  return out;
+}
+
+// Writes the member of a cell unless it is NULL or the zero date; true when written.
+bool PutMember(TextOut& out, const MemberColumn& member, const models::Cell& cell, const json::LocalTimes& times,
+               bool first) {
+  if (std::holds_alternative<std::monostate>(cell)) return false;
+  const auto* t = std::get_if<models::LocalDateTime>(&cell);
+  if (t && IsZeroDate(*t)) return false;
+  if (!first) out.Append(",");
+  out.Append(member.key);
+  if (auto v = std::get_if<std::int64_t>(&cell))
+    out.Integer(*v);
+  else if (auto u = std::get_if<std::uint64_t>(&cell))
+    out.Integer(*u);
+  else if (auto d = std::get_if<double>(&cell))
+    out.Number(*d);
+  else if (auto s = std::get_if<std::string>(&cell))
+    out.Quoted(*s);
+  else
+    out.Quoted(times.Format(*t));
+  return true;
+}
+
+void PutMapList(TextOut& out, const models::ResultSet& page) {
+  if (page.rows.empty()) {
+    out.Append("null");
+    return;
+  }
+  const auto members = MemberColumns(page.columns);
+  const json::LocalTimes times;
+  out.Append("[");
+  bool first_row = true;
+  for (const auto& row : page.rows) {
+    out.Append(first_row ? "{" : ",{");
+    first_row = false;
+    bool first = true;
+    for (const auto& member : members) {
+      if (member.index < row.size() && PutMember(out, member, row[member.index], times, first)) first = false;
+    }
+    out.Append("}");
+  }
+  out.Append("]");
+}
+
 }  // namespace
 
 nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
@@ -161,6 +264,29 @@ nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t coun
     env["pageNum"] = CeilDiv(window.start + 1, window.size);
   }
   return env;
+}
+
+PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window) {
+  const auto rows = static_cast<std::int64_t>(page.rows.size());
+  const std::int64_t total = count != 0 ? count : rows;
+  TextOut out(256 + page.rows.size() * page.columns.size() * 24);
+  out.Append("{\"code\":0,\"list\":");
+  PutMapList(out, page);
+  out.Append(",\"message\":\"ok\"");
+  if (window.size > 0) {
+    out.Append(",\"pageNum\":");
+    out.Integer(CeilDiv(window.start + 1, window.size));
+  }
+  out.Append(",\"pageSize\":");
+  out.Integer(window.size);
+  if (window.size > 0) {
+    out.Append(",\"pages\":");
+    out.Integer(CeilDiv(total, window.size));
+  }
+  out.Append(",\"total\":");
+  out.Integer(total);
+  out.Append("}");
+  return {std::move(out).Take(), total};
 }
 
 nlohmann::json ExecEnvelope(const models::ExecResult& r) {

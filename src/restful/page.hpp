@@ -2,6 +2,7 @@
 // The paging envelope built from one page of rows.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "models/value.hpp"
 
@@ -23,6 +24,16 @@ nlohmann::json CellJson(models::Cell&& cell);
 // shape: row objects of column name to value, NULL columns left out; where two columns share a
 // name, the later one stands.
 nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window);
+
+// The map-shape envelope written straight to JSON text, and its total.
+struct PageText {
+  std::string text;
+  std::int64_t total = 0;
+};
+
+// The same bytes as json::Write(Envelope(Shape::Map, page, count, window)), without the value
+// tree. Throws json::WriteError for a NaN or infinite double.
+PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window);
 
 // The execution result of a write statement.
 nlohmann::json ExecEnvelope(const models::ExecResult& r);

@@ -66,8 +66,15 @@ std::string PageSql(const std::string& sql, std::int64_t start, std::int64_t siz
   return out;
 }
 
-e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
-                                std::int64_t count, const models::Args& args) {
+// One page of rows with the count query's figure (0 when it did not run) and its window.
+struct PageRows {
+  models::ResultSet page;
+  std::int64_t count = 0;
+  PageWindow window;
+};
+
+e::Result<PageRows> PageOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
+                           std::int64_t count, const models::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   const std::int64_t size = (shape != Shape::Map && count == 0) ? 1000 : count;
   std::int64_t total = 0;
@@ -83,7 +90,21 @@ e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const std::strin
   const bool all = shape == Shape::Map && size == 0;
   auto page = run(all ? sql : PageSql(sql, start, size), args);
   if (!page.ok()) return page.error();
-  return Envelope(shape, std::move(page).value(), total, PageWindow{start, size});
+  return PageRows{std::move(page).value(), total, PageWindow{start, size}};
+}
+
+e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
+                                std::int64_t count, const models::Args& args) {
+  auto rows = PageOf(shape, run, sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return Envelope(shape, std::move(rows->page), rows->count, rows->window);
+}
+
+e::Result<PageText> PagedText(const Runner& run, const std::string& sql, std::int64_t offset, std::int64_t count,
+                              const models::Args& args) {
+  auto rows = PageOf(Shape::Map, run, sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return MapEnvelopeText(std::move(rows->page), rows->count, rows->window);
 }
 
 }  // namespace
@@ -96,6 +117,16 @@ e::Status sqlCheckParam(const std::string& sql) {
 e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
                                      const models::Args& args) {
   return Paged(Shape::Map, OnEngine(), sql, offset, count, args);
+}
+
+e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                   const models::Args& args) {
+  return PagedText(OnEngine(), sql, offset, count, args);
+}
+
+e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const models::Args& args) {
+  return PagedText(OnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,

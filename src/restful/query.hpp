@@ -8,6 +8,7 @@
 
 #include "e/result.hpp"
 #include "models/engine.hpp"
+#include "restful/page.hpp"
 
 namespace restful {
 
@@ -29,6 +30,12 @@ e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::stri
                                        std::int64_t count, const models::Args& args);
 e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
                                            std::int64_t count, const models::Args& args);
+
+// The map shape as JSON text: the same bytes as json::Write of QueryByMap's envelope.
+e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                   const models::Args& args);
+e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const models::Args& args);
 
 // The execution result {"result": {}, "LastInsertId": n, "RowsAffected": n}.
 e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args);

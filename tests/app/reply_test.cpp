@@ -52,6 +52,8 @@ TEST(Reply, AnswersInTheEnvelopes) {
        200, R"({"code":200,"data":{"a":2,"b":1},"msg":"ok"})"},
       {"record in field order", [&](auto& r) { r.Response(200, e::SUCCESS, record); }, 200,
        R"({"code":200,"data":{"sqlname":"getEquipment","enable":1},"msg":"ok"})"},
+      {"payload already JSON text", [](auto& r) { r.ResponseRaw(200, e::ERROR, R"({"b":[1]})"); }, 200,
+       R"({"code":200,"data":{"b":[1]},"msg":"fail"})"},
       {"form envelope",
        [](auto& r) {
          r.ResponseEq(200, e::SUCCESS, 0, Json{{"id", 3}});
