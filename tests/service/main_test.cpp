@@ -188,6 +188,8 @@ TEST_F(Executable, ServesHttpUntilStopped) {
   std::string status;
   ASSERT_TRUE(child->wait_until([&] { return !(status = StatusLine(port, "/no/such/route")).empty(); }));
   EXPECT_EQ(status, "HTTP/1.1 404 Not Found");
+  // The request's log lines may leave a moment after its answer.
+  ASSERT_TRUE(child->wait_until([&] { return child->out().find("map[") != std::string::npos; })) << child->out();
   ::kill(child->pid(), SIGTERM);
   EXPECT_EQ(ExitCode(child->wait()), 0);
   EXPECT_TRUE(child->out().ends_with("\n程序被关闭\n")) << child->out();  // after the request log line
