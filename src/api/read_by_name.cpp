@@ -49,8 +49,7 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
   models::Session* session = tx.session();
-  restful::ApiSql statement;
-  if (session) statement = restful::GetSqlByNameDBT(name, *session);
+  restful::ApiSql statement = restful::GetSqlByNameDBT(name, session);
   if (statement.sqlstr.empty()) {
     reply.Response(200, e::SUCCESS, nullptr);
     return;

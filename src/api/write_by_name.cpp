@@ -32,8 +32,7 @@ void WriteByName(http::Context& c, const WriteByNameOptions& options) {
   if (options.runs_write_triggers)
     for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
   models::Session* session = tx.session();
-  restful::ApiSql statement;
-  if (session) statement = restful::GetSqlByNameDBT(name, *session);
+  restful::ApiSql statement = restful::GetSqlByNameDBT(name, session);
   if (statement.sqlstr.empty()) {
     reply.Response(200, e::SUCCESS, nullptr);
     return;

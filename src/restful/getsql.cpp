@@ -82,4 +82,8 @@ ApiSql GetSqlByNameDBT(const std::string& name, models::Session& session) {
   return Shown(FromRows(name, session.Query(kEngineSql, {name})));
 }
 
+ApiSql GetSqlByNameDBT(const std::string& name, models::Session* session) {
+  return session ? GetSqlByNameDBT(name, *session) : ApiSql{};
+}
+
 }  // namespace restful

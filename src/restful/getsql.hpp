@@ -23,5 +23,7 @@ ApiSql GetSqlByName(const std::string& name, models::Session& session);
 ApiSql GetSqlByNameDB(const std::string& name);
 // As GetSqlByNameDB, but a miss is read on the caller's session.
 ApiSql GetSqlByNameDBT(const std::string& name, models::Session& session);
+// The same where the caller may have no session (its connection could not be had): not found.
+ApiSql GetSqlByNameDBT(const std::string& name, models::Session* session);
 
 }  // namespace restful
