@@ -100,6 +100,7 @@ const Fields<Server>& ServerFields() {
       {"EasNsMaterial", &Server::EasNsMaterial},
       {"EasNsBill", &Server::EasNsBill},
       {"WXminiUrl", &Server::WXminiUrl},
+      {"BodyMemoryLimit", &Server::BodyMemoryLimit},
   };
   return f;
 }
@@ -115,6 +116,9 @@ const Fields<Database>& DatabaseFields() {
       {"ShowGetSqllog", &Database::ShowGetSqllog},
       {"CacheApiSql", &Database::CacheApiSql},
       {"TablePrefix", &Database::TablePrefix},
+      {"ConnectTimeout", &Database::ConnectTimeout},
+      {"ReadTimeout", &Database::ReadTimeout},
+      {"WriteTimeout", &Database::WriteTimeout},
   };
   return f;
 }

@@ -63,6 +63,7 @@ struct Server {
   std::string EasNsMaterial;
   std::string EasNsBill;
   std::string WXminiUrl = "https://api.weixin.qq.com";  // the mini-program sign-in service
+  std::int64_t BodyMemoryLimit = 512;  // megabytes of request bodies held in memory at once
 };
 
 struct Database {
@@ -75,6 +76,9 @@ struct Database {
   bool ShowGetSqllog = false;
   bool CacheApiSql = false;
   std::string TablePrefix;
+  std::chrono::seconds ConnectTimeout{10};  // time-outs of every database connection
+  std::chrono::seconds ReadTimeout{30};
+  std::chrono::seconds WriteTimeout{30};
 };
 
 struct SerialOptions {
