@@ -1,0 +1,71 @@
+// Reading a JSON request body and binding a statement's parameters from it, with the log forms.
+// Input: a flag byte (bit 0: a logged-in user), the statement's parameter list up to '\n', the body.
+#include <cstdlib>
+#include <string>
+
+#include "check.hpp"
+#include "http/context.hpp"
+#include "input.hpp"
+#include "restful/binding.hpp"
+#include "restful/request_values.hpp"
+
+namespace {
+
+// No member with a sensitive name shows anything but "***", at any depth.
+void CheckMasked(const nlohmann::json& v) {
+  if (v.is_array())
+    for (const auto& e : v) CheckMasked(e);
+  if (!v.is_object()) return;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (restful::IsSensitiveName(it.key()))
+      FUZZ_CHECK(it.value() == "***");
+    else
+      CheckMasked(it.value());
+  }
+}
+
+void CheckBound(const std::vector<std::string>& names, const nlohmann::json& body, const restful::BoundArgs& bound) {
+  FUZZ_CHECK(bound.args.size() == bound.texts.size());
+  for (std::size_t i = 0; i < bound.args.size(); ++i) {
+    std::string name = i < names.size() ? names[i] : std::string();
+    const auto* secret = std::get_if<models::Secret>(&bound.args[i]);
+    const auto* text = std::get_if<std::string>(&bound.args[i]);
+    FUZZ_CHECK(secret ? secret->text == bound.texts[i] : text && *text == bound.texts[i]);
+    FUZZ_CHECK((secret != nullptr) == restful::IsSensitiveName(name));
+  }
+  if (restful::Has(body, "parammaps")) FUZZ_CHECK(bound.args.size() == names.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view in = fuzz::AsText(data, size);
+  unsigned char flags = fuzz::TakeByte(in);
+  std::string_view param_list = fuzz::TakeLine(in);
+  nlohmann::json body = restful::ParseBody(in);
+  http::Context ctx;
+  if (flags & 1) ctx.set("jwt_username", "alice");
+
+  auto names = restful::SplitParamNames(param_list);
+  for (const auto& name : names) {
+    std::string text = restful::Text(body, name);
+    FUZZ_CHECK(restful::Has(body, name) || text.empty());
+    (void)restful::Integer(body, name);
+  }
+  if (!body.is_discarded()) {
+    std::string text = restful::TextOf(body);
+    if (!body.is_string()) FUZZ_CHECK(!restful::ParseBody(text).is_discarded());
+  }
+  auto bound = restful::BindJsonParams(param_list, body, ctx);
+  CheckBound(names, body, bound);
+  std::string masked = restful::MaskedParammaps(body);
+  if (restful::Has(body, "parammaps") && !body.at("parammaps").is_string()) {
+    nlohmann::json shown = restful::ParseBody(masked);
+    FUZZ_CHECK(!shown.is_discarded());
+    CheckMasked(shown);
+  }
+  auto logged = restful::BoundForLog(body, bound);
+  FUZZ_CHECK(logged.has_value() == (restful::Has(body, "parammaps") || restful::Has(body, "params")));
+  (void)restful::ParseInteger(param_list);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// The access-token reader under a fixed secret: tokens as sent, tokens built from the input's
+// header and claims and signed with the secret, and tokens issued for a user name from the input.
+// Input: a mode byte (0 mod 4: the token as it stands; 1 to 3: "header JSON\nclaims JSON",
+// signed with HS256, HS384 or HS512), the rest.
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "check.hpp"
+#include "input.hpp"
+#include "setting/setting.hpp"
+#include "util/token/base64url.hpp"
+#include "util/token/token.hpp"
+
+namespace {
+
+constexpr std::int64_t kNow = 1700000000;
+const std::string kSecret = "fuzz-secret";
+
+std::string Signed(unsigned mode, std::string_view header, std::string_view claims) {
+  const EVP_MD* md = mode == 1 ? EVP_sha256() : mode == 2 ? EVP_sha384() : EVP_sha512();
+  std::string input = util::Base64UrlEncode(header) + "." + util::Base64UrlEncode(claims);
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(md, kSecret.data(), static_cast<int>(kSecret.size()), reinterpret_cast<const unsigned char*>(input.data()),
+       input.size(), mac, &len);
+  return input + "." + util::Base64UrlEncode(std::string_view(reinterpret_cast<char*>(mac), len));
+}
+
+void CheckIssued(std::string_view username) {
+  auto token = util::GenerateToken(std::string(username), kNow);
+  FUZZ_CHECK(token.ok() == (username.find('\0') == std::string_view::npos));
+  if (!token.ok()) return;
+  auto check = util::ParseToken(*token, kNow);
+  if (!check.valid()) std::fprintf(stderr, "issued token refused: %s\n", check.error().c_str());
+  FUZZ_CHECK(check.valid());
+  FUZZ_CHECK(check.claims.exp == kNow + util::kTokenLifetime);
+  bool utf8 = true;
+  try {
+    (void)nlohmann::json(std::string(username)).dump();
+  } catch (const nlohmann::json::exception&) {
+    utf8 = false;
+  }
+  if (utf8) FUZZ_CHECK(check.claims.username == username);
+  FUZZ_CHECK(!util::ParseToken(*token, kNow + util::kTokenLifetime + 1).valid());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setting::AppSetting.JwtSecret = kSecret;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view in = fuzz::AsText(data, size);
+  unsigned mode = fuzz::TakeByte(in) % 4;
+  std::string token;
+  if (mode == 0) {
+    token = std::string(in);
+  } else {
+    std::string_view header = fuzz::TakeLine(in);
+    token = Signed(mode, header, in);
+  }
+  auto check = util::ParseToken(token, kNow);
+  FUZZ_CHECK(check.valid() == (check.faults == 0) && check.valid() == check.error().empty());
+  if (check.faults & util::kTokenMalformed) FUZZ_CHECK(check.faults == util::kTokenMalformed);
+  (void)util::GetIdFromClaims("username", check.claims);
+  CheckIssued(in.substr(0, 64));
+  return 0;
+}
