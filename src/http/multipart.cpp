@@ -61,6 +61,7 @@ bool MultipartParser::Step() {
     case State::kBody:
       return ScanContent();
     case State::kAfterDelimiter:
+    case State::kPadding:
       return ReadDelimiterEnd();
     case State::kHeaders:
       return ReadHeaders();
@@ -105,11 +106,12 @@ bool MultipartParser::ScanContent() {
   return true;
 }
 
-// After a delimiter: "--" closes the body, else blanks and the line break before a part's headers.
+// After a delimiter: "--" right after it closes the body, else blanks and the line break before
+// a part's headers. Once blanks are read the state is kPadding, where "--" no longer closes.
 bool MultipartParser::ReadDelimiterEnd() {
   std::string_view rest = Rest();
   if (rest.empty()) return false;
-  if (rest[0] == '-') {
+  if (rest[0] == '-' && state_ == State::kAfterDelimiter) {
     if (rest.size() < 2) return false;
     if (rest[1] != '-') return Fail("multipart: malformed boundary line");
     state_ = State::kDone;
@@ -120,6 +122,7 @@ bool MultipartParser::ReadDelimiterEnd() {
   std::size_t i = rest.find_first_not_of(" \t");
   if (i == std::string_view::npos) {
     pos_ = buf_.size();
+    state_ = State::kPadding;
     return false;
   }
   if (rest[i] != '\r') return Fail("multipart: malformed boundary line");
@@ -134,7 +137,8 @@ bool MultipartParser::ReadHeaders() {
   if (rest.size() >= 2 && rest[1] != '\n') return Fail("multipart: malformed boundary line");
   std::size_t end = rest.find("\r\n\r\n");
   if (end == std::string_view::npos) {
-    if (rest.size() > limits_.part_header) return Fail("multipart: part header too large");
+    // The last three bytes may begin the blank line: the block is too large only beyond them.
+    if (rest.size() > limits_.part_header + 3) return Fail("multipart: part header too large");
     return false;
   }
   if (end > limits_.part_header) return Fail("multipart: part header too large");

@@ -42,7 +42,7 @@ class MultipartParser {
   std::vector<FormFile> TakeFiles() { return std::move(files_); }
 
  private:
-  enum class State { kPreamble, kAfterDelimiter, kHeaders, kBody, kDone, kFailed };
+  enum class State { kPreamble, kAfterDelimiter, kPadding, kHeaders, kBody, kDone, kFailed };
   enum class Part { kNone, kField, kFile };
 
   bool Step();

@@ -79,24 +79,26 @@ std::vector<Case> WellFormedCases() {
   };
 }
 
-TEST(MultipartParser, WellFormedBodiesSplitAtEveryOffset) {
-  for (const auto& c : WellFormedCases()) {
-    SCOPED_TRACE(c.name);
-    {
-      MultipartParser whole(kBoundary);
-      EXPECT_EQ(Summary(ParseInPieces(whole, {c.body})), c.expected);
-    }
-    for (std::size_t cut = 0; cut <= c.body.size(); ++cut) {
-      MultipartParser parser(kBoundary);
-      std::string_view body(c.body);
-      ASSERT_EQ(Summary(ParseInPieces(parser, {body.substr(0, cut), body.substr(cut)})), c.expected)
-          << "cut at " << cut;
-    }
-    std::vector<std::string_view> bytes;
-    for (std::size_t i = 0; i < c.body.size(); ++i) bytes.push_back(std::string_view(c.body).substr(i, 1));
-    MultipartParser byte_by_byte(kBoundary);
-    EXPECT_EQ(Summary(ParseInPieces(byte_by_byte, bytes)), c.expected);
+// The body read whole, cut in two at every offset and byte by byte: each reading gives `expected`.
+void ExpectAtEveryCut(const Case& c, const MultipartLimits& limits = {}) {
+  SCOPED_TRACE(c.name);
+  {
+    MultipartParser whole(kBoundary, limits);
+    EXPECT_EQ(Summary(ParseInPieces(whole, {c.body})), c.expected);
   }
+  for (std::size_t cut = 0; cut <= c.body.size(); ++cut) {
+    MultipartParser parser(kBoundary, limits);
+    std::string_view body(c.body);
+    ASSERT_EQ(Summary(ParseInPieces(parser, {body.substr(0, cut), body.substr(cut)})), c.expected) << "cut at " << cut;
+  }
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < c.body.size(); ++i) bytes.push_back(std::string_view(c.body).substr(i, 1));
+  MultipartParser byte_by_byte(kBoundary, limits);
+  EXPECT_EQ(Summary(ParseInPieces(byte_by_byte, bytes)), c.expected);
+}
+
+TEST(MultipartParser, WellFormedBodiesSplitAtEveryOffset) {
+  for (const auto& c : WellFormedCases()) ExpectAtEveryCut(c);
 }
 
 TEST(MultipartParser, MalformedBodiesAreErrors) {
@@ -109,15 +111,22 @@ TEST(MultipartParser, MalformedBodiesAreErrors) {
       {"garbage after a boundary", "--xYzZY-42 x\r\n\r\n1\r\n--xYzZY-42--",
        "error: multipart: malformed boundary line"},
       {"one dash after a boundary", "--xYzZY-42-\r\n", "error: multipart: malformed boundary line"},
+      {"blanks before the closing dashes", "--xYzZY-42 \t--\r\n", "error: multipart: malformed boundary line"},
       {"header block without its end",
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"a\"\r\nX: " + std::string(70000, 'x'),
        "error: multipart: part header too large"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MultipartParser parser(kBoundary);
-    EXPECT_EQ(Summary(ParseInPieces(parser, {c.body})), c.expected);
-  }
+  for (const auto& c : cases) ExpectAtEveryCut(c);
+}
+
+TEST(MultipartParser, HeaderBlockAtItsLimitIsReadInAnyPieces) {
+  // The block, up to the blank line: the line break after the boundary and one header, 2 + 38 bytes.
+  const std::string part = "--xYzZY-42\r\nContent-Disposition: form-data; name=a\r\n\r\n1\r\n--xYzZY-42--";
+  MultipartLimits limits;
+  limits.part_header = 40;
+  ExpectAtEveryCut({"at the limit", part, "field a=1;"}, limits);
+  limits.part_header = 39;
+  ExpectAtEveryCut({"one over", part, "error: multipart: part header too large"}, limits);
 }
 
 std::string FilePart(const std::string& field, const std::string& filename, const std::string& content) {
