@@ -62,6 +62,28 @@ TEST_F(TokenTest, IssuedTokenHasTheHeaderAndClaimsInOrder) {
   EXPECT_EQ(check.claims.iss, "equipment");
 }
 
+TEST_F(TokenTest, IssuedTokenVerifiesWithItsNameOrIsNotIssued) {
+  struct Name {
+    std::string text;
+    bool issued;
+  };
+  const Name names[] = {{"tab\there", true},
+                        {"\x01\x1f\"\\/", true},
+                        {"\u2028张三\u2029", true},
+                        {std::string("nul\0x", 5), false},
+                        {std::string(1, '\0'), false}};
+  for (const auto& [text, issued] : names) {
+    auto token = util::GenerateToken(text, kNow);
+    ASSERT_EQ(token.ok(), issued) << text;
+    if (!issued) continue;
+    auto check = util::ParseToken(*token, kNow);
+    EXPECT_TRUE(check.valid()) << text << ": " << check.error();
+    EXPECT_EQ(check.claims.username, text);
+  }
+  setting::AppSetting.JwtIssuer = std::string("iss\0", 4);
+  EXPECT_FALSE(util::GenerateToken("admin", kNow).ok());
+}
+
 TEST_F(TokenTest, SameSecondGivesSameToken) {
   EXPECT_EQ(util::GenerateToken("admin", kNow).value(), util::GenerateToken("admin", kNow).value());
   EXPECT_NE(util::GenerateToken("admin", kNow).value(), util::GenerateToken("admin", kNow + 1).value());
