@@ -60,15 +60,7 @@ ROW_BODY='{"name":"benchRow","parammaps":{"id":"12345"}}'
 secret=$(openssl rand -hex 32)
 http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
-TOKEN=$(python3 - "$secret" <<'PY'
-import base64, hashlib, hmac, json, sys, time
-b = lambda d: base64.urlsafe_b64encode(d).rstrip(b"=")
-head = b(json.dumps({"alg": "HS256", "typ": "JWT"}, separators=(",", ":")).encode())
-claims = b(json.dumps({"username": "bench", "exp": int(time.time()) + 43200, "iss": "equipment"}, separators=(",", ":")).encode())
-sig = b(hmac.new(sys.argv[1].encode(), head + b"." + claims, hashlib.sha256).digest())
-print((head + b"." + claims + b"." + sig).decode())
-PY
-)
+TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
 export TOKEN
 
 cat >"$WORK/post.lua" <<'LUA'

@@ -178,7 +178,7 @@ void BM_StatementLookup(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     auto found = restful::GetSqlByNameDB("name" + std::to_string(1 + i++ % 200));
-    if (found.sqlstr.empty()) state.SkipWithError("not found");
+    if (!found || found->sqlstr.empty()) state.SkipWithError("not found");
     benchmark::DoNotOptimize(found);
   }
 }

@@ -12,12 +12,14 @@ dir=$(realpath -m "${2:?data folder}")
 sock="$dir/mysqld.sock"
 pidf="$dir/mysqld.pid"
 
-# A free TCP port on loopback; the one given first when it is still free.
+# A free TCP port on loopback; the one given first when it is still free. Probed with SO_REUSEADDR
+# as the server binds it, so that a port whose last server was killed counts as free.
 free_port() {
   python3 - "${1:-0}" <<'PY'
 import socket, sys
 def take(p):
-    s = socket.socket(); s.bind(("127.0.0.1", p)); port = s.getsockname()[1]; s.close(); return port
+    s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", p)); port = s.getsockname()[1]; s.close(); return port
 try: print(take(int(sys.argv[1])))
 except OSError: print(take(0))
 PY

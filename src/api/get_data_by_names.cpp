@@ -10,17 +10,20 @@
 namespace api {
 namespace {
 
+nlohmann::json Failed(const e::Error& error) {
+  logging::Error("GetDataByNames  err: ", error.message);
+  return {{"code", 500}, {"message", error.message}};
+}
+
 nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
   auto statement = restful::GetSqlByNameDB(name);
-  if (statement.sqlstr.empty()) return {{"code", 500}, {"message", "sql没找到"}};
-  auto bound = restful::BindJsonParams(statement.params, request, c);
+  if (!statement) return Failed(statement.error());
+  if (statement->sqlstr.empty()) return {{"code", 500}, {"message", "sql没找到"}};
+  auto bound = restful::BindJsonParams(statement->params, request, c);
   auto page =
-      restful::getDataBySql(statement.sqlstr, restful::Integer(request, "offset"),
+      restful::getDataBySql(statement->sqlstr, restful::Integer(request, "offset"),
                             restful::Integer(request, "pagecount"), restful::Text(request, "returntype"), bound.args);
-  if (!page) {
-    logging::Error("GetDataByNames  err: ", page.error().message);
-    return {{"code", 500}, {"message", page.error().message}};
-  }
+  if (!page) return Failed(page.error());
   return std::move(page).value();
 }
 

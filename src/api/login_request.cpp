@@ -1,5 +1,7 @@
 #include "api/login_request.hpp"
 
+#include "json/parse.hpp"
+
 namespace api {
 namespace {
 
@@ -34,7 +36,7 @@ std::size_t CodePoints(const std::string& s) {
 }  // namespace
 
 std::optional<LoginRequest> ReadLoginRequest(std::string_view body) {
-  json j = json::parse(body, nullptr, false);
+  nlohmann::json j = ::json::Parse(body);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   LoginRequest r;
   bool ok = ReadInteger(j, "id", r.id) && ReadText(j, "username", r.username) && ReadText(j, "password", r.password) &&

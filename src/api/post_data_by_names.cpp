@@ -10,15 +10,18 @@
 namespace api {
 namespace {
 
+nlohmann::json Failed(const e::Error& error, const std::vector<std::string>& bound) {
+  logging::Error("PostDataByName  err: ", error.message);
+  return {{"code", 500}, {"message", error.message}, {"msg", "fail"}, {"param", bound}};
+}
+
 nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
   auto statement = restful::GetSqlByNameDB(name);
-  if (statement.sqlstr.empty()) return {{"code", 500}, {"message", "sql没有找到"}, {"param", ""}};
-  auto bound = restful::BindJsonParams(statement.params, request, c);
-  auto result = restful::ExecQuery(statement.sqlstr, bound.args);
-  if (!result) {
-    logging::Error("PostDataByName  err: ", result.error().message);
-    return {{"code", 500}, {"message", result.error().message}, {"msg", "fail"}, {"param", bound.texts}};
-  }
+  if (!statement) return Failed(statement.error(), {});
+  if (statement->sqlstr.empty()) return {{"code", 500}, {"message", "sql没有找到"}, {"param", ""}};
+  auto bound = restful::BindJsonParams(statement->params, request, c);
+  auto result = restful::ExecQuery(statement->sqlstr, bound.args);
+  if (!result) return Failed(result.error(), bound.texts);
   return {{"code", 200}, {"message", "success"}, {"msg", "ok"}};
 }
 

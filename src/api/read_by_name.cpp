@@ -48,29 +48,32 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
   if (options.prints_part_class) std::cout << restful::Text(Member(body, "parammaps"), "partClass") << std::endl;
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
-  models::Session* session = tx.session();
-  restful::ApiSql statement = restful::GetSqlByNameDBT(name, session);
-  if (statement.sqlstr.empty()) {
+  auto statement = restful::GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerError(reply, statement.error().message);
+  if (statement->sqlstr.empty()) {
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement.params, body, c);
+  auto bound = restful::BindJsonParams(statement->params, body, c);
   LogRead(c, body, name, bound, options);
 
   if (returntype == "xlsx") {
-    if (auto err = AnswerWorkbook(c, statement.sqlstr, bound.args)) {
-      logging::Error("GetDataByName  err: ", err->message);
-      reply.Response(200, e::ERROR, restful::geterrmsg(err->message));
-    }
+    // The workbook is read on a connection of its own; the transaction holds only the lookup.
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
     return;
   }
+  models::Session& session = *tx.session();
   if (get_total != "total3" && restful::IsMapShape(returntype)) {
-    auto text = restful::getMapTextBySqlT(statement.sqlstr, offset, pagecount, bound.args, *session);
+    auto text = restful::getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     if (!text) return AnswerError(reply, text.error().message);
     reply.ResponseRaw(200, e::SUCCESS, text->text);
     return;
   }
-  auto page = restful::getDataBySqlT(statement.sqlstr, offset, pagecount, returntype, bound.args, *session);
+  auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);
+  if (auto err = tx.Commit()) return AnswerError(reply, err->message);
   if (!page) return AnswerError(reply, page.error().message);
   if (get_total == "total3") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"total3", (*page)["total"]}});

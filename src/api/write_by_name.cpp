@@ -21,6 +21,13 @@ void LogWrite(const http::Context& c, const nlohmann::json& body, const std::str
     logging::Info("PostDataByName ", c.values, c.remote_addr, name, *shown);
 }
 
+// The write did not happen: the transaction is rolled back on the way out.
+void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
+  logging::Error("PostDataByName  err: ", error.message);
+  tx.Fail(error);
+  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+}
+
 }  // namespace
 
 void WriteByName(http::Context& c, const WriteByNameOptions& options) {
@@ -31,21 +38,18 @@ void WriteByName(http::Context& c, const WriteByNameOptions& options) {
   restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
   if (options.runs_write_triggers)
     for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
-  models::Session* session = tx.session();
-  restful::ApiSql statement = restful::GetSqlByNameDBT(name, session);
-  if (statement.sqlstr.empty()) {
+  auto statement = restful::GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerFailure(reply, tx, statement.error());
+  if (statement->sqlstr.empty()) {
+    if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement.params, body, c);
+  auto bound = restful::BindJsonParams(statement->params, body, c);
   LogWrite(c, body, name, bound);
-  auto result = restful::ExecQueryT(*session, statement.sqlstr, bound.args);
-  if (!result) {
-    logging::Error("PostDataByName  err: ", result.error().message);
-    tx.Fail(result.error());
-    reply.Response(200, e::ERROR, restful::geterrmsg(result.error().message));
-    return;
-  }
+  auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
+  if (!result) return AnswerFailure(reply, tx, result.error());
+  if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
   reply.Response(200, e::SUCCESS, *result);
 }
 

@@ -23,6 +23,25 @@ char* TrimExponent(char* begin, char* end) {
   return end - (first - digits);
 }
 
+// 2^53 <= |x| < 1e21 (every such double is integral): the shortest digits that read back as x,
+// padded with zeros to the units place, as 2^63 gives "9223372036854776000".
+char* WriteLargeWhole(char* buf, double x) {
+  char sci[kNumberRoom];
+  char* sci_end = std::to_chars(sci, sci + kNumberRoom, x, std::chars_format::scientific).ptr;
+  char* e = static_cast<char*>(std::memchr(sci, 'e', sci_end - sci));
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), sci_end, exponent);
+  char* out = buf;
+  int digits = 0;
+  for (char* p = sci; p < e; ++p)
+    if (*p != '.') {
+      *out++ = *p;
+      if (*p != '-') ++digits;
+    }
+  for (int i = digits - 1; i < exponent; ++i) *out++ = '0';
+  return out;
+}
+
 }  // namespace
 
 char* WriteNumber(char* buf, double x) {
@@ -32,6 +51,7 @@ char* WriteNumber(char* buf, double x) {
   // Whole numbers below 2^53 are their own shortest text.
   if (a < 9007199254740992.0 && x == std::trunc(x) && !(x == 0 && std::signbit(x)))
     return std::to_chars(buf, buf + kNumberRoom, static_cast<std::int64_t>(x)).ptr;
+  if (a >= 9007199254740992.0 && a < 1e21) return WriteLargeWhole(buf, x);
   bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
   char* end =
       std::to_chars(buf, buf + kNumberRoom, x, exponent ? std::chars_format::scientific : std::chars_format::fixed).ptr;

@@ -3,7 +3,9 @@
 #include <errmsg.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "models/db_error.hpp"
 #include "models/library.hpp"
@@ -21,6 +23,12 @@ e::Result<OwnedStmt> Prepare(MYSQL* handle, const std::string& sql) {
   if (!stmt) return ConnectionError(handle);
   if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size())) return StatementError(stmt.get());
   return stmt;
+}
+
+void SetTimeout(MYSQL* handle, mysql_option option, std::chrono::seconds limit) {
+  if (limit.count() <= 0) return;
+  unsigned seconds = static_cast<unsigned>(std::min<std::int64_t>(limit.count(), 365 * 24 * 3600));
+  mysql_optionsv(handle, option, &seconds);
 }
 
 }  // namespace
@@ -45,6 +53,9 @@ e::Status Connection::Connect() {
   mysql_optionsv(handle_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_optionsv(handle_, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
   mysql_optionsv(handle_, MYSQL_OPT_RECONNECT, &no_reconnect);
+  SetTimeout(handle_, MYSQL_OPT_CONNECT_TIMEOUT, options_.connect_timeout);
+  SetTimeout(handle_, MYSQL_OPT_READ_TIMEOUT, options_.read_timeout);
+  SetTimeout(handle_, MYSQL_OPT_WRITE_TIMEOUT, options_.write_timeout);
   const bool local = !options_.unix_socket.empty();
   const char* db = options_.database.empty() ? nullptr : options_.database.c_str();
   if (!mysql_real_connect(handle_, local ? "localhost" : options_.host.c_str(), options_.user.c_str(),

@@ -26,6 +26,11 @@ struct EngineOptions {
   std::chrono::milliseconds idle_grace{0};
   bool show_sql = false;  // print every statement with its (masked) arguments to standard output
   int stmt_cache = 64;    // prepared statements kept per connection (least recently used go); 0: none
+  // Bounds on connecting and on each wait for the server to take or answer a command (whole
+  // seconds; 0: the client library's default). A connection that timed out is closed.
+  std::chrono::seconds connect_timeout{10};
+  std::chrono::seconds read_timeout{30};
+  std::chrono::seconds write_timeout{30};
 };
 
 // Parses "user:password@tcp(host:port)/name?..." into options; an error for a malformed text.

@@ -5,6 +5,7 @@
 
 #include "restful/apisql_cache.hpp"
 #include "restful/sqlinit.hpp"
+#include "restful/tx_guard.hpp"
 #include "restful/value_text.hpp"
 #include "setting/setting.hpp"
 
@@ -31,18 +32,19 @@ std::optional<ApiSql> FromCache(const std::string& name) {
   return SplitEntry(*value);
 }
 
-ApiSql FromRows(const std::string& name, const e::Result<models::ResultSet>& rs) {
-  if (!rs.ok() || rs->rows.empty() || rs->rows.front().size() < 2) return {};
+e::Result<ApiSql> FromRows(const std::string& name, const e::Result<models::ResultSet>& rs) {
+  if (!rs.ok()) return rs.error();
+  if (rs->rows.empty() || rs->rows.front().size() < 2) return ApiSql{};
   const auto& row = rs->rows.front();
   ApiSql found{CellText(row[0]), CellText(row[1])};
   if (auto cache = Apisql_cache) cache->Set(name, found.sqlstr + "|" + found.params);
   return found;
 }
 
-ApiSql Shown(ApiSql found) {
-  if (setting::DatabaseSetting.ShowGetSqllog) {
+e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
+  if (found && setting::DatabaseSetting.ShowGetSqllog) {
     const std::string block =
-        "==============\napisql:" + found.sqlstr + "\n--------------\nparam:" + found.params + "\n==============\n";
+        "==============\napisql:" + found->sqlstr + "\n--------------\nparam:" + found->params + "\n==============\n";
     std::fwrite(block.data(), 1, block.size(), stdout);
     std::fflush(stdout);
   }
@@ -63,27 +65,28 @@ void SetCacheSql() {
   }
 }
 
-ApiSql GetSqlByName(const std::string& name, models::Session& session) {
+e::Result<ApiSql> GetSqlByName(const std::string& name, models::Session& session) {
   if (auto hit = FromCache(name)) return Shown(*hit);
   return Shown(FromRows(name, session.Query(kSessionSql, {name})));
 }
 
-ApiSql GetSqlByNameDB(const std::string& name) {
+e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
   if (setting::DatabaseSetting.CacheApiSql)
     if (auto hit = FromCache(name)) return Shown(*hit);
   auto engine = Engine;
-  if (!engine) return Shown({});
+  if (!engine) return e::Error{"the database engine is not set up"};
   return Shown(FromRows(name, engine->Query(kEngineSql, {name})));
 }
 
-ApiSql GetSqlByNameDBT(const std::string& name, models::Session& session) {
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, models::Session& session) {
   if (setting::DatabaseSetting.CacheApiSql)
     if (auto hit = FromCache(name)) return Shown(*hit);
   return Shown(FromRows(name, session.Query(kEngineSql, {name})));
 }
 
-ApiSql GetSqlByNameDBT(const std::string& name, models::Session* session) {
-  return session ? GetSqlByNameDBT(name, *session) : ApiSql{};
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, TxGuard& tx) {
+  if (auto* session = tx.session()) return GetSqlByNameDBT(name, *session);
+  return *tx.watched();
 }
 
 }  // namespace restful

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "json/parse.hpp"
 #include "json/writer.hpp"
 
 namespace restful {
@@ -26,9 +27,7 @@ nlohmann::json NumbersAsDoubles(const nlohmann::json& v) {
 
 }  // namespace
 
-nlohmann::json ParseBody(std::string_view body) {
-  return nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-}
+nlohmann::json ParseBody(std::string_view body) { return json::Parse(body); }
 
 std::string TextOf(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();

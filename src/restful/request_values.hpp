@@ -7,7 +7,8 @@
 
 namespace restful {
 
-// The body decoded as JSON; a body that is not JSON gives a discarded value (every member missing).
+// The body decoded as JSON; a body that is not JSON, or nests deeper than json::kMaxDepth, gives
+// a discarded value (every member missing).
 nlohmann::json ParseBody(std::string_view body);
 
 // A string as its own text; any other value as its JSON text after decoding: numbers through a

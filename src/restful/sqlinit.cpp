@@ -4,6 +4,7 @@
 
 #include "restful/apisql_cache.hpp"
 #include "restful/getsql.hpp"
+#include "setting/setting.hpp"
 
 namespace restful {
 
@@ -21,6 +22,10 @@ e::Status SQLInit(const std::string& driverName, const std::string& dataSourceNa
   options->max_idle = maxIdleConns;
   options->max_open = maxOpenConns;
   options->idle_grace = std::chrono::seconds(1);
+  const auto& database = setting::DatabaseSetting;
+  options->connect_timeout = database.ConnectTimeout;
+  options->read_timeout = database.ReadTimeout;
+  options->write_timeout = database.WriteTimeout;
   auto engine = models::Engine::Create(*options);
   if (!engine) return engine.error();
   Engine = std::move(*engine);

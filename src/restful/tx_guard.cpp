@@ -24,10 +24,18 @@ TxGuard::TxGuard(models::Session session, Notice form)
 
 TxGuard::~TxGuard() {
   try {
-    End();
+    if (!ended_) End();
   } catch (...) {
   }
   session_.reset();
+}
+
+e::Status TxGuard::Commit() {
+  if (!ended_) {
+    End();
+    ended_ = true;
+  }
+  return commit_error_;
 }
 
 void TxGuard::Begin() {
@@ -48,7 +56,9 @@ void TxGuard::End() {
     return;
   }
   if (auto err = session_->Commit()) {
-    watched_ = std::move(err);
+    logging::Error("tx.Commit 事务提交失败__error:", err->message);
+    watched_ = err;
+    commit_error_ = std::move(err);
     tasks_.Discard();
     return;
   }

@@ -17,6 +17,10 @@ enum class Notice { Log, Console };
 // the scope: with the error set it writes the notice and rolls back; on an exception it rolls
 // back; otherwise it commits and then starts the after-commit tasks. Then the session closes.
 // When the begin fails, the session stays usable in autocommit mode.
+//
+// A handler that answers with the outcome of its work ends the transaction with Commit before it
+// answers, and answers a failed commit as a failure: an answer that reports a write is decided
+// only once the write is committed. Every handler that works in a request transaction does so.
 class TxGuard {
  public:
   TxGuard(models::Engine& engine, Notice form);
@@ -32,9 +36,17 @@ class TxGuard {
   // A task that starts only after a successful commit.
   void AfterCommit(Task task) { tasks_.Add(std::move(task)); }
 
+  // Ends the transaction now, as leaving the scope would, and gives the commit's error (also
+  // written to the error log). Nothing to commit is no error: with the watched error set the
+  // transaction is rolled back (a failed begin left the work in autocommit mode, a failed
+  // statement is answered by the handler). Later calls and the scope's end do nothing more.
+  e::Status Commit();
+
  private:
   void Begin();
   void End();
+  bool ended_ = false;
+  e::Status commit_error_;
   std::optional<models::Session> session_;
   e::Status watched_;
   Notice form_;

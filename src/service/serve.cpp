@@ -1,16 +1,26 @@
 #include "service/serve.hpp"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
+#include "service/signals.hpp"
 #include "setting/stdlog.hpp"
 
 namespace service {
 namespace {
 
-void ServeAndReport(const char* kind, const Listener& listener) {
+// The listeners of one mode that have not failed yet; the last one to fail calls none_left.
+struct Remaining {
+  std::atomic<int> count;
+  std::function<void()> none_left;
+};
+
+void ServeAndReport(const char* kind, const Listener& listener, const std::shared_ptr<Remaining>& remaining) {
   if (auto err = listener.serve()) {
     setting::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
                     err->message);
+    if (--remaining->count == 0 && remaining->none_left) remaining->none_left();
   }
 }
 
@@ -24,16 +34,21 @@ std::string StartLine(std::int64_t https, const std::string& http_address, const
   return "[info] start http server listening port " + http_address;
 }
 
-void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls) {
+void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls, std::function<void()> none_left) {
   setting::StdLog(StartLine(https, http.address, tls.address));
+  auto remaining = std::make_shared<Remaining>();
+  remaining->count = https == 2 ? 2 : 1;
+  remaining->none_left = std::move(none_left);
   if (https == 1) {
-    ServeAndReport("https", tls);
+    ServeAndReport("https", tls, remaining);
   } else if (https == 2) {
-    std::thread([tls] { ServeAndReport("https", tls); }).detach();
-    ServeAndReport("http", http);
+    std::thread([tls, remaining] { ServeAndReport("https", tls, remaining); }).detach();
+    ServeAndReport("http", http, remaining);
   } else {
-    ServeAndReport("http", http);
+    ServeAndReport("http", http, remaining);
   }
 }
+
+void EndWithFailure() { EndProcess(1); }
 
 }  // namespace service

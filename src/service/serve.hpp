@@ -17,9 +17,14 @@ struct Listener {
 // The start line for the mode: 1 HTTPS only, 2 HTTPS and HTTP, anything else HTTP only.
 std::string StartLine(std::int64_t https, const std::string& http_address, const std::string& tls_address);
 
+// Ends the process with status 1 (a service manager may then restart it).
+void EndWithFailure();
+
 // Writes the start line, then serves: mode 1 the TLS listener, mode 2 the TLS listener as a task
 // of its own and the plain one here, else the plain one. Returns when the listener served here
-// ends. A listener's error is written to standard error behind the date and time.
-void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls);
+// ends. A listener's error is written to standard error behind the date and time; once every
+// listener of the mode has failed, none_left runs after that line.
+void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls,
+                 std::function<void()> none_left = EndWithFailure);
 
 }  // namespace service

@@ -1,4 +1,5 @@
 // GetDataByNames and PostDataByNames: batches of independent statements.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "api/data_api_fixture.hpp"
@@ -61,6 +62,33 @@ TEST_F(DataApiTest, WriteBatchWithoutArray) {
   for (const char* body : {"{}", R"({"array":{"name":"setQty"}})", "[]", "x"})
     EXPECT_EQ(Answer("/authdata/PostDataByNames", body), R"({"code":200,"data":{},"msg":"ok"})") << body;
   EXPECT_EQ(Answer("/data/PostDataByNames", "{}", false), "404 page not found");
+}
+
+}  // namespace
+
+namespace {
+
+// With no database to reach, no handler answers a lookup as an unknown name.
+TEST_F(DataApiTest, AnUnreachableDatabaseIsAFailureInEveryHandler) {
+  auto options = testdb::Options(schema_);
+  options.unix_socket.clear();
+  options.port = 1;
+  restful::Engine = models::Engine::Create(options).value();
+  const std::string refused = R"("Error 2002: Can't connect to server on [^"]*")";
+  struct Case {
+    std::string path, body, answer;
+  } cases[] = {
+      {"/authdata/GetDataByName", R"({"name":"getItems"})", R"(\{"code":200,"data":)" + refused + R"(,"msg":"fail"\})"},
+      {"/openapi/GetDataByName", R"({"name":"getItems"})", R"(\{"code":200,"data":)" + refused + R"(,"msg":"fail"\})"},
+      {"/authdata/GetAccount", R"({"name":"getItems"})", R"(\{"code":200,"data":)" + refused + R"(,"msg":"fail"\})"},
+      {"/authdata/PostDataByName", R"({"name":"addItem"})", R"(\{"code":200,"data":)" + refused + R"(,"msg":"fail"\})"},
+      {"/authdata/GetDataByNames", R"([{"name":"getItems"}])",
+       R"(\{"code":200,"data":\{"getItems":\{"code":500,"message":)" + refused + R"(\}\},"msg":"ok"\})"},
+      {"/authdata/PostDataByNames", R"({"array":[{"name":"addItem"}]})",
+       R"(\{"code":200,"data":\{"addItem":\{"code":500,"message":)" + refused +
+           R"(,"msg":"fail","param":\[\]\}\},"msg":"ok"\})"},
+  };
+  for (const auto& c : cases) EXPECT_THAT(Answer(c.path, c.body), ::testing::MatchesRegex(c.answer)) << c.path;
 }
 
 }  // namespace

@@ -40,9 +40,20 @@ std::string Who(const std::string& who) {
   return R"({"code":0,"list":[{"pasture":"3","who":")" + who + R"("}],"message":"ok","pageSize":0,"total":1})";
 }
 
+// A getItems body whose parammaps also holds arrays inside one another: the body nests
+// arrays + 2 deep.
+std::string DeepParammaps(std::size_t arrays) {
+  return R"({"name":"getItems","parammaps":{"minQty":4,"deep":)" + std::string(arrays, '[') + std::string(arrays, ']') +
+         "}}";
+}
+
 std::vector<ReadCase> Cases() {
   return {
       {"unknown statement", kAuth, R"({"name":"nosuch"})", "null"},
+      {"body nested 512 deep", kAuth, DeepParammaps(510), kTop2},
+      {"body nested 513 deep reads as not JSON", kAuth, DeepParammaps(511), "null"},
+      {"body nested 60000 deep without a token", "/openapi/GetDataByName",
+       R"({"name":)" + std::string(60000, '[') + std::string(60000, ']') + "}", "null", false, false, false},
       {"disabled statement", kAuth, R"({"name":"disabledOne"})", "null"},
       {"body not JSON", kAuth, "{", "null"},
       {"body an array", kAuth, R"([{"name":"getItems"}])", "null"},

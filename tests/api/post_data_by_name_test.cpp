@@ -1,4 +1,5 @@
 // The generic write handlers through the service's router against the real database.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,14 +108,15 @@ TEST_F(WriteTest, ThiAndNoAuthGroups) {
             R"({"code":400,"data":null,"msg":"登录超时"})");
 }
 
-// No connection can be had: the write is answered as an unknown statement and nothing runs.
+// No connection can be had: the write is answered as a failure and nothing runs.
 TEST_F(WriteTest, NoDatabaseSession) {
   Watch("addItem");
   auto options = testdb::Options(schema_);
   options.port = 1;
   restful::Engine = models::Engine::Create(options).value();
-  EXPECT_EQ(Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7}})"),
-            R"({"code":200,"data":null,"msg":"ok"})");
+  EXPECT_THAT(
+      Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7}})"),
+      ::testing::MatchesRegex(R"(\{"code":200,"data":"Error 2002: Can't connect to server on .*","msg":"fail"\})"));
   EXPECT_EQ(console_.rfind("__error: ", 0), 0u) << console_;
   EXPECT_EQ(Seen(std::chrono::milliseconds(300)), std::vector<std::string>{"(did not run)"});
 }

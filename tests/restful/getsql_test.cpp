@@ -1,5 +1,6 @@
 #include "restful/getsql.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,16 @@
 
 using namespace std::chrono_literals;
 using restful::ApiSql;
+
+namespace {
+
+// The statement a lookup found (empty for an unknown name); a failed lookup fails the test.
+ApiSql Found(const e::Result<ApiSql>& r) {
+  EXPECT_TRUE(r.ok()) << r.error().message;
+  return r.ok() ? *r : ApiSql{};
+}
+
+}  // namespace
 
 namespace {
 
@@ -43,21 +54,22 @@ TEST_F(Lookups, PreloadAnswersEveryEnabledNameWithoutTheTable) {
   restful::SetCacheSql();
   Admin({"RENAME TABLE apisql TO apisql_gone"});  // any table read would now fail
   auto s = Session();
-  EXPECT_EQ(restful::GetSqlByNameDB("a"), (ApiSql{"SELECT 1", "x,y"}));
-  EXPECT_EQ(restful::GetSqlByNameDBT("pipe", s), (ApiSql{"SELECT 'b' REGEXP 'a|b'", "p"}));
-  EXPECT_EQ(restful::GetSqlByName("nullp", s), (ApiSql{"SELECT 3", ""}));
-  EXPECT_EQ(restful::GetSqlByName("dup", s), (ApiSql{"second", ""}));  // the preload keeps the last row
-  EXPECT_EQ(restful::GetSqlByName("nullsql", s), (ApiSql{}));          // NULL text: an empty entry
-  EXPECT_EQ(restful::GetSqlByName("off", s), (ApiSql{}));
+  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")), (ApiSql{"SELECT 1", "x,y"}));
+  EXPECT_EQ(Found(restful::GetSqlByNameDBT("pipe", s)), (ApiSql{"SELECT 'b' REGEXP 'a|b'", "p"}));
+  EXPECT_EQ(Found(restful::GetSqlByName("nullp", s)), (ApiSql{"SELECT 3", ""}));
+  EXPECT_EQ(Found(restful::GetSqlByName("dup", s)), (ApiSql{"second", ""}));  // the preload keeps the last row
+  EXPECT_EQ(Found(restful::GetSqlByName("nullsql", s)), (ApiSql{}));          // NULL text: an empty entry
+  EXPECT_FALSE(restful::GetSqlByName("off", s).ok());                         // not preloaded: the table read fails
 }
 
 TEST_F(Lookups, TableReadsAgreeWithCacheHits) {
   auto s = Session();
   const std::vector<std::string> names = {"a", "pipe", "nullp"};
   std::vector<ApiSql> read;
-  for (const auto& n : names) read.push_back(restful::GetSqlByNameDB(n));
+  for (const auto& n : names) read.push_back(Found(restful::GetSqlByNameDB(n)));
   Admin({"RENAME TABLE apisql TO apisql_gone"});
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(restful::GetSqlByName(names[i], s), read[i]) << names[i];
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(Found(restful::GetSqlByName(names[i], s)), read[i]) << names[i];
   EXPECT_EQ(read[1].sqlstr, "SELECT 'b' REGEXP 'a|b'");
   EXPECT_EQ(read[2].params, "");
 }
@@ -66,12 +78,12 @@ TEST_F(Lookups, CacheOffReadsTheTableEveryTimeAndRefreshesTheEntry) {
   restful::SetCacheSql();
   auto s = Session();
   SetText("a", "SELECT 10");
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 1");  // the preloaded entry
-  EXPECT_EQ(restful::GetSqlByNameDB("a").sqlstr, "SELECT 10");
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 10");  // set again by the read
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // the preloaded entry
+  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")).sqlstr, "SELECT 10");
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 10");  // set again by the read
   SetText("a", "SELECT 11");
-  EXPECT_EQ(restful::GetSqlByNameDBT("a", s).sqlstr, "SELECT 11");
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 11");
+  EXPECT_EQ(Found(restful::GetSqlByNameDBT("a", s)).sqlstr, "SELECT 11");
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 11");
 }
 
 TEST_F(Lookups, CachedTextAnswersUntilItsEntryExpires) {
@@ -79,42 +91,45 @@ TEST_F(Lookups, CachedTextAnswersUntilItsEntryExpires) {
   auto s = Session();
   SetText("a", "SELECT 20");
   Advance(10min - 1ns);
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 1");
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");
   Advance(1ns);
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 20");  // expired: read from the table
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 20");  // expired: read from the table
 }
 
 TEST_F(Lookups, DisabledRowStaysCachedButIsNotReadAgain) {
   restful::SetCacheSql();
   auto s = Session();
   Admin({"UPDATE apisql SET enable = 0 WHERE sqlname = 'a'"});
-  EXPECT_EQ(restful::GetSqlByNameDB("a"), ApiSql{});
-  EXPECT_EQ(restful::GetSqlByNameDBT("a", s), ApiSql{});
-  EXPECT_EQ(restful::GetSqlByName("a", s).sqlstr, "SELECT 1");  // entry left as it was
+  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")), ApiSql{});
+  EXPECT_EQ(Found(restful::GetSqlByNameDBT("a", s)), ApiSql{});
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // entry left as it was
   Advance(10min);
-  EXPECT_EQ(restful::GetSqlByName("a", s), ApiSql{});
+  EXPECT_EQ(Found(restful::GetSqlByName("a", s)), ApiSql{});
 }
 
 TEST_F(Lookups, UnknownAndDisabledNamesAreNeverCached) {
   auto s = Session();
-  EXPECT_EQ(restful::GetSqlByNameDB("nope"), ApiSql{});
-  EXPECT_EQ(restful::GetSqlByName("off", s), ApiSql{});
+  EXPECT_EQ(Found(restful::GetSqlByNameDB("nope")), ApiSql{});
+  EXPECT_EQ(Found(restful::GetSqlByName("off", s)), ApiSql{});
   EXPECT_EQ(restful::Apisql_cache->size(), 0u);
   Admin({"INSERT INTO apisql (sqlname, sqlstr, params) VALUES ('nope', 'SELECT 5', '')"});
-  EXPECT_EQ(restful::GetSqlByName("nope", s).sqlstr, "SELECT 5");
+  EXPECT_EQ(Found(restful::GetSqlByName("nope", s)).sqlstr, "SELECT 5");
 }
 
 TEST_F(Lookups, DuplicateNamesReadTheFirstRow) {
   auto s = Session();
-  EXPECT_EQ(restful::GetSqlByNameDB("dup").sqlstr, "first");
-  EXPECT_EQ(restful::GetSqlByName("dup", s).sqlstr, "first");
+  EXPECT_EQ(Found(restful::GetSqlByNameDB("dup")).sqlstr, "first");
+  EXPECT_EQ(Found(restful::GetSqlByName("dup", s)).sqlstr, "first");
 }
 
-TEST_F(Lookups, FailingTableReadLooksLikeAnUnknownName) {
+TEST_F(Lookups, FailingTableReadIsAnErrorNotAnUnknownName) {
   Admin({"DROP TABLE apisql"});
   auto s = Session();
-  EXPECT_EQ(restful::GetSqlByNameDB("a"), ApiSql{});
-  EXPECT_EQ(restful::GetSqlByName("a", s), ApiSql{});
+  for (const auto& r :
+       {restful::GetSqlByNameDB("a"), restful::GetSqlByNameDBT("a", s), restful::GetSqlByName("a", s)}) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_THAT(r.error().message, ::testing::HasSubstr("Error 1146"));
+  }
   restful::SetCacheSql();
   EXPECT_EQ(restful::Apisql_cache->size(), 0u);
 }
@@ -122,8 +137,8 @@ TEST_F(Lookups, FailingTableReadLooksLikeAnUnknownName) {
 TEST_F(Lookups, ShowGetSqllogPrintsEveryLookup) {
   setting::DatabaseSetting.ShowGetSqllog = true;
   testing::internal::CaptureStdout();
-  restful::GetSqlByNameDB("a");
-  restful::GetSqlByNameDB("nope");
+  Found(restful::GetSqlByNameDB("a"));
+  Found(restful::GetSqlByNameDB("nope"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "==============\napisql:SELECT 1\n--------------\nparam:x,y\n==============\n"
             "==============\napisql:\n--------------\nparam:\n==============\n");

@@ -145,6 +145,45 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 }
 
+// The connection is killed between the last statement and the commit: Commit reports the failure
+// (and logs it), nothing is stored, no task runs, and leaving the scope does nothing more.
+TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
+  logtest::ProgramDir dir;
+  ASSERT_EQ(logging::Open(), std::nullopt);
+  std::promise<std::int64_t> seen;
+  auto future = seen.get_future();
+  e::Status committed;
+  {
+    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
+    tx.AfterCommit(CountingTask(seen));
+    testdb::Run("", {"KILL " + std::to_string(tx.session()->connection_id())});
+    committed = tx.Commit();
+    auto again = tx.Commit();  // said once, kept
+    ASSERT_TRUE(again && committed);
+    EXPECT_EQ(again->message, committed->message);
+  }
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(Count(), 0);
+  std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  EXPECT_NE(log.find("[tx.Commit 事务提交失败__error: " + committed->message + "]"), std::string::npos) << log;
+  EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+}
+
+TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
+  std::promise<std::int64_t> seen;
+  auto future = seen.get_future();
+  {
+    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
+    tx.AfterCommit(CountingTask(seen));
+    EXPECT_FALSE(tx.Commit());
+    EXPECT_EQ(Count(), 1);  // committed while the guard still lives
+    ASSERT_TRUE(Ready(future));
+  }
+  EXPECT_EQ(future.get(), 1);
+}
+
 TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto options = testdb::Options(schema_);
   options.port = 1;  // nothing listens there

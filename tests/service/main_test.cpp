@@ -197,24 +197,32 @@ TEST_F(Executable, ServesHttpUntilStopped) {
       << child->err();
 }
 
-TEST_F(Executable, AListenerThatCannotStartIsReportedAndTheServiceRuns) {
+TEST_F(Executable, ListenersThatCannotStartAreReportedAndNoneLeftEndsTheProcess) {
   PortHolder taken;
   std::string port = std::to_string(taken.port());
   struct Case {
     std::string keys;
     std::string error_start;
+    bool runs_on;  // another listener still serves
   } cases[] = {
-      {"HttpPort = " + port + "\n", "[error] http server listening port :" + port + ": "},
+      {"HttpPort = " + port + "\n", "[error] http server listening port :" + port + ": ", false},
       {"Https = 1\nHttpsPort = 0\nCrtPath = conf/none.crt\nKeyPath = conf/none.key\n",
-       "[error] https server listening port :0: "},
+       "[error] https server listening port :0: ", false},
       {"Https = 2\nHttpsPort = " + port + "\nHttpPort = " + port + "\nCrtPath = c\nKeyPath = k\n",
-       "[error] http server listening port :" + port + ": "},
+       "[error] http server listening port :" + port + ": ", false},
+      {"Https = 2\nHttpsPort = 0\nHttpPort = 0\nCrtPath = c\nKeyPath = k\n",
+       "[error] https server listening port :0: ", true},
   };
   for (const auto& c : cases) {
     Configure(Configuration("equipment-main-test", c.keys));
     auto child = Start({});
     ASSERT_TRUE(child->wait_until([&] { return child->err().find(c.error_start) != std::string::npos; }))
         << c.keys << child->err();
+    if (!c.runs_on) {
+      EXPECT_EQ(ExitCode(child->wait()), 1) << c.keys;
+      EXPECT_EQ(child->out(), "") << c.keys;
+      continue;
+    }
     ASSERT_TRUE(child->wait_until([&] { return TakesStopSignals(child->pid()); }));
     ::kill(child->pid(), SIGTERM);
     EXPECT_EQ(ExitCode(child->wait()), 0);

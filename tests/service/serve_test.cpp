@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Recorder {
   std::shared_ptr<std::promise<void>> tls_ran = std::make_shared<std::promise<void>>();
   std::future<void> tls_done = tls_ran->get_future();
   bool http_ran = false;
+  bool none_left = false;
   e::Status http_error;
   std::string serve(std::int64_t mode) {
     service::Listener http{":8080", [this] {
@@ -33,7 +36,7 @@ struct Recorder {
                             return e::Status{};
                           }};
     ::testing::internal::CaptureStderr();
-    service::ServeByMode(mode, http, tls);
+    service::ServeByMode(mode, http, tls, [this] { none_left = true; });
     return ::testing::internal::GetCapturedStderr();
   }
 };
@@ -45,6 +48,7 @@ TEST(ServeByMode, PlainHttpByDefault) {
   r.http_error = e::Error{"listen tcp :8080: bind: Address already in use"};
   auto err = r.serve(0);
   EXPECT_TRUE(r.http_ran);
+  EXPECT_TRUE(r.none_left);
   EXPECT_EQ(r.tls_done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_THAT(
       err, ::testing::MatchesRegex(std::string(kDate) + "\\[info\\] start http server listening port :8080\n" + kDate +
@@ -56,9 +60,37 @@ TEST(ServeByMode, HttpsOnly) {
   Recorder r;
   auto err = r.serve(1);
   EXPECT_FALSE(r.http_ran);
+  EXPECT_FALSE(r.none_left);
   EXPECT_EQ(r.tls_done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_THAT(err,
               ::testing::MatchesRegex(std::string(kDate) + "\\[info\\] start https server listening port :8443\n"));
+}
+
+TEST(ServeByMode, TheProcessEndsOnlyWhenEveryListenerFailed) {
+  struct Case {
+    bool http_fails, tls_fails, none_left;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    struct State {
+      std::atomic<int> served{0};
+      std::atomic<bool> none_left{false};
+    };
+    auto state = std::make_shared<State>();  // the TLS task may outlive this iteration
+    auto listener = [state](const char* address, bool fails) {
+      return service::Listener{address, [state, fails] {
+                                 ++state->served;
+                                 return fails ? e::Status(e::Error{"cannot listen"}) : e::Status{};
+                               }};
+    };
+    ::testing::internal::CaptureStderr();
+    service::ServeByMode(2, listener(":8080", c.http_fails), listener(":8443", c.tls_fails),
+                         [state] { state->none_left = true; });
+    for (int i = 0; i < 3000 && (state->served < 2 || (c.none_left && !state->none_left)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state->none_left, c.none_left) << c.http_fails << c.tls_fails;
+  }
 }
 
 TEST(ServeByMode, BothWithTlsInATaskOfItsOwn) {

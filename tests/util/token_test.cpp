@@ -29,6 +29,21 @@ std::string ClaimsWithExp(std::int64_t exp, const std::string& user = "admin") {
   return R"({"username":")" + user + R"(","exp":)" + std::to_string(exp) + "}";
 }
 
+// A well-signed token with a long user name: the longest within n characters, or the shortest past n.
+std::string Padded(std::size_t n, bool past) {
+  std::string last;
+  for (std::size_t length = 5000;; ++length) {
+    std::string token = tokens::Signed(ClaimsWithExp(kNow + 60, std::string(length, 'a')), kSecret);
+    if (token.size() > n) return past ? token : last;
+    last = token;
+  }
+}
+
+// Claims holding an object and `arrays` arrays inside one another.
+std::string Nested(std::size_t arrays) {
+  return R"({"username":"a","deep":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
 TEST(EncodeMD5, GivesLowerCaseHex) {
   EXPECT_EQ(util::EncodeMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(util::EncodeMD5("123456"), "e10adc3949ba59abbe56e057f20f883e");
@@ -105,7 +120,7 @@ struct Case {
 
 class ParseTokenTable : public TokenTest, public ::testing::WithParamInterface<int> {};
 
-std::vector<Case> Cases() {
+std::vector<Case> BuildCases() {
   using namespace util;
   const std::string good = tokens::Signed(ClaimsWithExp(kNow + 60), kSecret);
   return {
@@ -115,7 +130,7 @@ std::vector<Case> Cases() {
       {"without exp", tokens::Signed(R"({"username":"admin"})", kSecret), 0},
       {"null claims count as absent", tokens::Signed(R"({"username":"admin","exp":null,"nbf":null})", kSecret), 0},
       {"expired", tokens::Signed(ClaimsWithExp(kNow - 1), kSecret), kTokenExpired},
-      {"expired and badly signed", tokens::Signed(ClaimsWithExp(kNow - 1), "other"), kTokenSignature | kTokenExpired},
+      {"expired and badly signed", tokens::Signed(ClaimsWithExp(kNow - 1), "other"), kTokenSignature},
       {"other secret", tokens::Signed(ClaimsWithExp(kNow + 60), "other"), kTokenSignature},
       {"altered user", tokens::Replace(good, 1, ClaimsWithExp(kNow + 60, "root")), kTokenSignature},
       {"altered exp", tokens::Replace(good, 1, ClaimsWithExp(kNow + 9999)), kTokenSignature},
@@ -127,8 +142,7 @@ std::vector<Case> Cases() {
       {"ES256", tokens::Signed(ClaimsWithExp(kNow + 60), kSecret, "ES256"), kTokenAlgorithm},
       {"alg lower case", tokens::Signed(ClaimsWithExp(kNow + 60), kSecret, "hs256"), kTokenAlgorithm},
       {"alg missing", tokens::Make(R"({"typ":"JWT"})", ClaimsWithExp(kNow + 60), kSecret), kTokenAlgorithm},
-      {"alg none and expired", tokens::Make(R"({"alg":"none"})", ClaimsWithExp(kNow - 1), ""),
-       kTokenAlgorithm | kTokenExpired},
+      {"alg none and expired", tokens::Make(R"({"alg":"none"})", ClaimsWithExp(kNow - 1), ""), kTokenAlgorithm},
       {"not yet valid", tokens::Signed(R"({"username":"a","nbf":)" + std::to_string(kNow + 5) + "}", kSecret),
        kTokenNotValidYet},
       {"issued in the future", tokens::Signed(R"({"username":"a","iat":)" + std::to_string(kNow + 5) + "}", kSecret),
@@ -150,7 +164,17 @@ std::vector<Case> Cases() {
       {"exp beyond 64 bits", tokens::Signed(R"({"exp":18446744073709551615})", kSecret), kTokenMalformed},
       {"iss an object", tokens::Signed(R"({"username":"a","iss":{}})", kSecret), kTokenMalformed},
       {"nbf a boolean", tokens::Signed(R"({"username":"a","nbf":true})", kSecret), kTokenMalformed},
+      {"8 KiB", Padded(8192, false), 0},
+      {"over 8 KiB", Padded(8192, true), kTokenMalformed},
+      {"payload nested 512 deep", tokens::Signed(Nested(511), kSecret), 0},
+      {"payload nested 513 deep", tokens::Signed(Nested(512), kSecret), kTokenMalformed},
+      {"deep payload badly signed", tokens::Signed(Nested(2000), "other"), kTokenSignature},
   };
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = BuildCases();
+  return cases;
 }
 
 TEST_P(ParseTokenTable, FindsEveryFault) {
@@ -169,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, ParseTokenTable, ::testing::Range(0, static_cas
                          });
 
 TEST_F(TokenTest, ErrorNamesEveryFault) {
-  auto check = util::ParseToken(tokens::Signed(ClaimsWithExp(kNow - 1), "other"), kNow);
-  EXPECT_EQ(check.error(), "signature is invalid, token is expired");
+  auto check = util::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), kNow);
+  EXPECT_EQ(check.error(), "token is expired, token is not valid yet");
   EXPECT_EQ(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), kNow).error(), "");
 }
 

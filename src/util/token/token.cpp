@@ -1,6 +1,6 @@
 #include "util/token/token.hpp"
 
-#include <jwt.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "json/parse.hpp"
 #include "setting/setting.hpp"
 #include "util/token/base64url.hpp"
 
@@ -22,10 +23,12 @@ std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string HmacSha256(const std::string& key, std::string_view data) {
+constexpr std::size_t kMaxTokenLength = 8192;  // a longer token is malformed
+
+std::string Hmac(const EVP_MD* digest, const std::string& key, std::string_view data) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+  HMAC(digest, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
        data.size(), mac, &len);
   return std::string(reinterpret_cast<char*>(mac), len);
 }
@@ -44,7 +47,7 @@ std::vector<std::string_view> SplitParts(std::string_view token) {
 std::optional<json> DecodeObject(std::string_view part) {
   auto bytes = Base64UrlDecode(part);
   if (!bytes) return std::nullopt;
-  json j = json::parse(*bytes, nullptr, false);
+  json j = ::json::Parse(*bytes);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;
 }
@@ -81,29 +84,23 @@ std::optional<Claims> ReadClaims(const json& all) {
   return c;
 }
 
-jwt_alg_t HmacAlgorithm(const json& header) {
+// The digest of the HMAC algorithm the header names; null for any other algorithm.
+const EVP_MD* HmacDigest(const json& header) {
   auto it = header.find("alg");
-  if (it == header.end() || !it->is_string()) return JWT_ALG_INVAL;
+  if (it == header.end() || !it->is_string()) return nullptr;
   const std::string& alg = it->get_ref<const std::string&>();
-  if (alg == "HS256") return JWT_ALG_HS256;
-  if (alg == "HS384") return JWT_ALG_HS384;
-  if (alg == "HS512") return JWT_ALG_HS512;
-  return JWT_ALG_INVAL;
+  if (alg == "HS256") return EVP_sha256();
+  if (alg == "HS384") return EVP_sha384();
+  if (alg == "HS512") return EVP_sha512();
+  return nullptr;
 }
 
-struct JwtFree {
-  void operator()(jwt_t* j) const { jwt_free(j); }
-};
-
-// The signature check proper, by the token library, under the algorithm the header named.
-bool SignatureVerifies(std::string_view token, jwt_alg_t alg, const std::string& secret) {
+// The signature over "header.payload", compared in constant time; never without a secret.
+bool SignatureVerifies(std::string_view signing_input, const std::string& signature, const EVP_MD* digest,
+                       const std::string& secret) {
   if (secret.empty()) return false;
-  std::string text(token);
-  jwt_t* raw = nullptr;
-  int rc = jwt_decode(&raw, text.c_str(), reinterpret_cast<const unsigned char*>(secret.data()),
-                      static_cast<int>(secret.size()));
-  std::unique_ptr<jwt_t, JwtFree> decoded(raw);
-  return rc == 0 && decoded && jwt_get_alg(decoded.get()) == alg;
+  std::string expected = Hmac(digest, secret, signing_input);
+  return expected.size() == signature.size() && CRYPTO_memcmp(expected.data(), signature.data(), expected.size()) == 0;
 }
 
 // The claims as JSON text, with "<", ">", "&" and the line separators escaped like every JSON text
@@ -170,29 +167,37 @@ e::Result<std::string> GenerateToken(const std::string& username, std::int64_t n
   if (!setting::AppSetting.JwtIssuer.empty()) claims["iss"] = setting::AppSetting.JwtIssuer;
   std::string signing_input =
       Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(ClaimsText(claims));
-  return signing_input + "." + Base64UrlEncode(HmacSha256(secret, signing_input));
+  return signing_input + "." + Base64UrlEncode(Hmac(EVP_sha256(), secret, signing_input));
 }
 
 TokenCheck ParseToken(std::string_view token) { return ParseToken(token, NowSeconds()); }
 
+// The payload is read only once the signature verified, so that nothing of an unsigned token is
+// parsed beyond its small header.
 TokenCheck ParseToken(std::string_view token, std::int64_t now) {
   TokenCheck check;
+  check.faults = kTokenMalformed;
+  if (token.size() > kMaxTokenLength) return check;
   auto parts = SplitParts(token);
-  std::optional<json> header, payload;
-  std::optional<Claims> claims;
-  if (parts.size() == 3) header = DecodeObject(parts[0]), payload = DecodeObject(parts[1]);
-  if (payload) claims = ReadClaims(*payload);
-  if (!header || !claims || !Base64UrlDecode(parts[2])) {
-    check.faults = kTokenMalformed;
+  if (parts.size() != 3) return check;
+  auto header = DecodeObject(parts[0]);
+  auto signature = Base64UrlDecode(parts[2]);
+  if (!header || !signature) return check;
+  const EVP_MD* digest = HmacDigest(*header);
+  std::string_view signing_input = token.substr(0, parts[0].size() + 1 + parts[1].size());
+  if (!digest) {
+    check.faults = kTokenAlgorithm;
     return check;
   }
+  if (!SignatureVerifies(signing_input, *signature, digest, setting::AppSetting.JwtSecret)) {
+    check.faults = kTokenSignature;
+    return check;
+  }
+  auto payload = DecodeObject(parts[1]);
+  auto claims = payload ? ReadClaims(*payload) : std::nullopt;
+  if (!claims) return check;
   check.claims = std::move(*claims);
-  jwt_alg_t alg = HmacAlgorithm(*header);
-  if (alg == JWT_ALG_INVAL)
-    check.faults |= kTokenAlgorithm;
-  else if (!SignatureVerifies(token, alg, setting::AppSetting.JwtSecret))
-    check.faults |= kTokenSignature;
-  check.faults |= TimeFaults(check.claims, now);
+  check.faults = TimeFaults(check.claims, now);
   return check;
 }
 

@@ -14,7 +14,7 @@ inline constexpr std::int64_t kTokenLifetime = 43200;  // seconds: 12 hours
 
 // Why a token is refused; a token may have several faults at once.
 enum TokenFault : unsigned {
-  kTokenMalformed = 1u << 0,         // not three Base64url parts of JSON objects of the right types
+  kTokenMalformed = 1u << 0,         // over 8 KiB, or not three Base64url parts of JSON objects of the right types
   kTokenAlgorithm = 1u << 1,         // "alg" is not HS256, HS384 or HS512
   kTokenSignature = 1u << 2,         // the signature does not verify (always so without a secret)
   kTokenExpired = 1u << 3,           // "exp" lies before now
@@ -36,7 +36,9 @@ struct TokenCheck {
 e::Result<std::string> GenerateToken(const std::string& username);
 e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now);
 
-// Verifies a token against the secret and the current time, collecting every fault.
+// Verifies a token against the secret, then reads its claims and checks them against the current
+// time, collecting every time fault. A token whose algorithm or signature fails is refused with
+// that fault alone: its payload is never parsed.
 TokenCheck ParseToken(std::string_view token);
 TokenCheck ParseToken(std::string_view token, std::int64_t now);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "json/parse.hpp"
 #include "setting/setting.hpp"
 
 namespace util {
@@ -15,6 +16,7 @@ namespace {
 using nlohmann::json;
 
 constexpr long kTimeoutSeconds = 10;
+constexpr std::size_t kMaxReply = 1 << 20;  // a longer reply is refused
 
 struct CurlFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -49,8 +51,11 @@ std::string WithoutSecret(std::string text) {
   return text;
 }
 
-std::size_t Append(char* data, std::size_t size, std::size_t n, void* body) {
-  static_cast<std::string*>(body)->append(data, size * n);
+// Stops the transfer (by taking less than given) once the reply passes kMaxReply.
+std::size_t Append(char* data, std::size_t size, std::size_t n, void* out) {
+  auto* body = static_cast<std::string*>(out);
+  if (body->size() + size * n > kMaxReply) return 0;
+  body->append(data, size * n);
   return size * n;
 }
 
@@ -84,6 +89,7 @@ struct Reply {
 };
 
 e::Result<Reply> Decode(const std::string& body) {
+  if (!::json::WithinDepth(body)) return e::Error{"reply is not JSON: nested too deeply"};
   json reply;
   try {
     reply = json::parse(body);
