@@ -11,6 +11,7 @@
 
 #include "check.hpp"
 #include "input.hpp"
+#include "json/parse.hpp"
 #include "setting/setting.hpp"
 #include "util/token/base64url.hpp"
 #include "util/token/token.hpp"
@@ -32,8 +33,7 @@ std::string Signed(unsigned mode, std::string_view header, std::string_view clai
 
 void CheckIssued(std::string_view username) {
   auto token = util::GenerateToken(std::string(username), kNow);
-  FUZZ_CHECK(token.ok() == (username.find('\0') == std::string_view::npos));
-  if (!token.ok()) return;
+  FUZZ_CHECK(token.ok());
   auto check = util::ParseToken(*token, kNow);
   if (!check.valid()) std::fprintf(stderr, "issued token refused: %s\n", check.error().c_str());
   FUZZ_CHECK(check.valid());
@@ -59,13 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view in = fuzz::AsText(data, size);
   unsigned mode = fuzz::TakeByte(in) % 4;
   std::string token;
+  bool signed_as_named = false;  // signed under the algorithm that the header names
   if (mode == 0) {
     token = std::string(in);
   } else {
     std::string_view header = fuzz::TakeLine(in);
     token = Signed(mode, header, in);
+    auto named = json::Parse(header);
+    signed_as_named = named.is_object() && named.contains("alg") &&
+                      named["alg"] == (mode == 1   ? "HS256"
+                                       : mode == 2 ? "HS384"
+                                                   : "HS512");
   }
   auto check = util::ParseToken(token, kNow);
+  if (signed_as_named) FUZZ_CHECK((check.faults & (util::kTokenAlgorithm | util::kTokenSignature)) == 0);
   FUZZ_CHECK(check.valid() == (check.faults == 0) && check.valid() == check.error().empty());
   if (check.faults & util::kTokenMalformed) FUZZ_CHECK(check.faults == util::kTokenMalformed);
   (void)util::GetIdFromClaims("username", check.claims);

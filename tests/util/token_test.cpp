@@ -77,26 +77,16 @@ TEST_F(TokenTest, IssuedTokenHasTheHeaderAndClaimsInOrder) {
   EXPECT_EQ(check.claims.iss, "equipment");
 }
 
-TEST_F(TokenTest, IssuedTokenVerifiesWithItsNameOrIsNotIssued) {
-  struct Name {
-    std::string text;
-    bool issued;
-  };
-  const Name names[] = {{"tab\there", true},
-                        {"\x01\x1f\"\\/", true},
-                        {"\u2028张三\u2029", true},
-                        {std::string("nul\0x", 5), false},
-                        {std::string(1, '\0'), false}};
-  for (const auto& [text, issued] : names) {
-    auto token = util::GenerateToken(text, kNow);
-    ASSERT_EQ(token.ok(), issued) << text;
-    if (!issued) continue;
+TEST_F(TokenTest, IssuedTokenVerifiesWithItsName) {
+  // Names whose claims text needs escapes, NUL included.
+  for (std::string name : {std::string("tab\there"), std::string("\x01\x1f\"\\/"), std::string("\u2028张三\u2029"),
+                           std::string("nul\0x", 5)}) {
+    auto token = util::GenerateToken(name, kNow);
+    ASSERT_TRUE(token.ok());
     auto check = util::ParseToken(*token, kNow);
-    EXPECT_TRUE(check.valid()) << text << ": " << check.error();
-    EXPECT_EQ(check.claims.username, text);
+    EXPECT_TRUE(check.valid()) << name << ": " << check.error();
+    EXPECT_EQ(check.claims.username, name);
   }
-  setting::AppSetting.JwtIssuer = std::string("iss\0", 4);
-  EXPECT_FALSE(util::GenerateToken("admin", kNow).ok());
 }
 
 TEST_F(TokenTest, SameSecondGivesSameToken) {

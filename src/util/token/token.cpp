@@ -160,9 +160,6 @@ e::Result<std::string> GenerateToken(const std::string& username) { return Gener
 e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now) {
   const std::string& secret = setting::AppSetting.JwtSecret;
   if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
-  // The token library reads no text holding U+0000: such a token would never verify.
-  if (username.find('\0') != std::string::npos || setting::AppSetting.JwtIssuer.find('\0') != std::string::npos)
-    return e::Error{"a claim holds a NUL character: it cannot be carried in a token"};
   ordered_json claims = {{"username", username}, {"exp", now + kTokenLifetime}};
   if (!setting::AppSetting.JwtIssuer.empty()) claims["iss"] = setting::AppSetting.JwtIssuer;
   std::string signing_input =

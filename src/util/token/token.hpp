@@ -31,8 +31,7 @@ struct TokenCheck {
   std::string error() const;
 };
 
-// Issues a token for the user name, valid for 12 hours from now. Fails without a secret, and for a
-// user name or issuer holding a NUL character, which no token that verifies can carry.
+// Issues a token for the user name, valid for 12 hours from now. Fails without a secret.
 e::Result<std::string> GenerateToken(const std::string& username);
 e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now);
 
