@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS, several at
 # once (half the cores). New corpus entries and crash files stay under build-fuzz/work/<target>/;
-# the seeds in fuzz/corpus/<target>/ are only read.
+# the seeds in fuzz/corpus/<target>/ are only read. Inputs in fuzz/crashes/<target>/ are replayed
+# before each run, and the summary names those that still crash.
 #   fuzz/run.sh SECONDS [TARGET...]     TARGET: request_decode, multipart, ... (default: all)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -53,14 +54,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 # Runs one target until its time is used up; after a crash it starts again from the corpus, so
 # one fault does not end the run. Executions are summed over the runs.
 fuzz_one() {
-  local t=$1 dir="$WORK/$1" seeds="$ROOT/fuzz/corpus/$1"
-  mkdir -p "$dir/corpus" "$dir/crashes" "$dir/tmp"
+  local t=$1 dir="$WORK/$1"
+  mkdir -p "$dir/corpus" "$dir/crashes" "$dir/earlier-crashes" "$dir/tmp"
+  find "$dir/crashes" -type f -exec mv -t "$dir/earlier-crashes" {} +  # this run lists only its own
+  # Inputs that once crashed the target are replayed first; those that still crash are listed.
+  : >"$dir/still-crashing"
+  for f in "$ROOT/fuzz/crashes/$t"/*; do
+    [ -f "$f" ] || continue
+    TMPDIR="$dir/tmp" "$BUILD_DIR/fuzz/${t}_fuzz" "$f" >"$dir/replay.log" 2>&1 || echo "$f" >>"$dir/still-crashing"
+  done
   rm -f "$dir"/run-*.log
   local start=$SECONDS runs=0
   while (( SECONDS - start < seconds && runs < 100 )); do
     runs=$((runs + 1))
     local left=$((seconds - (SECONDS - start)))
-    TMPDIR="$dir/tmp" "$BUILD_DIR/fuzz/${t}_fuzz" "$dir/corpus" "$seeds" -max_total_time="$left" -max_len=8192 \
+    TMPDIR="$dir/tmp" "$BUILD_DIR/fuzz/${t}_fuzz" "$dir/corpus" "$ROOT/fuzz/corpus/$t" -max_total_time="$left" -max_len=8192 \
       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/crashes/" \
       >"$dir/run-$runs.log" 2>&1 || true
   done
@@ -90,6 +98,7 @@ for t in "$@"; do
   crashes=$(find "$dir/crashes" -type f | wc -l)
   printf '%-16s %8s %12s %8s %8s\n' "$t" "$(cat "$dir/seconds")" "$execs" "$corpus" "$crashes"
   find "$dir/crashes" -type f | sort | sed 's/^/    /'
-  (( crashes == 0 )) || status=1
+  sed 's/^/    still crashing: /' "$dir/still-crashing"
+  (( crashes == 0 )) && ! [ -s "$dir/still-crashing" ] || status=1
 done
 exit $status
