@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ class Pool;           // the pool itself (private)
 class ResultHandler;  // reads the result sets of one statement (private)
 
 // A database session: one connection taken from the pool for as long as the session lives,
-// handed back when it is destroyed (a transaction left open is rolled back first).
+// handed back when it is destroyed (a transaction left open is rolled back first). Once a
+// statement failed with the connection lost (the server gone, a time-out), every later statement
+// of the session fails at once with that error: a request is not held for a second time-out.
 class Session {
  public:
   Session(Session&&) noexcept;
@@ -81,6 +84,7 @@ class Session {
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Connection> conn_;
   bool in_tx_ = false;
+  std::optional<e::Error> lost_;
 };
 
 class Engine {

@@ -24,7 +24,7 @@ TEST_F(StatementCacheInit, CreatedAndPreloadedOnce) {
   ASSERT_FALSE(restful::SQLInit("mysql", dsn, 1000, 10, false));
   auto cache = restful::Apisql_cache;
   ASSERT_NE(cache, nullptr);
-  EXPECT_EQ(cache->Get("a"), "SELECT 1|x");
+  EXPECT_EQ(cache->Get("a"), (restful::ApiSql{"SELECT 1", "x"}));
   Admin({"INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('b', 'SELECT 2', '', 1)"});
   ASSERT_FALSE(restful::SQLInit("mysql", dsn, 1000, 10, false));
   EXPECT_EQ(restful::Apisql_cache, cache);
