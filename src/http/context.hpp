@@ -1,6 +1,7 @@
 #pragma once
 // The request context handed to middleware and handlers: the request as read, the values that
 // middleware stores for handlers, and the answer being written.
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,10 @@ class Context {
   std::map<std::string, std::string> values;
   void set(const std::string& key, std::string value) { values[key] = std::move(value); }
   std::optional<std::string> get(const std::string& key) const;
+
+  // --- what the route group's guard found when the header was read (see RouterGroup::Guard) ---
+  std::any verdict;      // left by the guard for the group's middleware
+  bool refused = false;  // a guard refused the request: its handler never runs
 
   // --- the chain ---
   // Runs the rest of the chain (middleware calls it to run what follows, then goes on).

@@ -220,6 +220,9 @@ bool MultipartParser::Fail(std::string message) {
   fields_.clear();
   files_.clear();
   spools_.clear();
+  std::string().swap(value_);
+  std::string().swap(file_.data);
+  memory_used_ = 0;
   buf_.clear();
   pos_ = 0;
   return false;

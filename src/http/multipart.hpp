@@ -40,6 +40,8 @@ class MultipartParser {
 
   std::multimap<std::string, std::string> TakeFields() { return std::move(fields_); }
   std::vector<FormFile> TakeFiles() { return std::move(files_); }
+  // Bytes of fields and file parts held in memory.
+  std::uint64_t memory_used() const { return memory_used_; }
 
  private:
   enum class State { kPreamble, kAfterDelimiter, kHeaders, kBody, kDone, kFailed };
