@@ -87,6 +87,8 @@ class Context {
   std::string client_ip() const;
 
   // --- values stored by middleware for the handlers ---
+  // The login name of a valid access token; none where no token check ran.
+  std::optional<std::string> login_name;
   std::map<std::string, std::string> values;
   void set(const std::string& key, std::string value) { values[key] = std::move(value); }
   std::optional<std::string> get(const std::string& key) const;

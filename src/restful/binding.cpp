@@ -64,13 +64,12 @@ std::vector<std::string> SplitParamNames(std::string_view list) {
   return names;
 }
 
-BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, const http::Context& c) {
+BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, std::string_view login) {
   BoundArgs out;
-  std::string login = c.get("jwt_username").value_or("");
   std::vector<std::string> names = SplitParamNames(param_list);
   if (Has(body, "parammaps")) {
     const nlohmann::json& maps = body["parammaps"];
-    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? login : Text(maps, name));
+    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? std::string(login) : Text(maps, name));
     return out;
   }
   if (Has(body, "params")) {
@@ -78,7 +77,7 @@ BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body
     if (!params.is_array()) return out;
     for (std::size_t i = 0; i < params.size(); ++i) {
       std::string_view name = i < names.size() ? std::string_view(names[i]) : std::string_view();
-      Bind(out, name, IsLoginName(name) ? login : TextOf(params[i]));
+      Bind(out, name, IsLoginName(name) ? std::string(login) : TextOf(params[i]));
     }
   }
   return out;

@@ -3,6 +3,7 @@
 #include <any>
 #include <string>
 
+#include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "util/token/token.hpp"
 
@@ -38,11 +39,12 @@ http::Handler JWT() {
     auto* admitted = std::any_cast<Verdict>(&c.verdict);
     Verdict verdict = admitted ? std::move(*admitted) : Check(c);
     if (verdict.code != 0) {
-      c.json(200, R"({"code":)" + std::to_string(verdict.code) + R"(,"data":null,"msg":"登录超时"})");
+      c.json(200, app::TokenRefusal(verdict.code));
       c.abort();
       return;
     }
-    c.set("jwt_username", std::move(verdict.username));
+    c.set("jwt_username", verdict.username);  // shown by the request logger
+    c.login_name = std::move(verdict.username);
     c.next();
   };
 }
