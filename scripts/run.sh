@@ -26,6 +26,8 @@ if [ ! -f "$CONF" ]; then
 else
   # The server takes a new port at each start; keep the configuration pointing at it.
   sed -i -E "s/^(Host *= *127\.0\.0\.1:)[0-9]+/\1$port/" "$CONF"
+  # A database made anew has a new password for the application user.
+  if [ "$fresh" = 1 ]; then sed -i -E "s/^(Password *= *).*/\1$(cat "$DB_DIR/app.password")/" "$CONF"; fi
 fi
 
 http_port=$(sed -n -E 's/^[[:space:]]*HttpPort[[:space:]]*=[[:space:]]*"?([0-9]+).*/\1/p' "$CONF" | tail -n 1)
