@@ -34,8 +34,9 @@ struct EngineOptions {
   std::chrono::seconds write_timeout{30};
 };
 
-// Parses "user:password@tcp(host:port)/name?..." into options; an error for a malformed text.
-e::Result<EngineOptions> ParseDataSource(const std::string& dsn);
+// Sets host and port from "host", "host:port", "[v6 address]:port" or "" (127.0.0.1:3306);
+// an error for a malformed port or bracket.
+e::Status ParseAddress(const std::string& addr, EngineOptions& o);
 
 // Receives the rows of a streamed query one by one, without holding them all.
 struct RowSink {
