@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "http/file_handle.hpp"
+#include "file/handle.hpp"
 
 namespace http {
 
@@ -43,7 +43,7 @@ struct FileSpan {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   // The file open for reading, when the handler has it; else it is opened by path.
-  std::shared_ptr<const FileHandle> file = nullptr;
+  std::shared_ptr<const file::File> file = nullptr;
 };
 
 struct Response {

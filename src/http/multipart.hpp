@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "e/result.hpp"
+#include "file/temp_file.hpp"
 #include "http/context.hpp"
-#include "http/temp_file.hpp"
 
 namespace http {
 
@@ -75,7 +75,7 @@ class MultipartParser {
 
   std::multimap<std::string, std::string> fields_;
   std::vector<FormFile> files_;
-  std::vector<TempFile> spools_;  // the file of a spooled part is spools_.back() while it is written
+  std::vector<file::TempFile> spools_;  // the file of a spooled part is spools_.back() while it is written
 };
 
 }  // namespace http

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "http/answer.hpp"
-#include "http/ascii.hpp"
 #include "http/multipart.hpp"
 #include "http/request_decode.hpp"
 #include "http/request_parser.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -124,7 +124,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   bool ExpectsContinue() const {
     auto expect = ctx_->headers.find("Expect");
-    return frame_.version >= 11 && expect != ctx_->headers.end() && IEquals(expect->second, "100-continue");
+    return frame_.version >= 11 && expect != ctx_->headers.end() && text::IEquals(expect->second, "100-continue");
   }
 
   // Answered without its body: a small declared body is then read and dropped, and the connection
