@@ -85,7 +85,7 @@ http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)
 cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
 sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
     -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
-    -e "s/^CacheApiSql *=.*/&\nConnectTimeout = $DB_CONNECT_TIMEOUT\nReadTimeout = $DB_READ_TIMEOUT\nWriteTimeout = $DB_WRITE_TIMEOUT/" \
+    -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \
     "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
 (cd "$SVC_DIR" && exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
 svc_pid=$!

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into BUILD_DIR (default build/).
+# Configures and builds into BUILD_DIR (default build/): every target, or only the targets named
+# as arguments (e.g. build.sh equipment-service).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -7,4 +8,6 @@ BUILD_TYPE=${BUILD_TYPE:-Release}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+targets=()
+[ "$#" -gt 0 ] && targets=(--target "$@")
+cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"

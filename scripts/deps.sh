@@ -10,7 +10,6 @@ PACKAGES=(
   libssl-dev
   libmariadb-dev mariadb-server mariadb-client
   nlohmann-json3-dev
-  libinih-dev
   libpugixml-dev
   libxlsxwriter-dev
   libminizip-dev zlib1g-dev

@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/deps.sh"
-"$ROOT/scripts/build.sh"
+"$ROOT/scripts/build.sh" equipment-service
 
 DB_DIR="$ROOT/run/mariadb"
 fresh=0
@@ -18,8 +18,6 @@ if [ "$fresh" = 1 ]; then
   "$ROOT/scripts/db.sh" sql "$DB_DIR" equipment \
     "UPDATE \`user\` SET \`password\` = MD5('$(cat "$DB_DIR/admin.password")'), \`enable\` = 1 WHERE \`username\` = 'admin'"
 fi
-[ -f "$DB_DIR/admin.password" ] && echo "demo log-in: admin / $(cat "$DB_DIR/admin.password")"
-
 CONF="$BUILD_DIR/conf/app.ini"
 if [ ! -f "$CONF" ]; then
   mkdir -p "$BUILD_DIR/conf"
@@ -28,8 +26,13 @@ if [ ! -f "$CONF" ]; then
 else
   # The server takes a new port at each start; keep the configuration pointing at it.
   sed -i -E "s/^(Host *= *127\.0\.0\.1:)[0-9]+/\1$port/" "$CONF"
+  # A database made anew has a new password for the application user.
+  if [ "$fresh" = 1 ]; then sed -i -E "s/^(Password *= *).*/\1$(cat "$DB_DIR/app.password")/" "$CONF"; fi
 fi
 
+http_port=$(sed -n -E 's/^[[:space:]]*HttpPort[[:space:]]*=[[:space:]]*"?([0-9]+).*/\1/p' "$CONF" | tail -n 1)
+[ -f "$DB_DIR/admin.password" ] && echo "demo log-in: admin / $(cat "$DB_DIR/admin.password")"
+echo "API viewer: http://localhost:${http_port:-8080}/swagger/index.html"
 echo "serving from $BUILD_DIR (configuration $CONF)"
 "$BUILD_DIR/equipment-service" &
 svc=$!

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "logging/setup.hpp"
-#include "models/setup.hpp"
 #include "service/command.hpp"
+#include "service/open_database.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
 #include "setting/setup.hpp"
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   service::BlockStopSignals();
   setting::Setup("");
-  models::Setup();
+  service::OpenDatabase();
   logging::Setup();
   const auto& server = setting::ServerSetting;
   static service::program prg;

@@ -12,14 +12,14 @@ namespace {
 
 nlohmann::json Failed(const e::Error& error) {
   logging::Error("GetDataByNames  err: ", error.message);
-  return {{"code", 500}, {"message", error.message}};
+  return app::BatchItem(500, error.message);
 }
 
 nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
   auto statement = restful::GetSqlByNameDB(name);
   if (!statement) return Failed(statement.error());
-  if (statement->sqlstr.empty()) return {{"code", 500}, {"message", "sql没找到"}};
-  auto bound = restful::BindJsonParams(statement->params, request, c);
+  if (statement->sqlstr.empty()) return app::BatchItem(500, "sql没找到");
+  auto bound = restful::BindJsonParams(statement->params, request, c.login_name.value_or(""));
   auto page =
       restful::getDataBySql(statement->sqlstr, restful::Integer(request, "offset"),
                             restful::Integer(request, "pagecount"), restful::Text(request, "returntype"), bound.args);

@@ -12,17 +12,26 @@ namespace {
 
 nlohmann::json Failed(const e::Error& error, const std::vector<std::string>& bound) {
   logging::Error("PostDataByName  err: ", error.message);
-  return {{"code", 500}, {"message", error.message}, {"msg", "fail"}, {"param", bound}};
+  auto item = app::BatchItem(500, error.message);
+  item["msg"] = "fail";
+  item["param"] = bound;
+  return item;
 }
 
 nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
   auto statement = restful::GetSqlByNameDB(name);
   if (!statement) return Failed(statement.error(), {});
-  if (statement->sqlstr.empty()) return {{"code", 500}, {"message", "sql没有找到"}, {"param", ""}};
-  auto bound = restful::BindJsonParams(statement->params, request, c);
+  if (statement->sqlstr.empty()) {
+    auto item = app::BatchItem(500, "sql没有找到");
+    item["param"] = "";
+    return item;
+  }
+  auto bound = restful::BindJsonParams(statement->params, request, c.login_name.value_or(""));
   auto result = restful::ExecQuery(statement->sqlstr, bound.args);
   if (!result) return Failed(result.error(), bound.texts);
-  return {{"code", 200}, {"message", "success"}, {"msg", "ok"}};
+  auto item = app::BatchItem(200, "success");
+  item["msg"] = "ok";
+  return item;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement->params, body, c);
+  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
   LogRead(c, body, name, bound, options);
 
   if (returntype == "xlsx") {

@@ -7,7 +7,7 @@
 namespace api {
 
 void GetUserinfo(http::Context& c) {
-  auto user = restful::GetUserInfo(c.get("jwt_username").value_or(""));
+  auto user = restful::GetUserInfo(c.login_name.value_or(""));
   app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
 }
 

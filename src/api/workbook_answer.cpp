@@ -9,7 +9,7 @@ namespace api {
 e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args) {
   auto book = restful::QueryByXlsx(sqlstr, args);
   if (!book) return book.error();
-  auto file = std::make_shared<util::workbook::TempFile>(std::move(book).value());
+  auto file = std::make_shared<file::TempFile>(std::move(book).value());
   c.set_header("Content-Type", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   c.set_header("Content-Disposition", "attachment; filename=Workbook.xlsx");
   c.set_header("Content-Transfer-Encoding", "binary");

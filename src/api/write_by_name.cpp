@@ -45,7 +45,7 @@ void WriteByName(http::Context& c, const WriteByNameOptions& options) {
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement->params, body, c);
+  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
   LogWrite(c, body, name, bound);
   auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
   if (!result) return AnswerFailure(reply, tx, result.error());

@@ -2,19 +2,24 @@
 
 #include "e/msg.hpp"
 
-namespace app::detail {
+namespace app {
+namespace detail {
 
-std::string ResultEnvelope(int httpCode, int errCode, std::string_view data) {
+std::string CodeEnvelope(int code, std::string_view msg, std::string_view data) {
   std::string out;
   out.reserve(data.size() + 64);
   out += "{\"code\":";
-  out += std::to_string(httpCode);
+  out += std::to_string(code);
   out += ",\"data\":";
   out += data;
   out += ",\"msg\":";
-  json::AppendQuoted(out, e::GetMsg(errCode));
+  json::AppendQuoted(out, msg);
   out += '}';
   return out;
+}
+
+std::string ResultEnvelope(int httpCode, int errCode, std::string_view data) {
+  return CodeEnvelope(httpCode, e::GetMsg(errCode), data);
 }
 
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data) {
@@ -25,4 +30,10 @@ std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::stri
   return out;
 }
 
-}  // namespace app::detail
+}  // namespace detail
+
+std::string TokenRefusal(int code) { return detail::CodeEnvelope(code, "登录超时", "null"); }
+
+nlohmann::json BatchItem(int code, const std::string& message) { return {{"code", code}, {"message", message}}; }
+
+}  // namespace app

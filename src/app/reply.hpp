@@ -23,9 +23,26 @@ std::string DataText(const T& data) {
 }
 
 std::string ResultEnvelope(int httpCode, int errCode, std::string_view data);
+// {"code":code,"data":data,"msg":msg}: the result envelope with a code and message of its own.
+std::string CodeEnvelope(int code, std::string_view msg, std::string_view data);
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data);
 
 }  // namespace detail
+
+// Which answers carry what:
+// - Every result and form envelope, failures included, goes out under HTTP 200 unless a handler
+//   passes another status; "code" then repeats that status and the outcome is in "msg" ("ok",
+//   "fail", a result code's message) or in the form envelope's "message".
+// - The token check's refusal is HTTP 200 with the refusal's result code in "code" (400, 20001,
+//   20002) and "msg" "登录超时": TokenRefusal.
+// - The batch handlers answer 200 "ok" with one BatchItem per name, which a write batch extends
+//   with "msg" and "param".
+// - Only the HTTP layer answers with other statuses and no envelope: 404 "404 page not found",
+//   redirects, 400/413/431/503 refusals of malformed or oversized requests, 500 with an empty
+//   body for a handler that failed, and file answers.
+std::string TokenRefusal(int code);
+// {"code":code,"message":message}
+nlohmann::json BatchItem(int code, const std::string& message);
 
 // A handler makes one Reply on its own context: app::Reply r{c};
 // Each answer sets the status and Content-Type "application/json; charset=utf-8" and writes the

@@ -7,7 +7,7 @@
 
 namespace docs {
 
-// The API description document, JSON text.
+// The API description document, JSON text: src/docs/doc.json, compiled in at build time.
 std::string_view ReadDoc();
 
 // The handler of GET /swagger/*any: "index.html", "doc.json" and the viewer's asset files,

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -55,9 +55,9 @@ Answer MakeAnswer(Response&& response, const AnswerFrame& frame) {
   answer.result(status);
   bool keep_alive = frame.keep_alive;
   for (auto& [name, value] : response.headers) {
-    if (!IsToken(name) || IEquals(name, "Content-Length") || IEquals(name, "Transfer-Encoding")) continue;
-    if (IEquals(name, "Connection")) {
-      if (IEquals(value, "close")) keep_alive = false;
+    if (!IsToken(name) || text::IEquals(name, "Content-Length") || text::IEquals(name, "Transfer-Encoding")) continue;
+    if (text::IEquals(name, "Connection")) {
+      if (text::IEquals(value, "close")) keep_alive = false;
       continue;
     }
     answer.insert(name, FlattenValue(std::move(value)));

@@ -16,10 +16,10 @@ constexpr std::size_t kFileChunk = 64 * 1024;
 
 e::Result<OpenSpan> OpenFileSpan(const FileSpan& span) {
   if (span.file) return OpenSpan{span.file, span.offset, span.length};
-  auto file = std::make_shared<const FileHandle>(::open(span.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file->open()) return e::Error{"open " + span.path.string() + ": " + std::strerror(errno)};
+  auto file = std::make_shared<const file::File>(::open(span.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file->is_open()) return e::Error{"open " + span.path.string() + ": " + std::strerror(errno)};
   struct stat st {};
-  if (::fstat(file->get(), &st) != 0) return e::Error{"stat " + span.path.string() + ": " + std::strerror(errno)};
+  if (::fstat(file->fd(), &st) != 0) return e::Error{"stat " + span.path.string() + ": " + std::strerror(errno)};
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (span.offset > size || span.length > size - span.offset)
     return e::Error{"file " + span.path.string() + " is shorter than the span to send"};
@@ -46,7 +46,7 @@ boost::optional<std::pair<AnswerBody::writer::const_buffers_type, bool>> AnswerB
   auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_size_));
   ssize_t n;
   do {
-    n = ::pread(span->file->get(), buffer_.get(), want, static_cast<off_t>(offset_));
+    n = ::pread(span->file->fd(), buffer_.get(), want, static_cast<off_t>(offset_));
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     ec = n == 0 ? boost::beast::error_code(std::make_error_code(std::errc::io_error))

@@ -10,13 +10,13 @@
 #include <variant>
 
 #include "e/result.hpp"
+#include "file/handle.hpp"
 #include "http/context.hpp"
-#include "http/file_handle.hpp"
 
 namespace http {
 
 struct OpenSpan {
-  std::shared_ptr<const FileHandle> file;
+  std::shared_ptr<const file::File> file;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };

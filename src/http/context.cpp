@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
 bool CaseLess::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return AsciiLower(static_cast<unsigned char>(x)) < AsciiLower(static_cast<unsigned char>(y));
+    return text::AsciiLower(static_cast<unsigned char>(x)) < text::AsciiLower(static_cast<unsigned char>(y));
   });
 }
 
@@ -82,7 +82,7 @@ void Context::next() {
 
 void Context::set_header(std::string name, std::string value) {
   for (auto& h : response.headers) {
-    if (IEquals(h.first, name)) {
+    if (text::IEquals(h.first, name)) {
       h.second = std::move(value);
       return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The request context handed to middleware and handlers: the request as read, the values that
 // middleware stores for handlers, and the answer being written.
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "http/file_handle.hpp"
+#include "file/handle.hpp"
 
 namespace http {
 
@@ -42,7 +43,7 @@ struct FileSpan {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   // The file open for reading, when the handler has it; else it is opened by path.
-  std::shared_ptr<const FileHandle> file = nullptr;
+  std::shared_ptr<const file::File> file = nullptr;
 };
 
 struct Response {
@@ -86,9 +87,15 @@ class Context {
   std::string client_ip() const;
 
   // --- values stored by middleware for the handlers ---
+  // The login name of a valid access token; none where no token check ran.
+  std::optional<std::string> login_name;
   std::map<std::string, std::string> values;
   void set(const std::string& key, std::string value) { values[key] = std::move(value); }
   std::optional<std::string> get(const std::string& key) const;
+
+  // --- what the route group's guard found when the header was read (see RouterGroup::Guard) ---
+  std::any verdict;      // left by the guard for the group's middleware
+  bool refused = false;  // a guard refused the request: its handler never runs
 
   // --- the chain ---
   // Runs the rest of the chain (middleware calls it to run what follows, then goes on).

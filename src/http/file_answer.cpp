@@ -75,15 +75,15 @@ bool NotModified(const Context& ctx, std::time_t modified) {
 
 }  // namespace
 
-bool SendFile(Context& ctx, const std::filesystem::path& file, FileHandle opened) {
+bool SendFile(Context& ctx, const std::filesystem::path& file, file::File opened) {
   struct stat st {};
-  if (opened.open()) {
-    if (::fstat(opened.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (opened.is_open()) {
+    if (::fstat(opened.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   } else if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), R_OK) != 0) {
     return false;
   }
-  std::shared_ptr<const FileHandle> handle;
-  if (opened.open()) handle = std::make_shared<const FileHandle>(std::move(opened));
+  std::shared_ptr<const file::File> handle;
+  if (opened.is_open()) handle = std::make_shared<const file::File>(std::move(opened));
   auto size = static_cast<std::uint64_t>(st.st_size);
   ctx.set_header("Last-Modified", FormatHttpDate(st.st_mtim.tv_sec));
   if (NotModified(ctx, st.st_mtim.tv_sec)) {

@@ -1,18 +1,10 @@
 #include "http/media_type.hpp"
 
-#include <cctype>
-
-#include "http/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Reads a quoted string starting at s[0] == '"'; moves `s` past it.
 std::string ReadQuoted(std::string_view& s) {
@@ -31,23 +23,23 @@ std::string ReadQuoted(std::string_view& s) {
 MediaType ParseMediaType(std::string_view value) {
   MediaType result;
   std::size_t semi = value.find(';');
-  result.type = Lower(TrimBlanks(value.substr(0, semi)));
+  result.type = text::Lower(text::TrimBlanks(value.substr(0, semi)));
   std::string_view rest = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
   while (!rest.empty()) {
-    rest = TrimBlanks(rest);
+    rest = text::TrimBlanks(rest);
     std::size_t eq = rest.find_first_of("=;");
     if (eq == std::string_view::npos || rest[eq] == ';') {
       rest = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
       continue;
     }
-    std::string name = Lower(TrimBlanks(rest.substr(0, eq)));
-    rest = TrimBlanks(rest.substr(eq + 1));
+    std::string name = text::Lower(text::TrimBlanks(rest.substr(0, eq)));
+    rest = text::TrimBlanks(rest.substr(eq + 1));
     std::string param;
     if (!rest.empty() && rest.front() == '"') {
       param = ReadQuoted(rest);
     } else {
       std::size_t end = rest.find(';');
-      param = std::string(TrimBlanks(rest.substr(0, end)));
+      param = std::string(text::TrimBlanks(rest.substr(0, end)));
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     }
     std::size_t next = rest.find(';');

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "text/ascii.hpp"
+
 namespace http {
 
 namespace {
@@ -63,8 +65,7 @@ static_assert(std::is_sorted(kTypes.begin(), kTypes.end()), "kTypes must stay so
 }  // namespace
 
 std::string_view ContentTypeFor(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string ext = text::Lower(file.extension().string());
   auto it = std::lower_bound(kTypes.begin(), kTypes.end(), ext,
                              [](const auto& entry, const std::string& key) { return entry.first < key; });
   if (it != kTypes.end() && it->first == ext) return it->second;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "http/ascii.hpp"
 #include "http/media_type.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -156,10 +156,10 @@ void MultipartParser::StartPart(std::string_view block) {
     block = eol == std::string_view::npos ? std::string_view() : block.substr(eol + 2);
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view name = TrimBlanks(line.substr(0, colon));
-    std::string_view value = TrimBlanks(line.substr(colon + 1));
-    if (IEquals(name, "Content-Disposition")) disposition = value;
-    if (IEquals(name, "Content-Type")) content_type = value;
+    std::string_view name = text::TrimBlanks(line.substr(0, colon));
+    std::string_view value = text::TrimBlanks(line.substr(colon + 1));
+    if (text::IEquals(name, "Content-Disposition")) disposition = value;
+    if (text::IEquals(name, "Content-Type")) content_type = value;
   }
   MediaType media = ParseMediaType(disposition);
   auto name = media.params.find("name");
@@ -192,7 +192,7 @@ void MultipartParser::AppendToPart(std::string_view bytes) {
 
 void MultipartParser::AppendToFile(std::string_view bytes) {
   if (!file_.spooled() && memory_used_ + bytes.size() > limits_.memory) {
-    auto spool = TempFile::Create(limits_.spool_dir, "upload-");
+    auto spool = file::TempFile::Create(limits_.spool_dir, "upload-");
     if (!spool) return (void)Fail(spool.error().message);
     if (auto st = spool->Write(file_.data)) return (void)Fail(st->message);
     memory_used_ -= file_.data.size();
@@ -224,6 +224,9 @@ bool MultipartParser::Fail(std::string message) {
   fields_.clear();
   files_.clear();
   spools_.clear();
+  std::string().swap(value_);
+  std::string().swap(file_.data);
+  memory_used_ = 0;
   buf_.clear();
   pos_ = 0;
   return false;

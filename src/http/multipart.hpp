@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "e/result.hpp"
+#include "file/temp_file.hpp"
 #include "http/context.hpp"
-#include "http/temp_file.hpp"
 
 namespace http {
 
@@ -40,6 +40,8 @@ class MultipartParser {
 
   std::multimap<std::string, std::string> TakeFields() { return std::move(fields_); }
   std::vector<FormFile> TakeFiles() { return std::move(files_); }
+  // Bytes of fields and file parts held in memory.
+  std::uint64_t memory_used() const { return memory_used_; }
 
  private:
   enum class State { kPreamble, kAfterDelimiter, kPadding, kHeaders, kBody, kDone, kFailed };
@@ -73,7 +75,7 @@ class MultipartParser {
 
   std::multimap<std::string, std::string> fields_;
   std::vector<FormFile> files_;
-  std::vector<TempFile> spools_;  // the file of a spooled part is spools_.back() while it is written
+  std::vector<file::TempFile> spools_;  // the file of a spooled part is spools_.back() while it is written
 };
 
 }  // namespace http

@@ -1,18 +1,41 @@
 #include "http/request_parser.hpp"
 
+#include <algorithm>
+#include <boost/system/errc.hpp>
+
 namespace http {
+
+namespace {
+
+boost::beast::error_code OutOfMemory() {
+  return boost::system::errc::make_error_code(boost::system::errc::not_enough_memory);
+}
+
+}  // namespace
 
 RequestParser::RequestParser(std::uint32_t limit) {
   header_limit(limit);
   body_limit(boost::none);  // Content-Length is checked by the caller once the header is read
 }
 
-void RequestParser::BodyToString(std::uint64_t limit) { body_limit(limit); }
-
-void RequestParser::BodyToMultipart(MultipartParser& multipart) {
-  multipart_ = &multipart;
-  body_limit(boost::none);
+void RequestParser::BodyToString(std::uint64_t limit, BodyReservation& reservation) {
+  body_limit(limit);
+  limit_ = limit;
+  reservation_ = &reservation;
 }
+
+void RequestParser::BodyToMultipart(MultipartParser& multipart, std::uint64_t limit, BodyReservation& reservation) {
+  multipart_ = &multipart;
+  body_limit(limit);
+  reservation_ = &reservation;
+}
+
+void RequestParser::DiscardBody(std::uint64_t limit) {
+  discard_ = true;
+  body_limit(limit);
+}
+
+bool RequestParser::OutOfBodyMemory(const boost::beast::error_code& ec) { return ec == OutOfMemory(); }
 
 void RequestParser::on_request_impl(boost::beast::http::verb verb, boost::beast::string_view method_str,
                                     boost::beast::string_view target_str, int version, boost::beast::error_code&) {
@@ -27,16 +50,38 @@ void RequestParser::on_field_impl(boost::beast::http::field, boost::beast::strin
   headers.emplace(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
 }
 
+// The string of a declared length is made once; its bytes were reserved when the header was read.
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length, boost::beast::error_code&) {
-  if (!multipart_ && content_length) body.reserve(static_cast<std::size_t>(*content_length));
+  if (!multipart_ && !discard_ && content_length) body.reserve(static_cast<std::size_t>(*content_length));
 }
 
-std::size_t RequestParser::on_body_impl(boost::beast::string_view bytes, boost::beast::error_code&) {
-  if (multipart_)
+std::size_t RequestParser::on_body_impl(boost::beast::string_view bytes, boost::beast::error_code& ec) {
+  if (discard_) return bytes.size();
+  if (multipart_) {
     multipart_->Feed(std::string_view(bytes.data(), bytes.size()));  // a malformed body is known at its end
-  else
-    body.append(bytes.data(), bytes.size());
+    if (reservation_ && !reservation_->Resize(multipart_->memory_used())) ec = OutOfMemory();
+    return bytes.size();
+  }
+  std::size_t size = body.size() + bytes.size();
+  if (size > body.capacity() && !GrowBody(size)) {
+    ec = OutOfMemory();
+    return 0;
+  }
+  body.append(bytes.data(), bytes.size());
   return bytes.size();
+}
+
+// Room for `size` bytes of a body of unknown length, held in the reservation: twice the room so
+// far where the limit and the budget allow, else just enough.
+bool RequestParser::GrowBody(std::size_t size) {
+  std::size_t room = std::max(size, 2 * body.capacity());
+  if (room > limit_) room = std::max<std::size_t>(size, limit_);
+  if (reservation_ && room > reservation_->size() && !reservation_->Resize(room)) {
+    room = size;
+    if (room > reservation_->size() && !reservation_->Resize(room)) return false;
+  }
+  body.reserve(room);
+  return true;
 }
 
 std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes,

@@ -1,12 +1,14 @@
 #pragma once
 // Reads one request into the parts a Context takes: method, target, version and headers first;
-// then the body, into a string or piece by piece into a multipart parser. Header values of any
-// size up to the header limit are kept.
+// then the body, into a string, piece by piece into a multipart parser, or nowhere. Header values
+// of any size up to the header limit are kept. The bytes a body holds in memory are kept within a
+// reservation: past it, reading ends with an error that OutOfBodyMemory recognises.
 #include <boost/beast/core/string_type.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <cstdint>
 #include <string>
 
+#include "http/body_budget.hpp"
 #include "http/context.hpp"
 #include "http/multipart.hpp"
 
@@ -16,10 +18,12 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
  public:
   explicit RequestParser(std::uint32_t header_limit);
 
-  // Once the header is read: where the body goes. The string's limit covers chunked bodies;
-  // a Content-Length above it is for the caller to refuse before reading.
-  void BodyToString(std::uint64_t limit);
-  void BodyToMultipart(MultipartParser& multipart);
+  // Once the header is read: where the body goes. The limit covers chunked bodies; a
+  // Content-Length above it is for the caller to refuse before reading.
+  void BodyToString(std::uint64_t limit, BodyReservation& reservation);
+  void BodyToMultipart(MultipartParser& multipart, std::uint64_t limit, BodyReservation& reservation);
+  void DiscardBody(std::uint64_t limit);
+  static bool OutOfBodyMemory(const boost::beast::error_code& ec);
 
   boost::beast::http::verb verb() const { return verb_; }
   unsigned version() const { return version_; }
@@ -40,10 +44,14 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
   void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {}
   std::size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes, boost::beast::error_code&) override;
   void on_finish_impl(boost::beast::error_code&) override {}
+  bool GrowBody(std::size_t size);
 
   boost::beast::http::verb verb_ = boost::beast::http::verb::unknown;
   unsigned version_ = 11;
   MultipartParser* multipart_ = nullptr;
+  BodyReservation* reservation_ = nullptr;
+  std::uint64_t limit_ = 0;  // of a string body
+  bool discard_ = false;
 };
 
 }  // namespace http

@@ -25,6 +25,9 @@ void WriteNotFound(Context& ctx) {
   if (!ctx.written()) ctx.write(404, "text/plain", "404 page not found");
 }
 
+// The end of the chain of a request that a guard refused, when no middleware answered it.
+void WriteRefused(Context& ctx) { ctx.status_only(403); }
+
 bool Unreserved(unsigned char c) {
   static constexpr std::string_view kKept = "-._~/:@!$&'()*+,;=";
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -63,13 +66,16 @@ std::string RedirectLocation(std::string_view toggled_path, std::string_view raw
 
 }  // namespace
 
-struct Router::Node {
-  struct Endpoint {
-    std::string pattern;
-    HandlerChain chain;
-    Blocking blocking = Blocking::kMay;
-  };
+struct Router::Endpoint {
+  std::string pattern;
+  HandlerChain chain;
+  HandlerChain refused_chain;  // the chain without its handler, for a request a guard refused
+  std::vector<GuardCheck> guards;
+  Blocking blocking = Blocking::kMay;
+  Uploads uploads = Uploads::kNo;
+};
 
+struct Router::Node {
   std::map<std::string, std::unique_ptr<Node>, std::less<>> children;
   std::unique_ptr<Node> param;
   std::string param_name;
@@ -124,12 +130,19 @@ RouterGroup& RouterGroup::Use(Handler middleware) {
 }
 
 RouterGroup RouterGroup::Group(std::string_view prefix) const {
-  return RouterGroup(router_, JoinPaths(prefix_, prefix), middleware_);
+  return RouterGroup(router_, JoinPaths(prefix_, prefix), middleware_, guards_);
 }
 
-void RouterGroup::Add(std::string_view method, std::string_view path, Handler handler, Blocking blocking) {
+RouterGroup& RouterGroup::Guard(GuardCheck check) {
+  if (has_routes_) throw std::logic_error("guard added to group " + prefix_ + " after its routes");
+  guards_.push_back(std::move(check));
+  return *this;
+}
+
+void RouterGroup::Add(std::string_view method, std::string_view path, Handler handler, Blocking blocking,
+                      Uploads uploads) {
   has_routes_ = true;
-  router_->add_route(method, JoinPaths(prefix_, path), middleware_, std::move(handler), blocking);
+  router_->add_route(method, JoinPaths(prefix_, path), *this, std::move(handler), blocking, uploads);
 }
 
 Router::Router() { not_found_chain_.push_back(WriteNotFound); }
@@ -143,15 +156,15 @@ void Router::Use(Handler middleware) {
   not_found_chain_.insert(not_found_chain_.end() - 1, std::move(middleware));
 }
 
-RouterGroup Router::Group(std::string_view prefix) { return RouterGroup(this, std::string(prefix), {}); }
+RouterGroup Router::Group(std::string_view prefix) { return RouterGroup(this, std::string(prefix), {}, {}); }
 
-void Router::add_route(std::string_view method, const std::string& path, const HandlerChain& group_middleware,
-                       Handler handler, Blocking blocking) {
+void Router::add_route(std::string_view method, const std::string& path, const RouterGroup& group, Handler handler,
+                       Blocking blocking, Uploads uploads) {
   if (path.empty() || path.front() != '/') throw std::logic_error("route path must begin with '/': " + path);
   auto& root = trees_[std::string(method)];
   if (!root) root = std::make_unique<Node>();
   Node* node = root.get();
-  std::optional<Node::Endpoint>* slot = nullptr;
+  std::optional<Endpoint>* slot = nullptr;
   auto segments = Segments(path);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     std::string_view seg = segments[i];
@@ -181,9 +194,14 @@ void Router::add_route(std::string_view method, const std::string& path, const H
   }
   if (slot->has_value()) throw std::logic_error("route added twice: " + std::string(method) + " " + path);
   HandlerChain chain = global_;
-  chain.insert(chain.end(), group_middleware.begin(), group_middleware.end());
+  chain.insert(chain.end(), group.middleware_.begin(), group.middleware_.end());
+  HandlerChain refused_chain;
+  if (!group.guards_.empty()) {
+    refused_chain = chain;
+    refused_chain.push_back(WriteRefused);
+  }
   chain.push_back(std::move(handler));
-  *slot = Node::Endpoint{path, std::move(chain), blocking};
+  *slot = Endpoint{path, std::move(chain), std::move(refused_chain), group.guards_, blocking, uploads};
   if (on_route_) on_route_(std::string(method), path, (*slot)->chain.size());
 }
 
@@ -197,7 +215,7 @@ void Router::Handle(Context& ctx) const {
       ctx.params.clear();
       for (const auto& [name, value] : captures) ctx.params[std::string(name)] = std::string(value);
       ctx.full_path = endpoint->pattern;
-      ctx.set_chain(&endpoint->chain);
+      ctx.set_chain(ctx.refused && !endpoint->refused_chain.empty() ? &endpoint->refused_chain : &endpoint->chain);
       ctx.next();
       return;
     }
@@ -221,12 +239,29 @@ void Router::Handle(Context& ctx) const {
   WriteNotFound(ctx);
 }
 
-bool Router::RunsInline(const Context& ctx) const {
+const Router::Endpoint* Router::Find(const Context& ctx) const {
   std::string_view path = ctx.path.empty() ? std::string_view("/") : std::string_view(ctx.path);
   auto tree = trees_.find(ctx.method);
-  if (tree == trees_.end() || path.front() != '/') return true;
+  if (tree == trees_.end() || path.front() != '/') return nullptr;
   Captures captures;
-  const auto* endpoint = tree->second->Match(path, 1, captures);
+  return tree->second->Match(path, 1, captures);
+}
+
+Admission Router::Admit(Context& ctx) const {
+  const Endpoint* endpoint = Find(ctx);
+  if (!endpoint) return Admission{Admission::Run::kNow};
+  for (const auto& guard : endpoint->guards) {
+    if (!guard(ctx)) {
+      ctx.refused = true;
+      return Admission{Admission::Run::kNow};
+    }
+  }
+  return Admission{endpoint->blocking == Blocking::kNever ? Admission::Run::kInline : Admission::Run::kWorker,
+                   endpoint->uploads == Uploads::kYes};
+}
+
+bool Router::RunsInline(const Context& ctx) const {
+  const Endpoint* endpoint = Find(ctx);
   return !endpoint || endpoint->blocking == Blocking::kNever;
 }
 

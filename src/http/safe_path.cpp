@@ -61,12 +61,12 @@ std::optional<std::filesystem::path> PathOf(int fd) {
 // Opens the path below the folder's descriptor; the kernel refuses every step out of it
 // (RESOLVE_BENEATH: "..", absolute links, links that climb out). Non-blocking, so that a FIFO
 // cannot hold the thread; the caller serves regular files only.
-FileHandle OpenBeneath(int dir, const std::string& relative, bool without_links) {
+file::File OpenBeneath(int dir, const std::string& relative, bool without_links) {
   open_how how{};
   how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (without_links ? RESOLVE_NO_SYMLINKS : 0);
   const char* rel = relative.empty() ? "." : relative.c_str();
-  return FileHandle(static_cast<int>(::syscall(SYS_openat2, dir, rel, &how, sizeof how)));
+  return file::File(static_cast<int>(::syscall(SYS_openat2, dir, rel, &how, sizeof how)));
 }
 
 bool SameFolder(const struct stat& a, const struct stat& b) {
@@ -78,7 +78,7 @@ bool SameFolder(const struct stat& a, const struct stat& b) {
 
 // The folder as opened: its descriptor, its identity then and its resolved path.
 struct ServedFolder::Dir {
-  FileHandle fd;
+  file::File fd;
   struct stat st {};
   std::filesystem::path path;
 };
@@ -99,9 +99,9 @@ std::shared_ptr<const ServedFolder::Dir> ServedFolder::Current() const {
     if (dir_ && SameFolder(dir_->st, now)) return dir_;
   }
   auto dir = std::make_shared<Dir>();
-  dir->fd = FileHandle(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir->fd.open() || ::fstat(dir->fd.get(), &dir->st) != 0) return nullptr;
-  auto path = PathOf(dir->fd.get());
+  dir->fd = file::File(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir->fd.is_open() || ::fstat(dir->fd.fd(), &dir->st) != 0) return nullptr;
+  auto path = PathOf(dir->fd.fd());
   if (!path) return nullptr;
   dir->path = std::move(*path);
   std::lock_guard lock(mu_);
@@ -115,17 +115,17 @@ std::optional<Resolved> ServedFolder::Open(std::string_view requested) const {
   auto dir = Current();
   if (!dir) return ResolveByPath(relative);
   if (!exact_paths_) {
-    FileHandle file = OpenBeneath(dir->fd.get(), relative, true);
-    if (file.open()) return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file)};
+    file::File file = OpenBeneath(dir->fd.fd(), relative, true);
+    if (file.is_open()) return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file)};
     if (Missing(errno)) return std::nullopt;
   }
   // Links on the way, or the path is wanted exactly: the kernel resolves and names the file.
-  FileHandle file = OpenBeneath(dir->fd.get(), relative, false);
-  if (!file.open()) {
+  file::File file = OpenBeneath(dir->fd.fd(), relative, false);
+  if (!file.is_open()) {
     if (Missing(errno)) return std::nullopt;
     return ResolveByPath(relative);  // refused by the kernel (an absolute link, say) or no openat2
   }
-  auto path = PathOf(file.get());
+  auto path = PathOf(file.fd());
   if (!path) return ResolveByPath(relative);
   return Resolved{std::move(*path), std::move(file)};
 }
@@ -138,7 +138,7 @@ std::optional<Resolved> ServedFolder::ResolveByPath(const std::string& relative)
   if (ec) return std::nullopt;
   auto file = std::filesystem::weakly_canonical(base / relative, ec);
   if (ec || !IsWithin(file, base)) return std::nullopt;
-  return Resolved{std::move(file), FileHandle()};
+  return Resolved{std::move(file), file::File()};
 }
 
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& base) {

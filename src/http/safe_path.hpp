@@ -6,13 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "http/file_handle.hpp"
+#include "file/handle.hpp"
 
 namespace http {
 
 struct Resolved {
   std::filesystem::path path;  // the file, its symbolic links resolved
-  FileHandle file;             // the file open for reading, when it could be opened already
+  file::File file;             // the file open for reading, when it could be opened already
 };
 
 // A folder whose files are served. Requested paths are cleaned ("." and empty segments dropped,

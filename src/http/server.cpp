@@ -63,6 +63,21 @@ class RunOnce {
   std::function<void()> fn_;
 };
 
+// An inline test as an admission test: every request is read whole, then handled inline or on a
+// worker; a failing test sends it to a worker.
+AdmissionTest AdmitByInlineTest(InlineTest runs_inline) {
+  if (!runs_inline) return nullptr;
+  return [runs_inline = std::move(runs_inline)](Context& ctx) {
+    bool inline_run = false;
+    try {
+      inline_run = runs_inline(ctx);
+    } catch (const std::exception& ex) {
+      std::cerr << "http: inline test failed: " << ex.what() << '\n';
+    }
+    return Admission{inline_run ? Admission::Run::kInline : Admission::Run::kWorker};
+  };
+}
+
 }  // namespace
 
 bool AfterReadyWork(std::function<void()> done) {
@@ -84,15 +99,16 @@ std::vector<std::unique_ptr<IoLoop>> MakeLoops(std::size_t count) {
 }
 
 struct Server::Impl {
-  Impl(ServerOptions opts, Handler h, InlineTest inline_test)
+  Impl(ServerOptions opts, Handler h, AdmissionTest admission)
       : options(std::move(opts)),
         handler(std::move(h)),
-        runs_inline(std::move(inline_test)),
+        admit(std::move(admission)),
+        budget(options.body_memory_limit),
         loops(MakeLoops(IoThreads(options))),
         acceptor(loops[0]->ioc),
         retry(loops[0]->ioc),
         workers(std::max<std::size_t>(1, options.workers)),
-        env{options, handler, runs_inline, workers} {}
+        env{options, handler, admit, budget, workers} {}
 
   e::Result<std::uint16_t> Listen();
   e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
@@ -103,7 +119,8 @@ struct Server::Impl {
 
   ServerOptions options;
   Handler handler;
-  InlineTest runs_inline;
+  AdmissionTest admit;
+  BodyBudget budget;  // before the loops and workers, whose sessions give their bytes back to it
   std::optional<net::ssl::context> tls;
   std::vector<std::unique_ptr<IoLoop>> loops;  // the first one also accepts
   std::size_t next_loop = 0;
@@ -213,7 +230,10 @@ void Server::Impl::Stop() {
 }
 
 Server::Server(ServerOptions options, Handler handler, InlineTest runs_inline)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(runs_inline))) {}
+    : Server(std::move(options), std::move(handler), AdmitByInlineTest(std::move(runs_inline))) {}
+
+Server::Server(ServerOptions options, Handler handler, AdmissionTest admit)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(admit))) {}
 
 Server::~Server() {
   Stop();
@@ -225,5 +245,7 @@ e::Result<std::uint16_t> Server::Listen() { return impl_->Listen(); }
 void Server::Run() { impl_->Run(); }
 
 void Server::Stop() { impl_->Stop(); }
+
+std::uint64_t Server::BodyMemoryHeld() const { return impl_->budget.used(); }
 
 }  // namespace http

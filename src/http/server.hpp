@@ -1,7 +1,13 @@
 #pragma once
 // The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads read and
 // write; a request's handler runs on a pool of worker threads and may block, unless the server's
-// inline test says that the handler never blocks: then it runs on the I/O thread, without a hop.
+// admission (or inline) test says that the handler never blocks: then it runs on the I/O thread,
+// without a hop.
+//
+// The admission test sees each request once its header is read. A request it answers at once has
+// its body dropped as it arrives, never stored: a small declared body (64 KiB at most, without
+// "Expect: 100-continue") is read to its end and the connection kept; otherwise the answer says
+// "Connection: close" and the connection closes after it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,26 +16,32 @@
 #include <string>
 
 #include "e/result.hpp"
+#include "http/admission.hpp"
 #include "http/context.hpp"
 
 namespace http {
 
 struct ServerOptions {
-  std::string address;                     // "" listens on every interface
-  std::uint16_t port = 0;                  // 0: the system picks a free port (Listen tells which)
-  std::chrono::seconds read_timeout{0};    // bounds reading a whole request; 0: none
-  std::chrono::seconds write_timeout{0};   // bounds writing an answer; 0: none
-  std::uint32_t header_limit = 1 << 20;    // larger request heads are answered 431
-  std::uint64_t body_limit = 64ull << 20;  // larger bodies (other than multipart) are answered 413
-  std::string cert_path;                   // PEM certificate chain; with key_path the listener speaks TLS
-  std::string key_path;                    // PEM private key
-  std::size_t workers = 64;                // threads that run the handler
-  std::size_t io_threads = 0;              // threads that read and write; 0: one per processor
+  std::string address;                       // "" listens on every interface
+  std::uint16_t port = 0;                    // 0: the system picks a free port (Listen tells which)
+  std::chrono::seconds read_timeout{0};      // bounds reading a whole request; 0: none
+  std::chrono::seconds write_timeout{0};     // bounds writing an answer; 0: none
+  std::uint32_t header_limit = 1 << 20;      // larger request heads are answered 431
+  std::uint64_t body_limit = 64ull << 20;    // larger bodies are answered 413
+  std::uint64_t upload_limit = 64ull << 20;  // the same for the multipart bodies of upload routes
+  // Request bodies held in memory at once across the connections (string bodies, the in-memory
+  // part of multipart forms); a request that would pass it is answered 503.
+  std::uint64_t body_memory_limit = 512ull << 20;
+  std::string spool_dir;       // where large multipart file parts go; "": the system's temporary folder
+  std::string cert_path;       // PEM certificate chain; with key_path the listener speaks TLS
+  std::string key_path;        // PEM private key
+  std::size_t workers = 64;    // threads that run the handler
+  std::size_t io_threads = 0;  // threads that read and write; 0: one per processor
 };
 
-// Given a request with its method, target, headers and decoded path (not yet its query or form
-// fields): whether the handler answers it without blocking. Requests with a body of more than
-// 64 KiB go to the workers all the same, so that no large form is decoded on an I/O thread.
+// Given a request with its method, target, headers and decoded path (not yet its query, form
+// fields or body): whether the handler answers it without blocking. Requests with a body of more
+// than 64 KiB go to the workers all the same, so that no large form is decoded on an I/O thread.
 using InlineTest = std::function<bool(const Context&)>;
 
 // On one of a server's I/O threads: `done` runs on that thread once the work already waiting there
@@ -41,6 +53,7 @@ class Server {
  public:
   // Without an inline test every request goes to the worker pool.
   Server(ServerOptions options, Handler handler, InlineTest runs_inline = nullptr);
+  Server(ServerOptions options, Handler handler, AdmissionTest admit);
   // Stops and waits for the handlers still running; Run must have returned.
   ~Server();
   Server(const Server&) = delete;
@@ -54,6 +67,9 @@ class Server {
   // Makes Run return; may be called from any thread, a handler's included, and more than once.
   // The port is released when the server is destroyed.
   void Stop();
+
+  // Bytes of request bodies held in memory now.
+  std::uint64_t BodyMemoryHeld() const;
 
  private:
   struct Impl;

@@ -1,5 +1,6 @@
 #include "http/session.hpp"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -9,10 +10,10 @@
 #include <optional>
 
 #include "http/answer.hpp"
-#include "http/ascii.hpp"
 #include "http/multipart.hpp"
 #include "http/request_decode.hpp"
 #include "http/request_parser.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -24,8 +25,9 @@ namespace net = boost::asio;
 
 constexpr std::size_t kDrainBuffer = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
-constexpr std::chrono::seconds kLinger{3};      // how long a closing connection drains what the client still sends
-constexpr std::size_t kInlineBody = 64 * 1024;  // larger bodies are decoded on a worker, whatever the route
+constexpr std::chrono::seconds kLinger{3};       // how long a closing connection drains what the client still sends
+constexpr std::size_t kInlineBody = 64 * 1024;   // larger bodies are decoded on a worker, whatever the route
+constexpr std::size_t kDroppedBody = 64 * 1024;  // an unread body up to this is dropped and the connection kept
 
 bool IsMalformedRequest(const beast::error_code& ec) {
   static const auto& http_errors = bhttp::make_error_code(bhttp::error::end_of_stream).category();
@@ -52,7 +54,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
  public:
   Session(Stream stream, const SessionEnv& env, std::string remote)
-      : stream_(std::move(stream)), env_(env), remote_(std::move(remote)) {}
+      : stream_(std::move(stream)), env_(env), remote_(std::move(remote)), reservation_(env.budget) {}
 
   void Start() {
     if constexpr (kTls) {
@@ -85,23 +87,78 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
+  // The request is admitted on its header alone: answered at once, or its body is read.
   void OnHeader(beast::error_code ec) {
     if (ec) return Fail(ec);
+    frame_ = AnswerFrame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
+    if (!TakeHeader()) return Write();
     if (parser_->is_done()) return Dispatch();
-    auto content_type = parser_->headers.find("Content-Type");
-    auto boundary = content_type == parser_->headers.end() ? std::nullopt : FormDataBoundary(content_type->second);
-    if (boundary) {
-      multipart_ = std::make_unique<MultipartParser>(*boundary);
-      parser_->BodyToMultipart(*multipart_);
-    } else if (auto length = parser_->content_length(); length && *length > env_.options.body_limit) {
-      return Refuse(413);
-    } else {
-      parser_->BodyToString(env_.options.body_limit);
-    }
-    auto expect = parser_->headers.find("Expect");
-    if (parser_->version() >= 11 && expect != parser_->headers.end() && IEquals(expect->second, "100-continue"))
-      return WriteContinue();
+    if (admission_.run == Admission::Run::kNow) return AnswerBeforeBody();
+    if (auto refusal = PrepareBody()) return Refuse(*refusal);
+    if (ExpectsContinue()) return WriteContinue();
     ReadBody();
+  }
+
+  // The context from the header, its target decoded, and the admission; false, with the refusal
+  // in answer_, when the request cannot go on.
+  bool TakeHeader() {
+    try {
+      ctx_.emplace();
+      ctx_->method = std::move(parser_->method);
+      ctx_->target = std::move(parser_->target);
+      ctx_->headers = std::move(parser_->headers);
+      parser_->headers.clear();  // the trailer fields of a chunked body come here
+      ctx_->remote_addr = remote_;
+      if (DecodeTarget(*ctx_)) {
+        SetRefusal(400);
+        return false;
+      }
+      admission_ = env_.admit ? env_.admit(*ctx_) : Admission{};
+      return true;
+    } catch (const std::exception& ex) {
+      std::cerr << "http: request failed: " << ex.what() << '\n';
+      SetRefusal(500);
+    }
+    return false;
+  }
+
+  bool ExpectsContinue() const {
+    auto expect = ctx_->headers.find("Expect");
+    return frame_.version >= 11 && expect != ctx_->headers.end() && text::IEquals(expect->second, "100-continue");
+  }
+
+  // Answered without its body: a small declared body is then read and dropped, and the connection
+  // goes on; any other body is left unread and the connection closes after the answer.
+  void AnswerBeforeBody() {
+    auto length = parser_->content_length();
+    bool drop_body = frame_.keep_alive && length && *length <= kDroppedBody && !ExpectsContinue();
+    if (!drop_body) frame_.keep_alive = false;
+    Serve();
+    if (!drop_body || refused_) return Write();
+    dropping_body_ = true;
+    parser_->DiscardBody(kDroppedBody);
+    ReadBody();
+  }
+
+  // Where the body goes, within the limits of its route and of the server's body memory; the
+  // status of a refusal.
+  std::optional<unsigned> PrepareBody() {
+    auto boundary = FormDataBoundary(ctx_->header("Content-Type"));
+    const auto& options = env_.options;
+    std::uint64_t limit = options.body_limit;
+    if (admission_.upload) limit = boundary ? options.upload_limit : std::min(limit, options.upload_limit);
+    auto length = parser_->content_length();
+    if (length && *length > limit) return 413;
+    if (boundary) {
+      MultipartLimits limits;
+      limits.spool_dir = options.spool_dir;
+      multipart_ = std::make_unique<MultipartParser>(*boundary, std::move(limits));
+      parser_->BodyToMultipart(*multipart_, limit, reservation_);
+    } else {
+      if (length && !reservation_.Resize(*length)) return 503;
+      parser_->BodyToString(limit, reservation_);
+    }
+    return std::nullopt;
   }
 
   void WriteContinue() {
@@ -119,15 +176,19 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void OnBody(beast::error_code ec) {
     if (ec) return Fail(ec);
+    if (dropping_body_) {  // the answer is ready already
+      dropping_body_ = false;
+      return Write();
+    }
     if (multipart_) multipart_->Finish();  // a malformed body leaves the form without its fields and files
     Dispatch();
   }
 
-  // On the I/O thread: the context is taken from the parser and its target decoded; the handler
-  // then runs here when the inline test allows, else on a worker.
+  // On the I/O thread, the request read: the handler runs here when the admission allows, else on
+  // a worker.
   void Dispatch() {
-    if (!Prepare()) return Write();
-    if (env_.runs_inline && RunsInline()) {
+    TakeBody();
+    if (RunsHere()) {
       Serve();
       return Write();
     }
@@ -137,41 +198,29 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     });
   }
 
-  // False, with the refusal in answer_, when the request cannot reach the handler.
-  bool Prepare() {
-    frame_ = AnswerFrame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
-    try {
-      ctx_.emplace();
-      ctx_->method = std::move(parser_->method);
-      ctx_->target = std::move(parser_->target);
-      ctx_->headers = std::move(parser_->headers);
-      ctx_->body = std::move(parser_->body);
-      ctx_->remote_addr = remote_;
-      if (multipart_) {
-        ctx_->form = multipart_->TakeFields();
-        ctx_->files = multipart_->TakeFiles();
-      }
-      if (!DecodeTarget(*ctx_)) return true;
-      SetRefusal(400);
-    } catch (const std::exception& ex) {
-      std::cerr << "http: request failed: " << ex.what() << '\n';
-      SetRefusal(500);
+  void TakeBody() {
+    ctx_->body = std::move(parser_->body);
+    ctx_->headers.merge(parser_->headers);
+    if (multipart_) {
+      ctx_->form = multipart_->TakeFields();
+      ctx_->files = multipart_->TakeFiles();
+    }
+  }
+
+  bool RunsHere() const {
+    switch (admission_.run) {
+      case Admission::Run::kNow:
+        return true;
+      case Admission::Run::kInline:
+        return ctx_->body.size() <= kInlineBody;
+      case Admission::Run::kWorker:
+        return false;
     }
     return false;
   }
 
-  bool RunsInline() {
-    if (ctx_->body.size() > kInlineBody) return false;
-    try {
-      return env_.runs_inline(*ctx_);
-    } catch (const std::exception& ex) {
-      std::cerr << "http: inline test failed: " << ex.what() << '\n';
-      return false;
-    }
-  }
-
-  // The handler runs, the answer is prepared, and the request's temporary files go before the
-  // answer is written.
+  // The handler runs, the answer is prepared, and the request's body and temporary files go before
+  // the answer is written.
   void Serve() {
     try {
       DecodeFields(*ctx_);
@@ -181,17 +230,19 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       std::cerr << "http: answer failed: " << ex.what() << '\n';
       SetRefusal(500);
     }
+    EndRequest();
+  }
+
+  void EndRequest() {
     ctx_.reset();
     multipart_.reset();
-    parser_.reset();
+    reservation_.Release();
   }
 
   void SetRefusal(unsigned status) {
     refused_ = true;
     answer_ = MakeRefusal(status, frame_.version);
-    ctx_.reset();
-    multipart_.reset();
-    parser_.reset();
+    EndRequest();
   }
 
   void Write() {
@@ -211,6 +262,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void Fail(beast::error_code ec) {
     if (ec == bhttp::error::header_limit) return Refuse(431);
     if (ec == bhttp::error::body_limit) return Refuse(413);
+    if (RequestParser::OutOfBodyMemory(ec)) return Refuse(503);
     if (IsMalformedRequest(ec)) return Refuse(400);
     // a client gone, a deadline passed: the connection just ends
   }
@@ -218,8 +270,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // Answers a request that is not read to its end; the connection closes afterwards.
   void Refuse(unsigned status) {
     refused_ = true;
+    dropping_body_ = false;
     parser_.reset();
-    multipart_.reset();
+    EndRequest();
     answer_ = MakeRefusal(status, 11);
     Write();
   }
@@ -254,8 +307,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   std::unique_ptr<MultipartParser> multipart_;
   std::unique_ptr<char[]> drain_;
   std::optional<Context> ctx_;
+  Admission admission_;
+  BodyReservation reservation_;  // the bytes of the request's body in memory
   AnswerFrame frame_;
   Answer answer_;
+  bool dropping_body_ = false;
   bool refused_ = false;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
-// One client connection: reads requests, runs the handler (on the worker pool, or on the I/O thread
-// when the inline test allows), writes answers.
+// One client connection: reads a request's header, admits it, reads its body (or not), runs the
+// handler (on the worker pool, or on the I/O thread when the admission allows), writes answers.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "http/body_budget.hpp"
 #include "http/context.hpp"
 #include "http/server.hpp"
 
@@ -14,7 +15,8 @@ namespace http {
 struct SessionEnv {
   const ServerOptions& options;
   const Handler& handler;
-  const InlineTest& runs_inline;  // may be empty
+  const AdmissionTest& admit;  // may be empty: every request is read whole and goes to a worker
+  BodyBudget& budget;
   boost::asio::thread_pool& workers;
 };
 

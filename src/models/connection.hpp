@@ -29,6 +29,8 @@ class Connection {
   // Connected, no half-read result, auto-commit on and no transaction: fit to be pooled.
   bool Reusable() const;
   void MarkBroken() { broken_ = true; }
+  // Lost or closed after a failure (a time-out, the server gone, a reconnect that failed).
+  bool Broken() const { return !handle_ || broken_; }
   std::uint64_t id() const;
 
   // Runs the statement (prepared when it has arguments) and reads all its result sets.

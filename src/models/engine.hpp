@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct EngineOptions {
   std::chrono::seconds write_timeout{30};
 };
 
-// Parses "user:password@tcp(host:port)/name?..." into options; an error for a malformed text.
-e::Result<EngineOptions> ParseDataSource(const std::string& dsn);
+// Sets host and port from "host", "host:port", "[v6 address]:port" or "" (127.0.0.1:3306);
+// an error for a malformed port or bracket.
+e::Status ParseAddress(const std::string& addr, EngineOptions& o);
 
 // Receives the rows of a streamed query one by one, without holding them all.
 struct RowSink {
@@ -48,7 +50,9 @@ class Pool;           // the pool itself (private)
 class ResultHandler;  // reads the result sets of one statement (private)
 
 // A database session: one connection taken from the pool for as long as the session lives,
-// handed back when it is destroyed (a transaction left open is rolled back first).
+// handed back when it is destroyed (a transaction left open is rolled back first). Once a
+// statement failed with the connection lost (the server gone, a time-out), every later statement
+// of the session fails at once with that error: a request is not held for a second time-out.
 class Session {
  public:
   Session(Session&&) noexcept;
@@ -81,6 +85,7 @@ class Session {
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Connection> conn_;
   bool in_tx_ = false;
+  std::optional<e::Error> lost_;
 };
 
 class Engine {

@@ -84,6 +84,7 @@ Session& Session::operator=(Session&& other) noexcept {
     pool_ = std::move(other.pool_);
     conn_ = std::move(other.conn_);
     in_tx_ = std::exchange(other.in_tx_, false);
+    lost_ = std::exchange(other.lost_, std::nullopt);
   }
   return *this;
 }
@@ -120,8 +121,11 @@ e::Status Session::Rollback() {
 
 e::Result<ExecResult> Session::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
   if (!conn_) return Closed();
+  if (lost_) return *lost_;
   if (pool_->options().show_sql) PrintStatement(sql, args);
-  return RunOn(*conn_, in_transaction(), sql, args, handler);
+  auto result = RunOn(*conn_, in_transaction(), sql, args, handler);
+  if (!result && conn_->Broken()) lost_ = result.error();
+  return result;
 }
 
 e::Result<ResultSet> Session::Query(const std::string& sql, const Args& args) {

@@ -1,19 +1,18 @@
 #pragma once
-// Opening the database at start-up.
+// The engine's options from the [database] settings, and the engine made from them at start-up.
 #include <memory>
 
+#include "e/result.hpp"
 #include "models/engine.hpp"
+#include "setting/setting.hpp"
 
 namespace models {
 
-// The engine made by Setup: the same object as restful::Engine; empty before Setup.
+// The engine made at start-up: the same object as restful::Engine; empty before.
 extern std::shared_ptr<Engine> SharedEngine;
 
-// Opens the engine from the [database] settings; ends the process with status 1 when it cannot
-// be created, after writing the error on standard error behind the local date and time.
-void Setup();
-
-// The connection string of the [database] settings.
-std::string DataSourceName();
+// User, password, address, database name and time-outs of the settings; an error (that never
+// shows the password) for an unusable Host.
+e::Result<EngineOptions> DatabaseOptions(const setting::Database& d);
 
 }  // namespace models

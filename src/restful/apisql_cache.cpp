@@ -18,13 +18,13 @@ ApisqlCache::~ApisqlCache() {
   }
 }
 
-void ApisqlCache::Set(const std::string& key, std::string value) {
+void ApisqlCache::Set(const std::string& key, ApiSql value) {
   const auto expires = clock_() + life_;
   std::lock_guard lock(mu_);
   entries_.insert_or_assign(key, Entry{std::move(value), expires});
 }
 
-std::optional<std::string> ApisqlCache::Get(const std::string& key) const {
+std::optional<ApiSql> ApisqlCache::Get(const std::string& key) const {
   const auto now = clock_();
   std::lock_guard lock(mu_);
   auto it = entries_.find(key);

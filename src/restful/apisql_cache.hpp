@@ -11,6 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "restful/api_sql.hpp"
+
 namespace restful {
 
 class ApisqlCache {
@@ -28,16 +30,16 @@ class ApisqlCache {
   ApisqlCache& operator=(const ApisqlCache&) = delete;
 
   // Sets the entry with a fresh life.
-  void Set(const std::string& key, std::string value);
+  void Set(const std::string& key, ApiSql value);
   // The entry's value while it has not expired.
-  std::optional<std::string> Get(const std::string& key) const;
+  std::optional<ApiSql> Get(const std::string& key) const;
   // Removes every expired entry.
   void Sweep();
   std::size_t size() const;
 
  private:
   struct Entry {
-    std::string value;
+    ApiSql value;
     TimePoint expires;
   };
   void SweepLoop(std::stop_token stop);

@@ -4,23 +4,12 @@
 #include <cctype>
 
 #include "restful/request_values.hpp"
+#include "text/ascii.hpp"
 
 namespace restful {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool IsLoginName(std::string_view name) { return Lower(name) == "jwt_username"; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
+bool IsLoginName(std::string_view name) { return text::Lower(name) == "jwt_username"; }
 
 void Bind(BoundArgs& out, std::string_view name, std::string text) {
   if (IsSensitiveName(name))
@@ -46,7 +35,7 @@ nlohmann::json Masked(const nlohmann::json& v) {
 }  // namespace
 
 bool IsSensitiveName(std::string_view name) {
-  std::string n = Lower(name);
+  std::string n = text::Lower(name);
   for (const char* w : {"pass", "pwd", "secret", "token"})
     if (n.find(w) != std::string::npos) return true;
   return false;
@@ -57,20 +46,19 @@ std::vector<std::string> SplitParamNames(std::string_view list) {
   if (list.empty()) return names;
   for (;;) {
     auto comma = list.find(',');
-    names.emplace_back(TrimBlanks(list.substr(0, comma)));
+    names.emplace_back(text::Trim(list.substr(0, comma), " "));
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
   return names;
 }
 
-BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, const http::Context& c) {
+BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, std::string_view login) {
   BoundArgs out;
-  std::string login = c.get("jwt_username").value_or("");
   std::vector<std::string> names = SplitParamNames(param_list);
   if (Has(body, "parammaps")) {
     const nlohmann::json& maps = body["parammaps"];
-    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? login : Text(maps, name));
+    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? std::string(login) : Text(maps, name));
     return out;
   }
   if (Has(body, "params")) {
@@ -78,7 +66,7 @@ BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body
     if (!params.is_array()) return out;
     for (std::size_t i = 0; i < params.size(); ++i) {
       std::string_view name = i < names.size() ? std::string_view(names[i]) : std::string_view();
-      Bind(out, name, IsLoginName(name) ? login : TextOf(params[i]));
+      Bind(out, name, IsLoginName(name) ? std::string(login) : TextOf(params[i]));
     }
   }
   return out;

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "http/context.hpp"
 #include "models/value.hpp"
 
 namespace restful {
@@ -29,7 +28,8 @@ std::vector<std::string> SplitParamNames(std::string_view param_list);
 // With "parammaps": one value per name of the list (the login name for jwt_username in any case,
 // else the member's text, "" when missing). Else with "params": its elements in order, except
 // that a position whose name in the list is jwt_username binds the login name. Else nothing.
-BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, const http::Context& c);
+// The login name is "" where the request carries none.
+BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, std::string_view login);
 
 // "parammaps" for a log line: members with sensitive names show "***".
 std::string MaskedParammaps(const nlohmann::json& body);

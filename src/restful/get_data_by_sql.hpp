@@ -10,6 +10,10 @@
 
 namespace restful {
 
+// The page shape a "returntype" asks for: "list", "listlist", any other text the map shape.
+enum class PageShape { kMap, kList, kListList };
+PageShape ShapeOf(const std::string& returntype);
+
 // Runs the statement through the paging routine of the shape ("list", "listlist", any other
 // text the map shape) on the shared engine; a page number above 0 counts from 1.
 e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,

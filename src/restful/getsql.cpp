@@ -12,24 +12,13 @@
 namespace restful {
 namespace {
 
-const char* const kPreloadSql =
-    "SELECT sqlname, CONCAT(sqlstr,'|',IFNULL(params,'')) AS sqlstr FROM apisql WHERE ENABLE>0 ";
-const char* const kSessionSql = "SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND ENABLE>0 ";
-const char* const kEngineSql = "SELECT sqlstr,params FROM apisql WHERE sqlname = ? AND ENABLE>0 ";
-
-// A cache value holds the text, "|" and the parameter list; the last "|" divides them.
-ApiSql SplitEntry(const std::string& value) {
-  const auto bar = value.rfind('|');
-  if (bar == std::string::npos) return {};
-  return {value.substr(0, bar), value.substr(bar + 1)};
-}
+const char* const kPreloadSql = "SELECT sqlname, sqlstr, IFNULL(params,'') FROM apisql WHERE ENABLE>0 ";
+const char* const kLookupSql = "SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND ENABLE>0 ";
 
 std::optional<ApiSql> FromCache(const std::string& name) {
   auto cache = Apisql_cache;
   if (!cache) return std::nullopt;
-  auto value = cache->Get(name);
-  if (!value) return std::nullopt;
-  return SplitEntry(*value);
+  return cache->Get(name);
 }
 
 e::Result<ApiSql> FromRows(const std::string& name, const e::Result<models::ResultSet>& rs) {
@@ -37,7 +26,7 @@ e::Result<ApiSql> FromRows(const std::string& name, const e::Result<models::Resu
   if (rs->rows.empty() || rs->rows.front().size() < 2) return ApiSql{};
   const auto& row = rs->rows.front();
   ApiSql found{CellText(row[0]), CellText(row[1])};
-  if (auto cache = Apisql_cache) cache->Set(name, found.sqlstr + "|" + found.params);
+  if (auto cache = Apisql_cache) cache->Set(name, found);
   return found;
 }
 
@@ -51,6 +40,13 @@ e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
   return found;
 }
 
+// A cache hit when the cache is consulted; else the table read on the session.
+e::Result<ApiSql> Lookup(const std::string& name, models::Session& session, bool consult_cache) {
+  if (consult_cache)
+    if (auto hit = FromCache(name)) return Shown(*hit);
+  return Shown(FromRows(name, session.Query(kLookupSql, {name})));
+}
+
 }  // namespace
 
 void SetCacheSql() {
@@ -60,14 +56,15 @@ void SetCacheSql() {
   auto rs = engine->Query(kPreloadSql);
   if (!rs.ok()) return;
   for (const auto& row : rs->rows) {
-    if (row.size() < 2) continue;
-    cache->Set(CellText(row[0]), CellText(row[1]));
+    if (row.size() < 3) continue;
+    // A row without text is kept as an empty entry: found, but with nothing to run.
+    bool has_text = !std::holds_alternative<std::monostate>(row[1]);
+    cache->Set(CellText(row[0]), has_text ? ApiSql{CellText(row[1]), CellText(row[2])} : ApiSql{});
   }
 }
 
 e::Result<ApiSql> GetSqlByName(const std::string& name, models::Session& session) {
-  if (auto hit = FromCache(name)) return Shown(*hit);
-  return Shown(FromRows(name, session.Query(kSessionSql, {name})));
+  return Lookup(name, session, true);
 }
 
 e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
@@ -75,13 +72,11 @@ e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
     if (auto hit = FromCache(name)) return Shown(*hit);
   auto engine = Engine;
   if (!engine) return e::Error{"the database engine is not set up"};
-  return Shown(FromRows(name, engine->Query(kEngineSql, {name})));
+  return Shown(FromRows(name, engine->Query(kLookupSql, {name})));
 }
 
 e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, models::Session& session) {
-  if (setting::DatabaseSetting.CacheApiSql)
-    if (auto hit = FromCache(name)) return Shown(*hit);
-  return Shown(FromRows(name, session.Query(kEngineSql, {name})));
+  return Lookup(name, session, setting::DatabaseSetting.CacheApiSql);
 }
 
 e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, TxGuard& tx) {

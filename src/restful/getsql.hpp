@@ -4,17 +4,12 @@
 
 #include "e/result.hpp"
 #include "models/engine.hpp"
+#include "restful/api_sql.hpp"
 
 namespace restful {
 
-// A named statement: its text with "?" placeholders and its parameter names joined by ",".
-// An empty text stands for a name that was not found (no enabled row); a lookup that could not
-// be made (no connection, a failing read) is an error instead.
-struct ApiSql {
-  std::string sqlstr;
-  std::string params;
-  bool operator==(const ApiSql&) const = default;
-};
+// A lookup gives the statement, an empty one for a name that was not found, or an error when it
+// could not be made (no connection, a failing read).
 
 // Preloads every enabled statement into Apisql_cache; silent when the read fails.
 void SetCacheSql();

@@ -52,12 +52,13 @@ class SheetSink : public models::RowSink {
 
 }  // namespace
 
-e::Result<util::workbook::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args) {
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   auto engine = Engine;
   if (!engine) return e::Error{"database engine not set up"};
-  auto file = util::workbook::TempFile::Create(".xlsx");
+  auto file = file::TempFile::CreateInTemp("equipment-", ".xlsx");
   if (!file.ok()) return file.error();
+  file->Close();  // the workbook writer opens it by name
   auto writer = util::workbook::Writer::Create(file->path(), "Sheet1");
   if (!writer.ok()) return writer.error();
   SheetSink sink(*writer);

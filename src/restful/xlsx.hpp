@@ -3,8 +3,8 @@
 #include <string>
 
 #include "e/result.hpp"
+#include "file/temp_file.hpp"
 #include "models/value.hpp"
-#include "util/workbook/temp_file.hpp"
 
 namespace restful {
 
@@ -12,6 +12,6 @@ namespace restful {
 // row of column names, then one row per result row, each value converted by its column's type
 // and written in its default text form, NULL as an empty cell. The workbook lies in a
 // temporary file that the handle removes; the caller sends it as the answer.
-e::Result<util::workbook::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args);
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args);
 
 }  // namespace restful

@@ -43,7 +43,7 @@ http::Router InitRouter() {
   AddManageApiRoutes(manage_api);
 
   auto authdata = router.Group("/authdata");
-  authdata.Use(TokenMiddleware());
+  UseTokenCheck(authdata);
   AddAuthdataRoutes(authdata);
 
   if (server.NoAuth > 0) {
@@ -53,7 +53,7 @@ http::Router InitRouter() {
   }
 
   auto thi = router.Group("/thi");
-  thi.Use(TokenMiddleware());
+  UseTokenCheck(thi);
   AddThiRoutes(thi);
 
   auto openapi = router.Group("/openapi");

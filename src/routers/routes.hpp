@@ -21,5 +21,8 @@ void AddOpenApiRoutes(http::RouterGroup& openapi);       // "/openapi"
 
 // The token check in front of "/authdata" and "/thi".
 http::Handler TokenMiddleware();
+// Puts the token check on a group: made when the header is read, so that a refused request is
+// answered before its body, and by the middleware in the chain, which takes that verdict.
+void UseTokenCheck(http::RouterGroup& group);
 
 }  // namespace routers

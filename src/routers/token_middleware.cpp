@@ -5,4 +5,9 @@ namespace routers {
 
 http::Handler TokenMiddleware() { return jwt::JWT(); }
 
+void UseTokenCheck(http::RouterGroup& group) {
+  group.Guard(jwt::Guard());
+  group.Use(TokenMiddleware());
+}
+
 }  // namespace routers

@@ -10,6 +10,8 @@ namespace service {
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 1048576;
+constexpr std::uint64_t kMiB = 1048576;
+constexpr std::int64_t kDefaultBodyMemory = 512;  // megabytes, for a limit that is not positive
 
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
@@ -18,6 +20,26 @@ std::string Address(std::int64_t port) {
 }
 
 std::chrono::seconds NoneWhenNegative(std::chrono::seconds t) { return std::max(t, std::chrono::seconds(0)); }
+
+std::uint64_t MegabytesToBytes(std::int64_t mb) {
+  auto value = static_cast<std::uint64_t>(mb);
+  return value > std::numeric_limits<std::uint64_t>::max() / kMiB ? std::numeric_limits<std::uint64_t>::max()
+                                                                  : value * kMiB;
+}
+
+// Upload routes take the larger of a file and an image, and 1 MiB for the rest of the form.
+std::uint64_t UploadLimit(const setting::App& app) {
+  auto largest = static_cast<std::uint64_t>(std::max<std::int64_t>({app.FileMaxSize, app.ImageMaxSize, 0}));
+  return std::min(largest, std::numeric_limits<std::uint64_t>::max() - kMiB) + kMiB;
+}
+
+http::ServerOptions BodyOptions(const setting::Server& server) {
+  http::ServerOptions options;
+  options.upload_limit = UploadLimit(setting::AppSetting);
+  options.body_memory_limit =
+      MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
+  return options;
+}
 
 // Serves until the listener ends; an error when it could not start.
 e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<const http::Router> router) {
@@ -32,7 +54,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
         routers::StdoutBatch log_lines;
         router->Handle(ctx);
       },
-      [router](const http::Context& ctx) { return router->RunsInline(ctx); });
+      [router](http::Context& ctx) { return router->Admit(ctx); });
   auto listening = server.Listen();
   if (!listening) return listening.error();
   server.Run();
@@ -42,7 +64,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
 }  // namespace
 
 Listener PlainListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options;
+  http::ServerOptions options = BodyOptions(server);
   options.read_timeout = NoneWhenNegative(server.ReadTimeout);
   options.write_timeout = NoneWhenNegative(server.WriteTimeout);
   std::int64_t port = server.HttpPort;
@@ -50,7 +72,7 @@ Listener PlainListener(const setting::Server& server, std::shared_ptr<const http
 }
 
 Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options;
+  http::ServerOptions options = BodyOptions(server);
   options.cert_path = server.CrtPath;
   options.key_path = server.KeyPath;
   std::int64_t port = server.HttpsPort;

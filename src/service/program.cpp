@@ -9,6 +9,7 @@
 #include "service/listeners.hpp"
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
+#include "text/ascii.hpp"
 #include "util/token/token.hpp"
 
 namespace service {
@@ -25,14 +26,8 @@ e::Status program::Stop() {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 void StartDiscovery(const setting::Server& server) {
-  std::string name = Trim(server.Mdns_servicename);
+  std::string name(text::TrimSpace(server.Mdns_servicename));
   if (name.empty()) return;
   std::thread([name, port = server.Mdns_serviceport] { mdns::Mdns(name, port); }).detach();
 }

@@ -6,30 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file/handle.hpp"
+#include "text/ascii.hpp"
+
 namespace setting::ini {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// Lines are split at their line ends before they are trimmed.
+bool IsBlank(char c) { return text::IsSpace(c); }
+std::string_view Trim(std::string_view s) { return text::TrimSpace(s); }
 
 bool IsComment(std::string_view s) { return !s.empty() && (s.front() == ';' || s.front() == '#'); }
 
@@ -96,12 +81,12 @@ e::Result<File> Parse(std::string_view text) {
 }
 
 e::Result<File> Load(const std::string& path) {
-  FileHandle fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (fd.get() < 0) return e::Error{"open " + path + ": " + std::strerror(errno)};
+  ::file::File fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (!fd.is_open()) return e::Error{"open " + path + ": " + std::strerror(errno)};
   std::string text;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd.fd(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return e::Error{"read " + path + ": " + std::strerror(errno)};
     if (n == 0) break;

@@ -192,3 +192,55 @@ TEST(Router, RunsInlineOnlyWhatCannotBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Admission on the header: what the server does with the request, and what Handle answers then.
+TEST(Router, AdmitsOnTheHeaderAndKeepsRefusedRequestsFromTheirHandler) {
+  using Run = http::Admission::Run;
+  http::Router r;
+  r.Use(Mark("g"));
+  auto root = r.Root();
+  root.GET("/static/*file", Answer("static"), http::Blocking::kNever);
+  root.POST("/db/", Answer("db"));
+  root.POST("/up", Answer("up"), http::Blocking::kMay, http::Uploads::kYes);
+  auto guarded = r.Group("/g");
+  guarded.Guard([](http::Context& ctx) { return ctx.header("X-Pass") == "yes"; });
+  guarded.Use(Mark("m"));
+  auto sub = guarded.Group("/sub");  // takes the guard along
+  sub.POST("/up", Answer("sub-up"), http::Blocking::kMay, http::Uploads::kYes);
+  EXPECT_THROW(sub.Guard([](http::Context&) { return true; }), std::logic_error);
+
+  struct Expect {
+    std::string method, target;
+    bool pass;
+    Run run;
+    bool upload;
+    int status;
+    std::string body;
+  };
+  for (const auto& e : std::vector<Expect>{
+           {"GET", "/static/app.js", false, Run::kInline, false, 200, "static file=app.js [g]"},
+           {"POST", "/db/", false, Run::kWorker, false, 200, "db [g]"},
+           {"POST", "/up", false, Run::kWorker, true, 200, "up [g]"},
+           {"POST", "/nowhere", false, Run::kNow, false, 404, "404 page not found"},
+           {"POST", "/db", false, Run::kNow, false, 307, ""},
+           {"POST", "/g/sub/up", true, Run::kWorker, true, 200, "sub-up [gm]"},
+           // refused, and no middleware answers the refusal: the chain runs, the handler does not
+           {"POST", "/g/sub/up", false, Run::kNow, false, 403, ""},
+       }) {
+    SCOPED_TRACE(e.method + ' ' + e.target + (e.pass ? " with a pass" : ""));
+    auto ctx = e.pass ? Request(e.method, e.target, {{"X-Pass", "yes"}}) : Request(e.method, e.target);
+    auto admission = r.Admit(ctx);
+    EXPECT_EQ(admission.run, e.run);
+    EXPECT_EQ(admission.upload, e.upload);
+    r.Handle(ctx);
+    EXPECT_EQ(ctx.response.status, e.status);
+    EXPECT_EQ(Body(ctx), e.body);
+    if (e.status == 403) {
+      EXPECT_EQ(ctx.get("trace"), "gm");
+    }
+  }
+}
+
+}  // namespace

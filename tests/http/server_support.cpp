@@ -12,6 +12,19 @@ constexpr std::chrono::seconds kDeadline{60};
 
 RunningServer::RunningServer(http::Handler handler, http::ServerOptions options, http::InlineTest runs_inline)
     : server_(std::move(options), std::move(handler), std::move(runs_inline)) {
+  Start();
+}
+
+RunningServer::RunningServer(http::Handler handler, http::ServerOptions options, http::AdmissionTest admit)
+    : server_(std::move(options), std::move(handler), std::move(admit)) {
+  Start();
+}
+
+RunningServer::RunningServer(const http::Router& router, http::ServerOptions options)
+    : RunningServer([&router](http::Context& ctx) { router.Handle(ctx); }, std::move(options),
+                    http::AdmissionTest([&router](http::Context& ctx) { return router.Admit(ctx); })) {}
+
+void RunningServer::Start() {
   auto port = server_.Listen();
   if (!port) throw std::runtime_error(port.error().message);
   port_ = *port;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "http/router.hpp"
 #include "http/server.hpp"
 
 namespace testhttp {
@@ -21,13 +22,19 @@ class RunningServer {
  public:
   explicit RunningServer(http::Handler handler, http::ServerOptions options = Loopback(),
                          http::InlineTest runs_inline = nullptr);
+  RunningServer(http::Handler handler, http::ServerOptions options, http::AdmissionTest admit);
+  // Serves the router as the service does; the router must outlive the server.
+  explicit RunningServer(const http::Router& router, http::ServerOptions options = Loopback());
   ~RunningServer();
   std::uint16_t port() const { return port_; }
+  std::uint64_t body_memory_held() const { return server_.BodyMemoryHeld(); }
   static http::ServerOptions Loopback();
 
  private:
   http::Server server_;
   std::uint16_t port_ = 0;
+  void Start();
+
   std::thread thread_;
 };
 

@@ -18,9 +18,7 @@ class Binding : public testing::TestWithParam<Case> {};
 
 TEST_P(Binding, BindsTheTextsInOrder) {
   const Case& c = GetParam();
-  http::Context ctx;
-  if (c.logged_in) ctx.set("jwt_username", "alice");
-  auto bound = restful::BindJsonParams(c.params, restful::ParseBody(c.body), ctx);
+  auto bound = restful::BindJsonParams(c.params, restful::ParseBody(c.body), c.logged_in ? "alice" : "");
   EXPECT_EQ(bound.texts, c.texts);
   ASSERT_EQ(bound.args.size(), c.texts.size());
   for (std::size_t i = 0; i < c.texts.size(); ++i) {
@@ -53,10 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BindingMask, SensitiveNamesAreSecretsAndMaskedInLogs) {
-  http::Context ctx;
   auto body = restful::ParseBody(
       R"({"parammaps":{"user":"u","PassWord":"p1","oldPwd":"p2","apiSecret":"s","Token":"t","n":{"x_token":"t2"}}})");
-  auto bound = restful::BindJsonParams("user,PassWord,oldPwd,apiSecret,Token", body, ctx);
+  auto bound = restful::BindJsonParams("user,PassWord,oldPwd,apiSecret,Token", body, "");
   ASSERT_EQ(bound.args.size(), 5u);
   EXPECT_TRUE(std::holds_alternative<std::string>(bound.args[0]));
   for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(std::holds_alternative<models::Secret>(bound.args[i])) << i;
@@ -64,8 +61,7 @@ TEST(BindingMask, SensitiveNamesAreSecretsAndMaskedInLogs) {
   EXPECT_EQ(restful::MaskedParammaps(body),
             R"({"PassWord":"***","Token":"***","apiSecret":"***","n":{"x_token":"***"},"oldPwd":"***","user":"u"})");
 
-  auto positional =
-      restful::BindJsonParams("user,password", restful::ParseBody(R"({"params":["u","p","extra"]})"), ctx);
+  auto positional = restful::BindJsonParams("user,password", restful::ParseBody(R"({"params":["u","p","extra"]})"), "");
   EXPECT_EQ(positional.LogText(), "[u *** extra]");
   EXPECT_EQ(positional.texts, (std::vector<std::string>{"u", "p", "extra"}));
 }

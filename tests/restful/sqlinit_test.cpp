@@ -19,14 +19,12 @@ TEST_F(StatementCacheInit, CreatedAndPreloadedOnce) {
   restful::Engine.reset();
   restful::Apisql_cache.reset();
   const auto o = testdb::Options(schema_);
-  const std::string dsn = o.user + ":" + o.password + "@tcp(" + o.host + ":" + std::to_string(o.port) + ")/" + schema_ +
-                          "?charset=utf8&parseTime=True&loc=Local";
-  ASSERT_FALSE(restful::SQLInit("mysql", dsn, 1000, 10, false));
+  ASSERT_FALSE(restful::SQLInit("mysql", o, 1000, 10, false));
   auto cache = restful::Apisql_cache;
   ASSERT_NE(cache, nullptr);
-  EXPECT_EQ(cache->Get("a"), "SELECT 1|x");
+  EXPECT_EQ(cache->Get("a"), (restful::ApiSql{"SELECT 1", "x"}));
   Admin({"INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('b', 'SELECT 2', '', 1)"});
-  ASSERT_FALSE(restful::SQLInit("mysql", dsn, 1000, 10, false));
+  ASSERT_FALSE(restful::SQLInit("mysql", o, 1000, 10, false));
   EXPECT_EQ(restful::Apisql_cache, cache);
   EXPECT_EQ(cache->Get("b"), std::nullopt);  // no second preload
 }

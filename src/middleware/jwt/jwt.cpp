@@ -1,33 +1,50 @@
 #include "middleware/jwt/jwt.hpp"
 
+#include <any>
 #include <string>
 
+#include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "util/token/token.hpp"
 
 namespace jwt {
 namespace {
 
-// The refusal code of a token header, 0 for a valid token.
-int RefusalCode(const std::string& token, util::TokenCheck& check) {
-  if (token.empty()) return e::INVALID_PARAMS;
-  check = util::ParseToken(token);
-  if (check.valid()) return 0;
-  return check.expired_only() ? e::ERROR_AUTH_CHECK_TOKEN_TIMEOUT : e::ERROR_AUTH_CHECK_TOKEN_FAIL;
+struct Verdict {
+  int code = 0;  // the refusal code, 0 for a valid token
+  std::string username;
+};
+
+Verdict Check(const http::Context& c) {
+  std::string token = c.header("token");
+  if (token.empty()) return Verdict{e::INVALID_PARAMS, {}};
+  util::TokenCheck check = util::ParseToken(token);
+  if (check.valid()) return Verdict{0, util::GetIdFromClaims("username", check.claims)};
+  return Verdict{check.expired_only() ? e::ERROR_AUTH_CHECK_TOKEN_TIMEOUT : e::ERROR_AUTH_CHECK_TOKEN_FAIL, {}};
 }
 
 }  // namespace
 
+http::GuardCheck Guard() {
+  return [](http::Context& c) {
+    Verdict verdict = Check(c);
+    bool valid = verdict.code == 0;
+    c.verdict = std::move(verdict);
+    return valid;
+  };
+}
+
 http::Handler JWT() {
   return [](http::Context& c) {
-    util::TokenCheck check;
-    int code = RefusalCode(c.header("token"), check);
-    if (code != 0) {
-      c.json(200, R"({"code":)" + std::to_string(code) + R"(,"data":null,"msg":"登录超时"})");
+    auto* admitted = std::any_cast<Verdict>(&c.verdict);
+    Verdict verdict = admitted ? std::move(*admitted) : Check(c);
+    if (verdict.code != 0) {
+      c.json(200, app::TokenRefusal(verdict.code));
       c.abort();
       return;
     }
-    c.set("jwt_username", util::GetIdFromClaims("username", check.claims));
+    c.set("jwt_username", verdict.username);  // shown by the request logger
+    c.login_name = std::move(verdict.username);
     c.next();
   };
 }

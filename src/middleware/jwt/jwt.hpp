@@ -1,12 +1,18 @@
 #pragma once
-// The token middleware of the route groups /authdata and /thi.
+// The token check of the route groups /authdata and /thi.
 #include "http/context.hpp"
+#include "http/router.hpp"
 
 namespace jwt {
 
-// Checks the request header "token": with a valid token the login name is stored under
-// "jwt_username" and the chain goes on; else the chain stops with
-// {"code":400|20001|20002,"data":null,"msg":"登录超时"} under HTTP 200.
+// At admission, before the body is read: checks the request header "token" and leaves the
+// verdict in ctx.verdict; false refuses the request.
+http::GuardCheck Guard();
+
+// The middleware: with a valid token the login name is set as ctx.login_name (and shown among the
+// context values under "jwt_username") and the chain
+// goes on; else the chain stops with {"code":400|20001|20002,"data":null,"msg":"登录超时"} under
+// HTTP 200. It takes the verdict that Guard left, and checks the header itself when there is none.
 http::Handler JWT();
 
 }  // namespace jwt

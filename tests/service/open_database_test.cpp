@@ -1,8 +1,9 @@
-// Opening the engine at start-up: models::Setup and restful::SQLInit.
-#include "models/setup.hpp"
+// Opening the engine at start-up: the options of the settings, SQLInit and OpenDatabase.
+#include "service/open_database.hpp"
 
 #include <gtest/gtest.h>
 
+#include "models/setup.hpp"
 #include "restful/sqlinit.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
@@ -17,18 +18,33 @@ void UseTestDatabase(const std::string& schema) {
   setting::DatabaseSetting.Name = schema;
 }
 
-TEST(ModelsSetup, BuildsTheConnectionString) {
-  setting::DatabaseSetting.User = "app";
-  setting::DatabaseSetting.Password = "p@ss:w";
-  setting::DatabaseSetting.Host = "db:3307";
-  setting::DatabaseSetting.Name = "equipment";
-  EXPECT_EQ(models::DataSourceName(), "app:p@ss:w@tcp(db:3307)/equipment?charset=utf8&parseTime=True&loc=Local");
+TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
+  setting::Database d;
+  d.User = "app";
+  d.Password = "p@ss:w";
+  d.Host = "db:3307";
+  d.Name = "equipment";
+  d.ReadTimeout = std::chrono::seconds(7);
+  auto o = models::DatabaseOptions(d);
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_EQ(o->user, "app");
+  EXPECT_EQ(o->password, "p@ss:w");
+  EXPECT_EQ(o->host, "db");
+  EXPECT_EQ(o->port, 3307u);
+  EXPECT_EQ(o->database, "equipment");
+  EXPECT_EQ(o->connect_timeout, std::chrono::seconds(10));
+  EXPECT_EQ(o->read_timeout, std::chrono::seconds(7));
+  d.Host = "db:x";
+  d.Password = "s3cret";
+  auto bad = models::DatabaseOptions(d);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message.find("s3cret"), std::string::npos);
 }
 
-TEST(ModelsSetup, MakesTheOneEngineOnceForBothNames) {
+TEST(OpenDatabase, MakesTheOneEngineOnceForBothNames) {
   testdb::FreshSchema("t_models_setup");
   UseTestDatabase("t_models_setup");
-  models::Setup();
+  service::OpenDatabase();
   ASSERT_NE(models::SharedEngine, nullptr);
   EXPECT_EQ(models::SharedEngine, restful::Engine);
   EXPECT_EQ(models::SharedEngine->options().max_open, 1000);
@@ -37,25 +53,23 @@ TEST(ModelsSetup, MakesTheOneEngineOnceForBothNames) {
   ASSERT_TRUE(rs) << rs.error().message;
   EXPECT_EQ(rs->rows.at(0).at(0), models::Cell(std::string("t_models_setup")));
   auto first = restful::Engine;
-  EXPECT_FALSE(restful::SQLInit("mysql", "not a data source", 1, 1, true).has_value());
+  EXPECT_FALSE(restful::SQLInit("mysql", models::EngineOptions{}, 1, 1, true).has_value());
   EXPECT_EQ(restful::Engine, first);  // the second call changes nothing
 }
 
-TEST(ModelsSetupDeathTest, UnusableSettingsEndTheProcess) {
+TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setting::DatabaseSetting.User = "app";
   setting::DatabaseSetting.Password = "s3cret";
   setting::DatabaseSetting.Host = "127.0.0.1:notaport";
-  EXPECT_EXIT(models::Setup(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(service::OpenDatabase(), ::testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} invalid data source name: [^\n]*\n$");
 }
 
-TEST(ModelsSetupDeathTest, FailedInitLeavesNoEngine) {
+TEST(OpenDatabaseDeathTest, FailedInitLeavesNoEngine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto check = [] {
-    auto bad_driver = restful::SQLInit("postgres", "u:s3cret@tcp(h:1)/n", 1000, 10, false);
-    auto bad_dsn = restful::SQLInit("mysql", "u:s3cret@tcp(h:x)/n", 1000, 10, false);
-    bool ok = bad_driver && bad_dsn && bad_dsn->message.find("s3cret") == std::string::npos && !restful::Engine;
+    bool ok = restful::SQLInit("postgres", models::EngineOptions{}, 1000, 10, false) && !restful::Engine;
     std::exit(ok ? 0 : 2);
   };
   EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");

@@ -1,0 +1,32 @@
+#include "service/open_database.hpp"
+
+#include "models/setup.hpp"
+#include "restful/sqlinit.hpp"
+#include "service/signals.hpp"
+#include "setting/setting.hpp"
+#include "setting/stdlog.hpp"
+
+namespace service {
+namespace {
+
+constexpr int kMaxOpen = 1000;
+constexpr int kMaxIdle = 10;
+
+e::Status Open() {
+  const auto& database = setting::DatabaseSetting;
+  auto options = models::DatabaseOptions(database);
+  if (!options) return options.error();
+  return restful::SQLInit("mysql", std::move(*options), kMaxOpen, kMaxIdle, database.ShowSqllog);
+}
+
+}  // namespace
+
+void OpenDatabase() {
+  if (auto err = Open()) {
+    setting::StdLog(err->message);
+    EndProcess(1);
+  }
+  models::SharedEngine = restful::Engine;
+}
+
+}  // namespace service
