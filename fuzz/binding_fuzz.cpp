@@ -1,10 +1,10 @@
 // Reading a JSON request body and binding a statement's parameters from it, with the log forms.
 // Input: a flag byte (bit 0: a logged-in user), the statement's parameter list up to '\n', the body.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "check.hpp"
-#include "http/context.hpp"
 #include "input.hpp"
 #include "restful/binding.hpp"
 #include "restful/request_values.hpp"
@@ -24,10 +24,17 @@ void CheckMasked(const nlohmann::json& v) {
   }
 }
 
-void CheckBound(const std::vector<std::string>& names, const nlohmann::json& body, const restful::BoundArgs& bound) {
+bool IsLoginName(std::string name) {
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "jwt_username";
+}
+
+void CheckBound(const std::vector<std::string>& names, const nlohmann::json& body, std::string_view login,
+                const restful::BoundArgs& bound) {
   FUZZ_CHECK(bound.args.size() == bound.texts.size());
   for (std::size_t i = 0; i < bound.args.size(); ++i) {
     std::string name = i < names.size() ? names[i] : std::string();
+    if (IsLoginName(name)) FUZZ_CHECK(bound.texts[i] == login);  // never what the client sent
     const auto* secret = std::get_if<models::Secret>(&bound.args[i]);
     const auto* text = std::get_if<std::string>(&bound.args[i]);
     FUZZ_CHECK(secret ? secret->text == bound.texts[i] : text && *text == bound.texts[i]);
@@ -43,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned char flags = fuzz::TakeByte(in);
   std::string_view param_list = fuzz::TakeLine(in);
   nlohmann::json body = restful::ParseBody(in);
-  http::Context ctx;
-  if (flags & 1) ctx.set("jwt_username", "alice");
+  std::string_view login = flags & 1 ? "alice" : "";
 
   auto names = restful::SplitParamNames(param_list);
   for (const auto& name : names) {
@@ -56,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = restful::TextOf(body);
     if (!body.is_string()) FUZZ_CHECK(!restful::ParseBody(text).is_discarded());
   }
-  auto bound = restful::BindJsonParams(param_list, body, ctx);
-  CheckBound(names, body, bound);
+  auto bound = restful::BindJsonParams(param_list, body, login);
+  CheckBound(names, body, login, bound);
   std::string masked = restful::MaskedParammaps(body);
   if (restful::Has(body, "parammaps") && !body.at("parammaps").is_string()) {
     nlohmann::json shown = restful::ParseBody(masked);
