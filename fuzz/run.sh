@@ -65,7 +65,7 @@ fuzz_one() {
   done
   rm -f "$dir"/run-*.log
   local start=$SECONDS runs=0
-  while (( SECONDS - start < seconds && runs < 100 )); do
+  while (( SECONDS - start < seconds && runs < 1000 )); do
     runs=$((runs + 1))
     local left=$((seconds - (SECONDS - start)))
     TMPDIR="$dir/tmp" "$BUILD_DIR/fuzz/${t}_fuzz" "$dir/corpus" "$ROOT/fuzz/corpus/$t" -max_total_time="$left" -max_len=8192 \
