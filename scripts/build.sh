@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Configures and builds into BUILD_DIR (default build/): every target, or only the targets named
-# as arguments (e.g. build.sh equipment-service).
+# Configures and builds into BUILD_DIR (default build/). Arguments of the form -DNAME=VALUE are
+# CMake options, applied at every call (CMake keeps the options of earlier calls that are not
+# given again); any other argument names a target to build (e.g. equipment-service), else every
+# target is built.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 BUILD_TYPE=${BUILD_TYPE:-Release}
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
-fi
+options=()
 targets=()
-[ "$#" -gt 0 ] && targets=(--target "$@")
+for arg in "$@"; do
+  case "$arg" in
+    -D*) options+=("$arg") ;;
+    *) targets+=(--target "$arg") ;;
+  esac
+done
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${options[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private MariaDB, loads the demo installation and runs every test.
+# Installs what is missing, checks the formatting, builds with warnings as errors, starts a private
+# MariaDB, loads the demo installation and runs every test.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/deps.sh"
-"$ROOT/scripts/build.sh"
+"$ROOT/scripts/format.sh" --check
+"$ROOT/scripts/build.sh" -DWERROR=ON
 
 DB_DIR="$BUILD_DIR/testdb"
 "$ROOT/scripts/db.sh" stop "$DB_DIR"

@@ -1,10 +1,9 @@
 #include "api/read_by_name.hpp"
 
-#include <iostream>
-
 #include "api/workbook_answer.hpp"
 #include "app/reply.hpp"
 #include "e/msg.hpp"
+#include "logging/console.hpp"
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
 #include "restful/errmsg.hpp"
@@ -45,7 +44,7 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
   std::string returntype = restful::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
   std::string get_total = options.answers_total3 ? restful::Text(body, "getTotal") : "";
-  if (options.prints_part_class) std::cout << restful::Text(Member(body, "parammaps"), "partClass") << std::endl;
+  if (options.prints_part_class) logging::WriteStdout(restful::Text(Member(body, "parammaps"), "partClass"));
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
   auto statement = restful::GetSqlByNameDBT(name, tx);

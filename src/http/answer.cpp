@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
+#include "logging/console.hpp"
 #include "text/ascii.hpp"
 
 namespace http {
@@ -64,7 +64,7 @@ Answer MakeAnswer(Response&& response, const AnswerFrame& frame) {
   }
   if (!HasNoBody(status)) {
     if (auto failed = MoveBody(response, answer, !frame.head && !response.head_only)) {
-      std::cerr << "http: " << failed->message << '\n';
+      logging::WriteStderr("http: " + failed->message);
       answer = MakeRefusal(500, frame.version);
       answer.keep_alive(keep_alive);
       return answer;

@@ -11,13 +11,13 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <iostream>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "http/session.hpp"
+#include "logging/console.hpp"
 
 namespace http {
 
@@ -72,7 +72,7 @@ AdmissionTest AdmitByInlineTest(InlineTest runs_inline) {
     try {
       inline_run = runs_inline(ctx);
     } catch (const std::exception& ex) {
-      std::cerr << "http: inline test failed: " << ex.what() << '\n';
+      logging::WriteStderr(std::string("http: inline test failed: ") + ex.what());
     }
     return Admission{inline_run ? Admission::Run::kInline : Admission::Run::kWorker};
   };
@@ -187,7 +187,7 @@ void Server::Impl::Accept() {
       return Accept();
     }
     // Out of descriptors or the like: wait a little instead of spinning.
-    std::cerr << "http: accept: " << ec.message() << '\n';
+    logging::WriteStderr("http: accept: " + ec.message());
     retry.expires_after(std::chrono::milliseconds(100));
     retry.async_wait([this](boost::system::error_code wait_ec) {
       if (!wait_ec) Accept();
@@ -215,7 +215,7 @@ void Server::Impl::Run() {
         ioc.run();
         return;
       } catch (const std::exception& ex) {
-        std::cerr << "http: " << ex.what() << '\n';
+        logging::WriteStderr(std::string("http: ") + ex.what());
       }
     }
   };

@@ -5,7 +5,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -13,6 +12,7 @@
 #include "http/multipart.hpp"
 #include "http/request_decode.hpp"
 #include "http/request_parser.hpp"
+#include "logging/console.hpp"
 #include "text/ascii.hpp"
 
 namespace http {
@@ -41,9 +41,9 @@ void RunHandler(const Handler& handler, Context& ctx) {
     handler(ctx);
     return;
   } catch (const std::exception& ex) {
-    std::cerr << "http: handler failed on " << ctx.method << ' ' << ctx.target << ": " << ex.what() << '\n';
+    logging::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target + ": " + ex.what());
   } catch (...) {
-    std::cerr << "http: handler failed on " << ctx.method << ' ' << ctx.target << '\n';
+    logging::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target);
   }
   if (!ctx.written()) ctx.status_only(500);
 }
@@ -116,7 +116,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       admission_ = env_.admit ? env_.admit(*ctx_) : Admission{};
       return true;
     } catch (const std::exception& ex) {
-      std::cerr << "http: request failed: " << ex.what() << '\n';
+      logging::WriteStderr(std::string("http: request failed: ") + ex.what());
       SetRefusal(500);
     }
     return false;
@@ -227,7 +227,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       RunHandler(env_.handler, *ctx_);
       answer_ = MakeAnswer(std::move(ctx_->response), frame_);
     } catch (const std::exception& ex) {  // an answer that cannot be built, such as an oversized header
-      std::cerr << "http: answer failed: " << ex.what() << '\n';
+      logging::WriteStderr(std::string("http: answer failed: ") + ex.what());
       SetRefusal(500);
     }
     EndRequest();

@@ -1,5 +1,6 @@
 #pragma once
 // Date and time written by a layout of the reference time 2006-01-02 15:04:05.
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -11,7 +12,12 @@ namespace logging {
 // What a part produced is never scanned again.
 std::string FormatTimeLayout(std::string_view layout, const std::tm& t);
 
-// The local time now.
+// The local time of a moment, and now.
+std::tm LocalTm(std::chrono::system_clock::time_point when);
 std::tm LocalNow();
+
+// The layout's text of a moment in local time; the last text is kept per thread and layout, so a
+// busy caller formats once a second.
+std::string_view LocalTimeText(std::chrono::system_clock::time_point when, std::string_view layout);
 
 }  // namespace logging

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "logging/console.hpp"
 #include "logging/layout.hpp"
 #include "logging/sink.hpp"
 
@@ -16,7 +17,7 @@ Sink& TheSink() {
 
 void WriteLine(Level level, const std::source_location& loc, std::string_view args) {
   std::string line = Prefix(level, loc);
-  line += FormatTimeLayout("2006/01/02 15:04:05 ", LocalNow());
+  line += StdLogPrefix(std::chrono::system_clock::now());
   line += '[';
   line += args;
   line += "]\n";
@@ -43,8 +44,7 @@ std::string Prefix(Level level, const std::source_location& loc) {
 }
 
 void WriteDiagnostic(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  WriteStdout(text);
   detail::Sink& sink = detail::TheSink();
   std::lock_guard lock(sink.mu);
   if (sink.mirror_diagnostics && sink.file.is_open()) sink.file.write(text);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "file/file.hpp"
+#include "logging/console.hpp"
 #include "logging/layout.hpp"
 #include "logging/sink.hpp"
 #include "setting/setting.hpp"
@@ -19,10 +20,8 @@ namespace {
 // Like the process's standard logger: date and time, the message, then the process ends at once
 // (other tasks are not waited for).
 [[noreturn]] void Fatal(const std::string& message) {
-  std::string line = FormatTimeLayout("2006/01/02 15:04:05 ", LocalNow()) + message + "\n";
   std::fflush(nullptr);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  StdLog(message);
   std::_Exit(1);
 }
 
@@ -81,8 +80,7 @@ std::string getLogFilePath() {
 e::Status Open() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
-  std::string dir = getLogFilePath() + "\n";
-  std::fwrite(dir.data(), 1, dir.size(), stderr);
+  WriteStderr(getLogFilePath());
   SwitchTo(std::move(opened.value()), false);
   return std::nullopt;
 }

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <utility>
 
+#include "logging/console.hpp"
 #include "mdns/datagram.hpp"
 
 namespace mdns {
@@ -123,7 +123,7 @@ std::optional<std::string> Responder::ServeOne() {
 void Mdns(const std::string& servicename, std::int64_t port) {
   auto responder = Responder::Open(servicename, port, HostNet());
   if (!responder) {
-    std::cout << responder.error().message << std::endl;
+    logging::WriteStdout(responder.error().message);
     std::exit(1);
   }
   for (;;) responder->ServeOne();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "logging/console.hpp"
+
 namespace models {
 namespace {
 
@@ -44,12 +46,6 @@ std::string StatementLine(const std::string& sql, const Args& args) {
   return line + "]";
 }
 
-void PrintStatement(const std::string& sql, const Args& args) {
-  static std::mutex mu;
-  std::string line = StatementLine(sql, args) + "\n";
-  std::lock_guard lock(mu);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
+void PrintStatement(const std::string& sql, const Args& args) { logging::WriteStdout(StatementLine(sql, args)); }
 
 }  // namespace models

@@ -1,7 +1,8 @@
 #include "restful/after_commit.hpp"
 
 #include <exception>
-#include <iostream>
+
+#include "logging/console.hpp"
 
 namespace restful {
 
@@ -17,9 +18,9 @@ void CommitTasks::Run(TaskPool& pool) {
     try {
       copy();
     } catch (const std::exception& e) {
-      std::cerr << "after-commit task failed: " << e.what() << std::endl;
+      logging::WriteStderr(std::string("after-commit task failed: ") + e.what());
     } catch (...) {
-      std::cerr << "after-commit task failed" << std::endl;
+      logging::WriteStderr("after-commit task failed");
     }
   }
   tasks_.clear();

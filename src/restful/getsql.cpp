@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "logging/console.hpp"
 #include "restful/apisql_cache.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
@@ -34,8 +35,7 @@ e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
   if (found && setting::DatabaseSetting.ShowGetSqllog) {
     const std::string block =
         "==============\napisql:" + found->sqlstr + "\n--------------\nparam:" + found->params + "\n==============\n";
-    std::fwrite(block.data(), 1, block.size(), stdout);
-    std::fflush(stdout);
+    logging::WriteStdout(block);
   }
   return found;
 }

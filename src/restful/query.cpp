@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "logging/console.hpp"
 #include "restful/page.hpp"
 #include "restful/sqlinit.hpp"
 
@@ -24,11 +25,7 @@ Runner OnSession(models::Session& session) {
   return [&session](const std::string& sql, const models::Args& args) { return session.Query(sql, args); };
 }
 
-void Print(const char* tag, const std::string& error) {
-  const std::string line = std::string(tag) + " " + error + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
+void Print(const char* tag, const std::string& error) { logging::WriteStdout(std::string(tag) + " " + error); }
 
 // The "count" column of the first row: a number as it is, a text read as a decimal integer.
 std::int64_t CountOf(const models::ResultSet& rs) {

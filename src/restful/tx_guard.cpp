@@ -1,8 +1,8 @@
 #include "restful/tx_guard.hpp"
 
 #include <exception>
-#include <iostream>
 
+#include "logging/console.hpp"
 #include "logging/log.hpp"
 
 namespace restful {
@@ -67,7 +67,7 @@ void TxGuard::End() {
 
 void WriteRollbackNotice(Notice form, const e::Error& error) {
   if (form == Notice::Console) {
-    std::cout << "__error: " << error.message << std::endl;
+    logging::WriteStdout("__error: " + error.message);
     return;
   }
   logging::Error("tx.Begin 事务启动失败__error:", error.message);

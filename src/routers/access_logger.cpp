@@ -1,9 +1,9 @@
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "logging/layout.hpp"
 #include "routers/middleware.hpp"
 
 namespace routers {
@@ -56,19 +56,9 @@ void AppendEscapedLeft(std::string& out, std::string_view s, std::size_t width) 
   Pad(out, EscapedSize(s), width);
 }
 
-// "2006/01/02 - 15:04:05"; the text of the last second is kept per thread.
+// "2006/01/02 - 15:04:05"
 std::string_view LocalTime(std::chrono::system_clock::time_point at) {
-  thread_local std::time_t last = -1;
-  thread_local char text[32];
-  thread_local std::size_t size = 0;
-  std::time_t t = std::chrono::system_clock::to_time_t(at);
-  if (t != last) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    size = std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
-    last = t;
-  }
-  return std::string_view(text, size);
+  return logging::LocalTimeText(at, "2006/01/02 - 15:04:05");
 }
 
 std::string_view Duration(std::chrono::steady_clock::duration d, char (&buf)[32]) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "logging/console.hpp"
 #include "routers/router.hpp"
 #include "routers/routes.hpp"
 #include "routers/run_mode.hpp"
@@ -14,7 +15,7 @@ namespace {
 RunMode ModeOrExit(const std::string& text) {
   auto mode = ParseRunMode(text);
   if (!mode) {
-    std::fprintf(stderr, "%s\n", mode.error().message.c_str());
+    logging::WriteStderr(mode.error().message);
     std::exit(1);
   }
   return *mode;
@@ -23,7 +24,7 @@ RunMode ModeOrExit(const std::string& text) {
 void PrintRoute(const std::string& method, const std::string& path, std::size_t handlers) {
   char line[64];
   std::snprintf(line, sizeof line, "[debug] %-6s ", method.c_str());
-  WriteStdout(std::string(line) + path + " --> " + std::to_string(handlers) + " handlers\n");
+  logging::WriteStdout(std::string(line) + path + " --> " + std::to_string(handlers) + " handlers\n");
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ http::Router InitRouter() {
   AddAuthdataRoutes(authdata);
 
   if (server.NoAuth > 0) {
-    WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
+    logging::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
     AddDataRoutes(data);
   }

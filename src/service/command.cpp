@@ -1,7 +1,6 @@
 #include "service/command.hpp"
 
-#include <iostream>
-
+#include "logging/console.hpp"
 #include "service/wrapper.hpp"
 
 namespace service {
@@ -9,10 +8,10 @@ namespace {
 
 int Report(const e::Status& err, const char* success, const char* failure) {
   if (err) {
-    std::cout << failure << " " << err->message << std::endl;
+    logging::WriteStdout(std::string(failure) + " " + err->message);
     return 1;
   }
-  std::cout << success << std::endl;
+  logging::WriteStdout(success);
   return 0;
 }
 
@@ -22,7 +21,7 @@ int Main(program& prg, const Config& config, const std::vector<std::string>& arg
   auto svc = New(prg, config, UnitOptionsFromEnvironment());
   if (!svc) {
     const auto& text = svc.error().message;
-    std::cout << text << " service.New() err " << text << std::endl;
+    logging::WriteStdout(text + " service.New() err " + text);
     return 1;
   }
   std::string command = args.size() > 1 ? args[1] : "";

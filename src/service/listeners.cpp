@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "http/server.hpp"
-#include "routers/middleware.hpp"
+#include "logging/console.hpp"
 
 namespace service {
 namespace {
@@ -51,7 +51,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
   http::Server server(
       std::move(options),
       [router](http::Context& ctx) {
-        routers::StdoutBatch log_lines;
+        logging::StdoutBatch log_lines(http::AfterReadyWork);
         router->Handle(ctx);
       },
       [router](http::Context& ctx) { return router->Admit(ctx); });

@@ -1,10 +1,10 @@
 #include "service/open_database.hpp"
 
+#include "logging/console.hpp"
 #include "models/setup.hpp"
 #include "restful/sqlinit.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
-#include "setting/stdlog.hpp"
 
 namespace service {
 namespace {
@@ -23,7 +23,7 @@ e::Status Open() {
 
 void OpenDatabase() {
   if (auto err = Open()) {
-    setting::StdLog(err->message);
+    logging::StdLog(err->message);
     EndProcess(1);
   }
   models::SharedEngine = restful::Engine;

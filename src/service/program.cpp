@@ -1,9 +1,9 @@
 #include "service/program.hpp"
 
-#include <iostream>
 #include <memory>
 #include <thread>
 
+#include "logging/console.hpp"
 #include "mdns/responder.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
@@ -20,7 +20,7 @@ e::Status program::Start() {
 }
 
 e::Status program::Stop() {
-  std::cout << "程序被关闭" << std::endl;
+  logging::WriteStdout("程序被关闭");
   return std::nullopt;
 }
 
@@ -36,7 +36,7 @@ void StartDiscovery(const setting::Server& server) {
 
 void program::run() {
   const auto& server = setting::ServerSetting;
-  util::WarnEmptyJwtSecret(std::cerr);
+  if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
   auto router = std::make_shared<const http::Router>(routers::InitRouter());
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));

@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
+#include "logging/console.hpp"
 #include "service/signals.hpp"
-#include "setting/stdlog.hpp"
 
 namespace service {
 namespace {
@@ -18,7 +18,7 @@ struct Remaining {
 
 void ServeAndReport(const char* kind, const Listener& listener, const std::shared_ptr<Remaining>& remaining) {
   if (auto err = listener.serve()) {
-    setting::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
+    logging::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
                     err->message);
     if (--remaining->count == 0 && remaining->none_left) remaining->none_left();
   }
@@ -35,7 +35,7 @@ std::string StartLine(std::int64_t https, const std::string& http_address, const
 }
 
 void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls, std::function<void()> none_left) {
-  setting::StdLog(StartLine(https, http.address, tls.address));
+  logging::StdLog(StartLine(https, http.address, tls.address));
   auto remaining = std::make_shared<Remaining>();
   remaining->count = https == 2 ? 2 : 1;
   remaining->none_left = std::move(none_left);

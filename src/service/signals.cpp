@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace service {
 namespace {
@@ -34,9 +33,7 @@ int WaitForStopSignal() {
 }
 
 void EndProcess(int status) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  std::fflush(nullptr);  // the console's own lines are written when they are written
   std::_Exit(status);
 }
 

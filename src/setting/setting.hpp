@@ -63,7 +63,7 @@ struct Server {
   std::string EasNsMaterial;
   std::string EasNsBill;
   std::string WXminiUrl = "https://api.weixin.qq.com";  // the mini-program sign-in service
-  std::int64_t BodyMemoryLimit = 512;  // megabytes of request bodies held in memory at once
+  std::int64_t BodyMemoryLimit = 512;                   // megabytes of request bodies held in memory at once
 };
 
 struct Database {

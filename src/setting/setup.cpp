@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "logging/console.hpp"
 #include "setting/current_path.hpp"
 #include "setting/ini.hpp"
 #include "setting/map.hpp"
-#include "setting/stdlog.hpp"
 
 namespace setting {
 namespace {
@@ -63,7 +63,7 @@ e::Result<Loaded> Load(std::string_view dir) {
 void Setup(std::string_view dir) {
   auto loaded = Load(dir);
   if (!loaded) {
-    StdLog(loaded.error().message);
+    logging::StdLog(loaded.error().message);
     std::exit(1);
   }
   CurrentPath = std::move(loaded->current_path);

@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"password a number", R"({"username":"alice","password":1})", 400, kBadBody},
         LoginCase{"id a text", R"({"id":"1","username":"alice","password":"pw-1"})", 400, kBadBody},
         LoginCase{"role_id a fraction", R"({"role_id":1.5,"username":"alice","password":"pw-1"})", 400, kBadBody}),
-    [](const auto& info) {
-      std::string n = info.param.name;
+    [](const auto& test_info) {
+      std::string n = test_info.param.name;
       for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

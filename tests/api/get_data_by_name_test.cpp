@@ -134,8 +134,8 @@ TEST_P(ReadTable, AnswersExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ReadTable, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Bodies, ReadTable, ::testing::ValuesIn(Cases()), [](const auto& test_info) {
+  std::string name = test_info.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;

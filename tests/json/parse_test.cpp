@@ -24,7 +24,9 @@ TEST(BoundedParse, DepthIsCountedOutsideStringsOnly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(json::WithinDepth(c.text), c.within) << c.text.substr(0, 40);
-    if (!c.within) EXPECT_TRUE(json::Parse(c.text).is_discarded());
+    if (!c.within) {
+      EXPECT_TRUE(json::Parse(c.text).is_discarded());
+    }
   }
   EXPECT_EQ(json::Parse(Arrays(512)).dump().size(), 1024u);
   EXPECT_TRUE(json::Parse("{").is_discarded());

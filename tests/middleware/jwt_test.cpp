@@ -92,8 +92,8 @@ TEST_P(JwtMiddleware, AnswersEachToken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, JwtMiddleware, ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const auto& info) {
-                           std::string n = Cases().at(info.param).name;
+                         [](const auto& test_info) {
+                           std::string n = Cases().at(test_info.param).name;
                            for (char& ch : n)
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;

@@ -149,6 +149,6 @@ TEST_P(EngineDeadConnection, KilledInsideATransactionIsNotRetried) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, EngineDeadConnection, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "prepared" : "text"; });
+                         [](const auto& test_info) { return test_info.param ? "prepared" : "text"; });
 
 }  // namespace

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PositionalLoginNoToken", "id,jwt_username", R"({"params":[7,"mallory"]})", false, {"7", ""}},
         Case{"ParamsNoArray", "a", R"({"params":{"a":1}})", false, {}},
         Case{"Neither", "a,b", R"({"other":1})", false, {}}, Case{"NotJson", "a", "{", false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(BindingMask, SensitiveNamesAreSecretsAndMaskedInLogs) {
   auto body = restful::ParseBody(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "restful/fixture.hpp"
 #include "restful/menu.hpp"
@@ -16,19 +17,23 @@ namespace {
 
 const char* const kAll = "SELECT id, name, note FROM p ORDER BY id";
 
+// A cell text of table p: a letter and the row number ("r3"). Appended, since GCC 12 warns a
+// false -Wrestrict on a literal + std::to_string(i).
+std::string Cell(char letter, int i) { return std::string(1, letter).append(std::to_string(i)); }
+
 // Rows first..last of table p as the shape answers them (row 1 has a NULL note).
 Json MapRows(int first, int last) {
   if (first == 0) return nullptr;
   Json list = Json::array();
   for (int i = first; i <= last; ++i) {
-    Json row = {{"id", i}, {"name", "r" + std::to_string(i)}};
-    if (i != 1) row["note"] = "n" + std::to_string(i);
+    Json row = {{"id", i}, {"name", Cell('r', i)}};
+    if (i != 1) row["note"] = Cell('n', i);
     list.push_back(row);
   }
   return list;
 }
 
-Json Note(int i) { return i == 1 ? Json(nullptr) : Json("n" + std::to_string(i)); }
+Json Note(int i) { return i == 1 ? Json(nullptr) : Json(Cell('n', i)); }
 
 void AddRows(Json& env, Shape shape, int first, int last) {
   if (shape == Shape::Map) {
@@ -37,13 +42,13 @@ void AddRows(Json& env, Shape shape, int first, int last) {
     env["lists"] = Json::object();
     for (int i = first; first != 0 && i <= last; ++i) {
       env["lists"]["id"].push_back(i);
-      env["lists"]["name"].push_back("r" + std::to_string(i));
+      env["lists"]["name"].push_back(Cell('r', i));
       env["lists"]["note"].push_back(Note(i));
     }
   } else {
     env["list"] = Json::array();
     env["columnsname"] = first == 0 ? Json::array() : Json{"id", "name", "note"};
-    for (int i = first; first != 0 && i <= last; ++i) env["list"].push_back({i, "r" + std::to_string(i), Note(i)});
+    for (int i = first; first != 0 && i <= last; ++i) env["list"].push_back({i, Cell('r', i), Note(i)});
   }
 }
 
@@ -93,10 +98,11 @@ using Routine = std::function<e::Result<Json>(const std::string&, std::int64_t, 
 class Paging : public restful_test::DbTest {
  protected:
   void SetUp() override {
-    std::string insert = "INSERT INTO p VALUES ";
-    for (int i = 1; i <= 25; ++i)
-      insert += (i > 1 ? "," : "") + std::string("(") + std::to_string(i) + ",'r" + std::to_string(i) + "'," +
-                (i == 1 ? "NULL" : "'n" + std::to_string(i) + "'") + ")";
+    std::string insert = "INSERT INTO p VALUES (1,'r1',NULL)";
+    for (int i = 2; i <= 25; ++i) {
+      insert.append(",(").append(std::to_string(i)).append(",'").append(Cell('r', i));
+      insert.append("','").append(Cell('n', i)).append("')");
+    }
     Open({"CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, note VARCHAR(20) NULL)", insert});
   }
 

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"IndentedKeyIsNoContinuation", "[server]\nRunMode = debug\n    HttpPort = 5\n", "server", "HttpPort",
                 "5"},
         IniCase{"KeysBeforeAnySection", "Top = 1\n[server]\n", "", "Top", "1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(IniRules, LongLinesAreReadWhole) {
   std::string secret(5000, 'k');

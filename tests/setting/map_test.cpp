@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const Records& r) { return r.server.WXminiUrl; }, "https://api.weixin.qq.com"},
         MapCase{"TextDefaultReplaced", "[server]\nWXminiUrl = http://127.0.0.1:9\n",
                 [](const Records& r) { return r.server.WXminiUrl; }, "http://127.0.0.1:9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(MapRules, BooleanWords) {
   for (const char* w : {"1", "t", "T", "TRUE", "true", "True", "YES", "yes", "Yes", "y", "ON", "on", "On"}) {

@@ -175,8 +175,8 @@ TEST_P(ParseTokenTable, FindsEveryFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, ParseTokenTable, ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const auto& info) {
-                           std::string n = Cases().at(info.param).name;
+                         [](const auto& test_info) {
+                           std::string n = Cases().at(test_info.param).name;
                            for (char& ch : n)
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
@@ -194,14 +194,11 @@ TEST_F(TokenTest, EmptySecretSignsAndAcceptsNothing) {
   auto check = util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), kNow);
   EXPECT_EQ(check.faults, util::kTokenSignature);
 
-  std::ostringstream out;
-  EXPECT_TRUE(util::WarnEmptyJwtSecret(out));
-  const std::string line = out.str();
-  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+  auto warning = util::EmptyJwtSecretWarning();
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->find('\n'), std::string::npos);
   setting::AppSetting.JwtSecret = kSecret;
-  std::ostringstream quiet;
-  EXPECT_FALSE(util::WarnEmptyJwtSecret(quiet));
-  EXPECT_EQ(quiet.str(), "");
+  EXPECT_FALSE(util::EmptyJwtSecretWarning());
 }
 
 TEST_F(TokenTest, GetIdFromClaimsGivesText) {

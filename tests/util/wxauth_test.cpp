@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"array", 200, false, R"(["o1"])", "reply is not a JSON object", "", "NewDecoder err  "},
         ReplyCase{"openid a number", 200, false, R"({"openid":5})", "reply member openid is not a text", "",
                   "NewDecoder err  "}),
-    [](const auto& info) {
-      std::string n = info.param.name;
+    [](const auto& test_info) {
+      std::string n = test_info.param.name;
       for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "json/parse.hpp"
@@ -198,10 +197,9 @@ TokenCheck ParseToken(std::string_view token, std::int64_t now) {
   return check;
 }
 
-bool WarnEmptyJwtSecret(std::ostream& out) {
-  if (!setting::AppSetting.JwtSecret.empty()) return false;
-  out << "warning: JwtSecret of [app] is empty: no access token can be issued or accepted\n";
-  return true;
+std::optional<std::string> EmptyJwtSecretWarning() {
+  if (!setting::AppSetting.JwtSecret.empty()) return std::nullopt;
+  return "warning: JwtSecret of [app] is empty: no access token can be issued or accepted";
 }
 
 }  // namespace util

@@ -1,7 +1,7 @@
 #pragma once
 // Access tokens: compact JSON web tokens signed with HMAC under the setting JwtSecret.
 #include <cstdint>
-#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +41,8 @@ e::Result<std::string> GenerateToken(const std::string& username, std::int64_t n
 TokenCheck ParseToken(std::string_view token);
 TokenCheck ParseToken(std::string_view token, std::int64_t now);
 
-// Writes one warning line when JwtSecret is empty (no token can then be issued or accepted);
-// true when it did. Called once at start-up, after the settings are loaded.
-bool WarnEmptyJwtSecret(std::ostream& out);
+// The warning line for an empty JwtSecret (no token can then be issued or accepted), none when
+// it is set. Written once at start-up, after the settings are loaded.
+std::optional<std::string> EmptyJwtSecretWarning();
 
 }  // namespace util

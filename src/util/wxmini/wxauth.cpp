@@ -2,12 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "json/parse.hpp"
+#include "logging/console.hpp"
 #include "setting/setting.hpp"
 
 namespace util {
@@ -116,22 +116,21 @@ std::string ReplyText(const Reply& r) {
 e::Result<std::string> SendWxAuthAPI(const std::string& code) {
   std::unique_ptr<CURL, CurlFree> curl(NewHandle());
   if (!curl) {
-    std::cerr << "DefaultClient err  "
-              << "cannot create an HTTP client" << std::endl;
+    logging::WriteStderr("DefaultClient err  cannot create an HTTP client");
     return e::Error{"cannot create an HTTP client"};
   }
   auto body = Fetch(curl.get(), SignInAddress(curl.get(), code));
   if (!body) {
-    std::cerr << "DefaultClient err  " << body.error().message << std::endl;
+    logging::WriteStderr("DefaultClient err  " + body.error().message);
     return body.error();
   }
   auto reply = Decode(*body);
   if (!reply) {
-    std::cerr << "NewDecoder err  " << reply.error().message << std::endl;
+    logging::WriteStderr("NewDecoder err  " + reply.error().message);
     return reply.error();
   }
   if (reply->openid) return *reply->openid;
-  std::cout << WithoutSecret(ReplyText(*reply)) << std::endl;
+  logging::WriteStdout(WithoutSecret(ReplyText(*reply)));
   return e::Error{reply->errmsg ? WithoutSecret(*reply->errmsg) : "openid为空"};
 }
 

@@ -1,11 +1,11 @@
-#include "routers/line_writer.hpp"
+#include "logging/line_writer.hpp"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace routers {
+namespace logging {
 
 namespace {
 constexpr std::size_t kKeptCapacity = 64 * 1024;
@@ -47,4 +47,4 @@ void LineWriter::WriteAll(std::string_view bytes) const {
   }
 }
 
-}  // namespace routers
+}  // namespace logging

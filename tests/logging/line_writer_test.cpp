@@ -1,6 +1,6 @@
 // Lines written from many threads at once reach the descriptor whole, each once, in each thread's
 // order: lines longer than a pipe writes at once included. A batch holds its thread's lines.
-#include "routers/line_writer.hpp"
+#include "logging/line_writer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "routers/middleware.hpp"
+#include "logging/console.hpp"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
   });
   {
-    routers::LineWriter writer(fds[1]);
+    logging::LineWriter writer(fds[1]);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&writer, t] {
@@ -91,19 +91,19 @@ class StdoutPipe {
 TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
   StdoutPipe out;
   {
-    routers::StdoutBatch batch;
-    routers::WriteStdout("first\n");
+    logging::StdoutBatch batch;
+    logging::WriteStdout("first\n");
     {
-      routers::StdoutBatch inner;
-      routers::WriteStdout("second\n");
+      logging::StdoutBatch inner;
+      logging::WriteStdout("second\n");
     }
     EXPECT_EQ(out.Read(), "");
-    std::thread([] { routers::WriteStdout("other thread\n"); }).join();
+    std::thread([] { logging::WriteStdout("other thread\n"); }).join();
     EXPECT_EQ(out.Read(), "other thread\n");
-    routers::WriteStdout("third\n");
+    logging::WriteStdout("third\n");
   }
   EXPECT_EQ(out.Read(), "first\nsecond\nthird\n");
-  routers::WriteStdout("unbatched\n");
+  logging::WriteStdout("unbatched\n");
   EXPECT_EQ(out.Read(), "unbatched\n");
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace routers {
+namespace logging {
 
 class LineWriter {
  public:
@@ -32,4 +32,4 @@ class LineWriter {
   bool writing_ = false;
 };
 
-}  // namespace routers
+}  // namespace logging

@@ -1,13 +1,14 @@
+#include "logging/console.hpp"
+
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
-#include "http/server.hpp"
-#include "routers/line_writer.hpp"
-#include "routers/middleware.hpp"
+#include "logging/layout.hpp"
+#include "logging/line_writer.hpp"
 
-namespace routers {
+namespace logging {
 
 namespace {
 
@@ -41,29 +42,46 @@ struct Batched {
 thread_local int batch_depth = 0;
 thread_local std::shared_ptr<Batched> batched = std::make_shared<Batched>();
 
+std::string WithLineEnd(std::string_view lines) {
+  std::string out(lines);
+  out.push_back('\n');
+  return out;
+}
+
 }  // namespace
 
-void WriteStdout(std::string_view line) {
+void WriteStdout(std::string_view lines) {
+  if (!lines.ends_with('\n')) return WriteStdout(WithLineEnd(lines));
   auto& mine = *batched;
-  if (batch_depth == 0 && mine.lines.empty()) return Stdout().Write(line);
-  mine.lines.append(line);  // after the lines still waiting, in their order
+  if (batch_depth == 0 && mine.lines.empty()) return Stdout().Write(lines);
+  mine.lines.append(lines);  // after the lines still waiting, in their order
   if (batch_depth == 0) mine.Write();
 }
 
-void WriteStderr(std::string_view line) {
+void WriteStderr(std::string_view lines) {
+  if (!lines.ends_with('\n')) return WriteStderr(WithLineEnd(lines));
   static auto* err = new LineWriter(STDERR_FILENO);
-  err->Write(line);
+  err->Write(lines);
 }
 
-StdoutBatch::StdoutBatch() { ++batch_depth; }
+std::string StdLogPrefix(std::chrono::system_clock::time_point when) {
+  return FormatTimeLayout("2006/01/02 15:04:05 ", LocalTm(when));
+}
 
-// On a server's I/O thread the lines wait for the requests ready on the same loop, for one write.
+void StdLog(std::string_view text) {
+  std::string line = StdLogPrefix(std::chrono::system_clock::now());
+  line.append(text);
+  WriteStderr(line);
+}
+
+StdoutBatch::StdoutBatch(Deferral defer) : defer_(std::move(defer)) { ++batch_depth; }
+
 StdoutBatch::~StdoutBatch() {
   if (--batch_depth > 0) return;
   auto& mine = *batched;
   if (mine.lines.empty() || mine.write_due) return;
-  mine.write_due = http::AfterReadyWork([keep = batched] { keep->Write(); });
+  mine.write_due = defer_ && defer_([keep = batched] { keep->Write(); });
   if (!mine.write_due) mine.Write();
 }
 
-}  // namespace routers
+}  // namespace logging
