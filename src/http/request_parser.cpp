@@ -80,7 +80,13 @@ bool RequestParser::GrowBody(std::size_t size) {
     room = size;
     if (room > reservation_->size() && !reservation_->Resize(room)) return false;
   }
-  body.reserve(room);
+  // A fresh string takes the room asked for (growing one in place may double its capacity past
+  // what the reservation holds).
+  std::string grown;
+  grown.reserve(room);
+  grown.append(body);
+  body.swap(grown);
+  if (reservation_ && body.capacity() > reservation_->size()) return reservation_->Resize(body.capacity());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "http/router.hpp"
 
+#include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <optional>
 #include <stdexcept>
@@ -166,8 +167,14 @@ void Router::add_route(std::string_view method, const std::string& path, const R
   Node* node = root.get();
   std::optional<Endpoint>* slot = nullptr;
   auto segments = Segments(path);
+  std::vector<std::string_view> names;  // of the path's parameters, each once
   for (std::size_t i = 0; i < segments.size(); ++i) {
     std::string_view seg = segments[i];
+    if (!seg.empty() && (seg.front() == ':' || seg.front() == '*')) {
+      if (std::find(names.begin(), names.end(), seg.substr(1)) != names.end())
+        throw std::logic_error("parameter named twice: " + path);
+      names.push_back(seg.substr(1));
+    }
     bool last = i + 1 == segments.size();
     if (!seg.empty() && seg.front() == '*') {
       if (!last) throw std::logic_error("'*' must be the last segment: " + path);

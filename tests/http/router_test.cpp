@@ -139,6 +139,8 @@ TEST(Router, RejectsAmbiguousOrLateRegistrations) {
   EXPECT_THROW(root.GET("/a/:id", Answer("again")), std::logic_error);
   EXPECT_THROW(root.GET("/a/:other/b", Answer("other name")), std::logic_error);
   EXPECT_THROW(root.GET("/a/*rest/b", Answer("rest not last")), std::logic_error);
+  EXPECT_THROW(root.GET("/x/:id/:id", Answer("parameter named twice")), std::logic_error);
+  EXPECT_THROW(root.GET("/y/:id/*id", Answer("rest named as a parameter")), std::logic_error);
   // middleware must come before the routes it guards
   EXPECT_THROW(r.Use(Mark("late")), std::logic_error);
   auto g = r.Group("/g");
