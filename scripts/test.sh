@@ -1,12 +1,42 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as errors, starts a private
 # MariaDB, loads the demo installation and runs every test.
+#   test.sh [--sanitize=address|thread] [ctest arguments...]
+# --sanitize=address builds in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer,
+# --sanitize=thread in build-tsan/ with ThreadSanitizer; a sanitizer's report fails the test.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+
+sanitize=""
+ctest_args=()
+for a in "$@"; do
+  case "$a" in
+    --sanitize=*) sanitize=${a#--sanitize=} ;;
+    *) ctest_args+=("$a") ;;
+  esac
+done
+case "$sanitize" in
+  "") build_dir=$ROOT/build ;;
+  address) build_dir=$ROOT/build-asan ;;
+  thread) build_dir=$ROOT/build-tsan ;;
+  *) echo "test.sh: --sanitize is address or thread, not '$sanitize'" >&2; exit 2 ;;
+esac
+export BUILD_DIR=${BUILD_DIR:-$build_dir}
+
+# Sanitizer settings, inherited by the service processes and death tests the tests start.
+case "$sanitize" in
+  address)
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ;;
+  thread)
+    export TSAN_OPTIONS="second_deadlock_stack=1"
+    ;;
+esac
+
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/format.sh" --check
-"$ROOT/scripts/build.sh" -DWERROR=ON
+"$ROOT/scripts/build.sh" -DWERROR=ON -DSANITIZE="$sanitize"
 
 DB_DIR="$BUILD_DIR/testdb"
 "$ROOT/scripts/db.sh" stop "$DB_DIR"
@@ -25,4 +55,4 @@ export EQUIPMENT_BUILD_DIR=$BUILD_DIR
 export TZ=${TZ:-Asia/Shanghai}
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
