@@ -33,6 +33,7 @@ cols="c1 VARCHAR(32), c2 VARCHAR(32), c3 VARCHAR(32), c4 VARCHAR(32), c5 VARCHAR
       c7 VARCHAR(32), c8 VARCHAR(32), c9 VARCHAR(32), c10 VARCHAR(32), c11 VARCHAR(32), c12 VARCHAR(32)"
 sql <<SQL
 CREATE TABLE bench_import (id INT AUTO_INCREMENT PRIMARY KEY, $cols, who VARCHAR(50));
+DELIMITER ;;
 CREATE PROCEDURE bench_import_row(IN p1 VARCHAR(32), IN p2 VARCHAR(32), IN p3 VARCHAR(32), IN p4 VARCHAR(32),
     IN p5 VARCHAR(32), IN p6 VARCHAR(32), IN p7 VARCHAR(32), IN p8 VARCHAR(32), IN p9 VARCHAR(32),
     IN p10 VARCHAR(32), IN p11 VARCHAR(32), IN p12 VARCHAR(32), IN who VARCHAR(50))
@@ -40,7 +41,8 @@ BEGIN
   INSERT INTO bench_import (c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, who)
   VALUES (p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, who);
   SELECT 'success' AS msg;
-END;
+END;;
+DELIMITER ;
 INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
   ('benchImport', 'CALL bench_import_row(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)', '', 1);
 SQL

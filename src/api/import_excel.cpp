@@ -96,9 +96,8 @@ class RowImport {
     auto page = restful::getDataBySql(sqlstr_, 0, 0, "map", args);
     if (!page) return Fail(std::move(record), page.error().message);
     const auto& list = (*page)["list"];
-    const nlohmann::json* msg = list.is_array() && !list.empty() && list[0].is_object() && list[0].contains("msg")
-                                    ? &list[0]["msg"]
-                                    : nullptr;
+    const nlohmann::json* msg =
+        list.is_array() && !list.empty() && list[0].is_object() && list[0].contains("msg") ? &list[0]["msg"] : nullptr;
     if (msg == nullptr || !msg->is_string()) return Fail(std::move(record), kNoMsg);
     if (msg->get<std::string>() == "success") {
       ++success_;

@@ -98,13 +98,12 @@ TEST_F(ImportTest, RunsEveryRowAndReportsTheFailedOnes) {
                                    {"a", "1", "", "a"},      // a duplicate of an existing item
                                    {"caps", "2"},            // "Success" is no success
                                });
-  EXPECT_EQ(
-      Import({{"name", "importItem"}, {"sheetname", "设备"}, {"importParams", " name ,qty"}}, InMemory(book)),
-      R"({"code":200,"data":{"err_count":4,"result":[)"
-      R"({"error_msg":"数量为空：x2","input":"","name":"x2","qty":""},)"
-      R"({"error_msg":"数量为空：x3","input":"","name":"x3"},)"
-      R"({"error_msg":"Error 1062: Duplicate entry 'a' for key 'uk_name'","input":"","name":"a","qty":"1"},)"
-      R"({"error_msg":"结果不是success","input":"","name":"caps","qty":"2"}],"success":1},"msg":"ok"})");
+  EXPECT_EQ(Import({{"name", "importItem"}, {"sheetname", "设备"}, {"importParams", " name ,qty"}}, InMemory(book)),
+            R"({"code":200,"data":{"err_count":4,"result":[)"
+            R"({"error_msg":"数量为空：x2","input":"","name":"x2","qty":""},)"
+            R"({"error_msg":"数量为空：x3","input":"","name":"x3"},)"
+            R"({"error_msg":"Error 1062: Duplicate entry 'a' for key 'uk_name'","input":"","name":"a","qty":"1"},)"
+            R"({"error_msg":"结果不是success","input":"","name":"caps","qty":"2"}],"success":1},"msg":"ok"})");
   EXPECT_EQ(Column("SELECT CONCAT(name, ':', qty, ':', owner) FROM item WHERE id > 5"),
             std::vector<std::string>{"y1:5:alice"});
   EXPECT_NE(console_.find("0\t1\t2\t3\t4\t5\t\n"), std::string::npos) << console_;
@@ -114,9 +113,9 @@ TEST_F(ImportTest, RunsEveryRowAndReportsTheFailedOnes) {
 TEST_F(ImportTest, FieldsMayComeFromTheQueryAndDataHasNoLoginName) {
   setting::ServerSetting.NoAuth = 1;
   auto book = Workbook("s", {{"name", "qty"}, {"q1", "3"}});
-  EXPECT_EQ(Import({{"importParams", "name,qty"}}, Spooled(book), "/data/ImportExcel?name=importItem&sheetname=s",
-                   false),
-            R"({"code":200,"data":{"err_count":0,"result":[],"success":1},"msg":"ok"})");
+  EXPECT_EQ(
+      Import({{"importParams", "name,qty"}}, Spooled(book), "/data/ImportExcel?name=importItem&sheetname=s", false),
+      R"({"code":200,"data":{"err_count":0,"result":[],"success":1},"msg":"ok"})");
   EXPECT_EQ(Column("SELECT CONCAT(name, ':', owner) FROM item WHERE id > 5"), std::vector<std::string>{"q1:"});
 }
 
@@ -129,14 +128,26 @@ TEST_F(ImportTest, AnswersOfSheetsWithoutWork) {
     const char* answer;
   };
   const Case cases[] = {
-      {"missing sheet", "importItem", "nosuch", {{"name"}, {"x"}},
+      {"missing sheet",
+       "importItem",
+       "nosuch",
+       {{"name"}, {"x"}},
        R"({"code":200,"data":{"err_count":0,"result":[],"success":0},"msg":"ok"})"},
-      {"header only", "importItem", "s", {{"name", "qty"}},
+      {"header only",
+       "importItem",
+       "s",
+       {{"name", "qty"}},
        R"({"code":200,"data":{"err_count":0,"result":[],"success":0},"msg":"ok"})"},
-      {"unknown statement", "noSuchStatement", "s", {{"name"}, {"x"}},
+      {"unknown statement",
+       "noSuchStatement",
+       "s",
+       {{"name"}, {"x"}},
        R"({"code":200,"data":{"err_count":1,"result":[{"error_msg":"Error 1065: Query was empty","input":"",)"
        R"("name":"x"}],"success":0},"msg":"ok"})"},
-      {"no msg column", "importNoMsg", "s", {{"name"}, {"x"}},
+      {"no msg column",
+       "importNoMsg",
+       "s",
+       {{"name"}, {"x"}},
        R"({"code":200,"data":{"err_count":1,"result":[{"error_msg":"导入语句没有返回msg","input":"",)"
        R"("name":"x"}],"success":0},"msg":"ok"})"},
   };

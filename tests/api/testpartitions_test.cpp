@@ -40,8 +40,11 @@ class BootstrapTest : public data_api_test::DataApiTest {
   // The answer's data text for the test server with the given changes.
   std::string Bootstrap(const std::string& database, const std::string& password, unsigned port) {
     auto o = testdb::Options();
-    nlohmann::json body{{"databaseName", database}, {"user", o.user},   {"passWord", password},
-                        {"host", o.host},         {"port", std::to_string(port)}};
+    nlohmann::json body{{"databaseName", database},
+                        {"user", o.user},
+                        {"passWord", password},
+                        {"host", o.host},
+                        {"port", std::to_string(port)}};
     ::testing::internal::CaptureStderr();
     auto answer = nlohmann::json::parse(Answer("/authdata/Testpartitions", body.dump()));
     stderr_ = ::testing::internal::GetCapturedStderr();

@@ -68,8 +68,9 @@ TEST_F(UpkeepPlanTest, MarksEachRowWithTheJobsOfTheMonth) {
 
 TEST_F(UpkeepPlanTest, TheStateFollowsYesterdayOfTheClock) {
   clock_.Set(LocalNoon(2021, 3, 17));  // yesterday 2021-03-16: the open job of the 9th and 10th are late now
-  auto list = Plan(R"({"name":"getEquipment","month":"2021-03","pagecount":1,"offset":1,"parammaps":{"pattern":"p%"}})")
-                  ["data"]["list"];
+  auto list = Plan(
+      R"({"name":"getEquipment","month":"2021-03","pagecount":1,"offset":1,"parammaps":{"pattern":"p%"}})")["data"]
+                                                                                                           ["list"];
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["m9"], "Oil change#12#2#347#");
   EXPECT_EQ(list[0]["m10"], "Belt#13#2#349#");
@@ -103,7 +104,8 @@ TEST_F(UpkeepPlanTest, AnswersWithoutCalendarKeys) {
 TEST_F(UpkeepPlanTest, UnknownStatementsFailuresAndWorkbooks) {
   EXPECT_EQ(Answer("/authdata/GetUpkeepPlan", R"({"name":"noSuchStatement","month":"2021-03"})"),
             R"({"code":200,"data":null,"msg":"ok"})");
-  testdb::Run(schema_, {"INSERT INTO apisql (sqlname, sqlstr, params) VALUES ('broken', 'SELECT nosuch FROM equipment', '')"});
+  testdb::Run(schema_,
+              {"INSERT INTO apisql (sqlname, sqlstr, params) VALUES ('broken', 'SELECT nosuch FROM equipment', '')"});
   auto failed = Plan(R"({"name":"broken","month":"2021-03"})");
   EXPECT_EQ(failed["msg"], "fail");
   EXPECT_THAT(failed["data"].get<std::string>(), ::testing::HasSubstr("Unknown column 'nosuch'"));
@@ -125,10 +127,10 @@ TEST(UpkeepCalendar, KeysAndStates) {
     const char* plantime;
     char digit;
   };
-  for (const Case& c : {Case{"0", "2021-03-07", '2'}, Case{"", "2021-03-07 00:00:00", '2'},
-                        Case{"10", "2021-03-07", '2'}, Case{"0", "2021-03-08", '0'},
-                        Case{"0", "2021-03-08 00:00:00", '0'}, Case{"1", "2021-03-20", '0'},
-                        Case{"2", "2021-01-01", '1'}, Case{"3", "2021-03-20", '1'}})
+  for (const Case& c :
+       {Case{"0", "2021-03-07", '2'}, Case{"", "2021-03-07 00:00:00", '2'}, Case{"10", "2021-03-07", '2'},
+        Case{"0", "2021-03-08", '0'}, Case{"0", "2021-03-08 00:00:00", '0'}, Case{"1", "2021-03-20", '0'},
+        Case{"2", "2021-01-01", '1'}, Case{"3", "2021-03-20", '1'}})
     EXPECT_EQ(api::StateDigit(c.flow, c.plantime, "2021-03-08"), c.digit) << c.flow << " " << c.plantime;
   util::FakeClock clock(LocalNoon(2021, 3, 1));
   EXPECT_EQ(api::YesterdayText(clock), "2021-02-28");

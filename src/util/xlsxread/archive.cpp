@@ -27,8 +27,7 @@ e::Result<Archive> Archive::Open(const std::filesystem::path& path, std::uint64_
   return Archive(zip, budget);
 }
 
-Archive::Archive(Archive&& other) noexcept
-    : zip_(std::exchange(other.zip_, nullptr)), budget_(other.budget_) {}
+Archive::Archive(Archive&& other) noexcept : zip_(std::exchange(other.zip_, nullptr)), budget_(other.budget_) {}
 
 Archive& Archive::operator=(Archive&& other) noexcept {
   if (this != &other) {

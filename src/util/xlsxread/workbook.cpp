@@ -115,7 +115,7 @@ class SheetHandler : public XmlHandler {
     if (type_ == "s") {
       auto index = ParseLong(value_.c_str(), -1);
       return index >= 0 && static_cast<std::size_t>(index) < shared_.size() ? shared_[static_cast<std::size_t>(index)]
-                                                                             : "";
+                                                                            : "";
     }
     if (type_ == "inlineStr") return inline_;
     if (type_ == "b") return value_ == "1" || value_ == "true" ? "TRUE" : "FALSE";

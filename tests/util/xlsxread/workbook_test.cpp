@@ -85,12 +85,13 @@ TEST_F(ReaderTest, ReadsWhatLibxlsxwriterWrites) {
     ASSERT_TRUE(book);
     EXPECT_THAT(book->SheetNames(), ::testing::ElementsAre("台账", "Other"));
     auto sheet = Read(Path("lxw.xlsx"), "台账");
-    EXPECT_EQ(sheet.rows, (Rows{{"编号", "名称"},
-                                {"1001", "挤奶机 A", "1.5", "2021-03-05", "2021-03-05 14:07:09", "TRUE", "FALSE",
-                                 "2002", "挤奶机 A"},
-                                {},
-                                {},
-                                {"", "", "7"}}));
+    EXPECT_EQ(
+        sheet.rows,
+        (Rows{{"编号", "名称"},
+              {"1001", "挤奶机 A", "1.5", "2021-03-05", "2021-03-05 14:07:09", "TRUE", "FALSE", "2002", "挤奶机 A"},
+              {},
+              {},
+              {"", "", "7"}}));
   }
 }
 
@@ -125,9 +126,9 @@ TEST_F(ReaderTest, ReadsHandWrittenCellsOfEveryType) {
       R"(<c r="C4"><v>1E-3</v></c><c r="D4"><v>12345678901</v></c><c r="F4" s="1"/></row>)",
       styles, shared);
   EXPECT_EQ(Read(path, "Sheet1").rows, (Rows{{"plain", "rich text", "inline"},
-                                              {},
-                                              {"", "5", "2021-03-05 12:00:00", "1899-12-31 06:00:00"},
-                                              {"#DIV/0!", "cached", "0.001", "12345678901"}}));
+                                             {},
+                                             {"", "5", "2021-03-05 12:00:00", "1899-12-31 06:00:00"},
+                                             {"#DIV/0!", "cached", "0.001", "12345678901"}}));
 }
 
 TEST_F(ReaderTest, The1904DateSystemShiftsDates) {
@@ -140,8 +141,8 @@ TEST_F(ReaderTest, The1904DateSystemShiftsDates) {
 TEST_F(ReaderTest, RowsPastTheLimitAreCountedNotRead) {
   std::string rows;
   for (int r = 1; r <= 5; ++r)
-    rows += "<row r=\"" + std::to_string(r * 2) + "\"><c r=\"A" + std::to_string(r * 2) + "\"><v>" +
-            std::to_string(r) + "</v></c></row>";
+    rows += "<row r=\"" + std::to_string(r * 2) + "\"><c r=\"A" + std::to_string(r * 2) + "\"><v>" + std::to_string(r) +
+            "</v></c></row>";
   auto sheet = Read(HandMade(rows), "Sheet1", 3);
   EXPECT_EQ(sheet.rows, (Rows{{}, {"1"}, {}}));
   EXPECT_EQ(sheet.past, 7u);  // rows 4 to 10, the empty ones included
@@ -217,9 +218,9 @@ TEST(CellText, DateFormatsAndSerialDays) {
     const char* raw;
     const char* text;
   };
-  for (const Case& c : {Case{"1", "1900-01-01"}, Case{"59", "1900-02-28"}, Case{"61", "1900-03-01"},
-                        Case{"44260", "2021-03-05"}, Case{"44260.999999999", "2021-03-06"},
-                        Case{"44260.0000116", "2021-03-05 00:00:01"}})
+  for (const Case& c :
+       {Case{"1", "1900-01-01"}, Case{"59", "1900-02-28"}, Case{"61", "1900-03-01"}, Case{"44260", "2021-03-05"},
+        Case{"44260.999999999", "2021-03-06"}, Case{"44260.0000116", "2021-03-05 00:00:01"}})
     EXPECT_EQ(util::xlsxread::SerialDateText(c.raw, false).value_or("none"), c.text) << c.raw;
   EXPECT_FALSE(util::xlsxread::SerialDateText("-1", false));
   EXPECT_FALSE(util::xlsxread::SerialDateText("abc", false));

@@ -27,14 +27,15 @@ Entries OneSheet(const std::string& rows, const std::string& styles, const std::
                           R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
       {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook" + ns + " xmlns:r=\"" + rel + "\">" + workbook_pr +
                               R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-      {"xl/_rels/workbook.xml.rels", R"(<?xml version="1.0"?><Relationships><Relationship Id="rId1" Type=")" + rel +
-                                         R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" +
-                                         rel + R"(/styles" Target="styles.xml"/><Relationship Id="rId3" Type=")" + rel +
-                                         R"(/sharedStrings" Target="/xl/sharedStrings.xml"/></Relationships>)"},
+      {"xl/_rels/workbook.xml.rels",
+       R"(<?xml version="1.0"?><Relationships><Relationship Id="rId1" Type=")" + rel +
+           R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" + rel +
+           R"(/styles" Target="styles.xml"/><Relationship Id="rId3" Type=")" + rel +
+           R"(/sharedStrings" Target="/xl/sharedStrings.xml"/></Relationships>)"},
       {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet" + ns + ">" + styles + "</styleSheet>"},
       {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst" + ns + ">" + shared + "</sst>"},
-      {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><worksheet" + ns + "><sheetData>" + rows +
-                                       "</sheetData></worksheet>"},
+      {"xl/worksheets/sheet1.xml",
+       "<?xml version=\"1.0\"?><worksheet" + ns + "><sheetData>" + rows + "</sheetData></worksheet>"},
   };
 }
 
