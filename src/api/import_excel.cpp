@@ -24,10 +24,8 @@ struct ImportForm {
   std::string name, sheetname, import_params;
 };
 
-std::string FormText(const http::Context& c, const std::string& key) {
-  if (auto v = c.form_value(key)) return *v;
-  return c.query_value(key).value_or("");
-}
+// The form holds the body's fields first, then the query's: the first value of a field counts.
+std::string FormText(const http::Context& c, const std::string& key) { return c.form_value(key).value_or(""); }
 
 // The statement's parameter names in placeholder order: the form's list and the login name last.
 std::vector<std::string> ParameterNames(const std::string& import_params) {
