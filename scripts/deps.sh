@@ -13,6 +13,7 @@ PACKAGES=(
   libpugixml-dev
   libxlsxwriter-dev
   libminizip-dev zlib1g-dev
+  libexpat1-dev
   libcurl4-openssl-dev
   libjwt-dev
   libvips-dev

@@ -24,4 +24,15 @@ void PostDataByNameOPEN(http::Context& c);
 // POST /authdata/PostDataByNames, /data/PostDataByNames: a batch of writes, each on its own.
 void PostDataByNames(http::Context& c);
 
+// POST /authdata/ImportExcel, /data/ImportExcel: the rows of an uploaded sheet, each run through
+// a named statement with its cells matched to parameters by column title.
+void ImportExcel(http::Context& c);
+// POST /authdata/GetUpkeepPlan: a paged read whose rows carry the maintenance calendar of a month.
+void GetUpkeepPlan(http::Context& c);
+// POST /authdata/Testpartitions: creates a database on a server the request names and runs the
+// schema script of table sql_new in it.
+void Testpartitions(http::Context& c);
+// POST /authdata/testdata, /data/testdata: echoes "sql" with the login name.
+void TestData(http::Context& c);
+
 }  // namespace api

@@ -13,7 +13,11 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/GetDataByNames", api::GetDataByNames);
   authdata.POST("/PostDataByName", api::PostDataByName);
   authdata.POST("/PostDataByNames", api::PostDataByNames);
+  authdata.POST("/GetUpkeepPlan", api::GetUpkeepPlan);
   authdata.POST("/GetAccount", api::GetAccount);
+  authdata.POST("/ImportExcel", api::ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
+  authdata.POST("/testdata", api::TestData);
+  authdata.POST("/Testpartitions", api::Testpartitions);
 }
 
 }  // namespace routers

@@ -11,6 +11,8 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/GetDataByNames", api::GetDataByNames);
   data.POST("/PostDataByName", api::PostDataByName);
   data.POST("/PostDataByNames", api::PostDataByNames);
+  data.POST("/ImportExcel", api::ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
+  data.POST("/testdata", api::TestData);
 }
 
 }  // namespace routers

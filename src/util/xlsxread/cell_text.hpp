@@ -1,0 +1,26 @@
+#pragma once
+// Cell references and the texts of cell values.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace util::xlsxread {
+
+inline constexpr int kMaxColumns = 16384;
+inline constexpr long kMaxRows = 1048576;
+
+// The 0-based column of a reference such as "B3"; nullopt when it names no column in range.
+std::optional<int> ColumnIndex(std::string_view ref);
+
+// True for the number formats that show dates: built-in ids 14 to 22, and format codes that
+// hold y, m or d outside quotes, escapes and brackets.
+bool IsDateFormatId(int id);
+bool IsDateFormatCode(std::string_view code);
+
+// A number as its shortest decimal text ("1001", "1.5"); the raw text when it is no number.
+std::string NumberText(std::string_view raw);
+// A serial day number as "YYYY-MM-DD", with " HH:MM:SS" when it has a time part; nullopt when it
+// is no date (not a number, negative or out of range).
+std::optional<std::string> SerialDateText(std::string_view raw, bool date1904);
+
+}  // namespace util::xlsxread
