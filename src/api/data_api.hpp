@@ -24,4 +24,22 @@ void PostDataByNameOPEN(http::Context& c);
 // POST /authdata/PostDataByNames, /data/PostDataByNames: a batch of writes, each on its own.
 void PostDataByNames(http::Context& c);
 
+// POST /authdata/ExecDataByConfig, /data/ExecDataByConfig: a tree of named statements run in one
+// transaction.
+void ExecDataByConfig(http::Context& c);
+
+// POST /authdata/GetRecuDataByName, /authdata/rolemenus: a tree read level by level.
+void GetRecuDataByName(http::Context& c);
+
+// POST /authdata/GetDataByNameForm, /data/GetDataByNameForm: a read with form fields, in the
+// form envelope.
+void GetDataByNameForm(http::Context& c);
+// POST /authdata/PostDataByNameForm, /data/PostDataByNameForm: a write with form fields.
+void PostDataByNameForm(http::Context& c);
+
+// POST /authdata/UpdateDataRelation: the values linked to one key made equal to a list.
+void UpdateDataRelation(http::Context& c);
+// POST /authdata/PostThirdPartyData: meter rows written through one statement in one transaction.
+void PostThirdPartyData(http::Context& c);
+
 }  // namespace api

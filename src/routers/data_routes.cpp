@@ -11,6 +11,9 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/GetDataByNames", api::GetDataByNames);
   data.POST("/PostDataByName", api::PostDataByName);
   data.POST("/PostDataByNames", api::PostDataByNames);
+  data.POST("/ExecDataByConfig", api::ExecDataByConfig);
+  data.POST("/GetDataByNameForm", api::GetDataByNameForm);
+  data.POST("/PostDataByNameForm", api::PostDataByNameForm);
 }
 
 }  // namespace routers
