@@ -51,7 +51,8 @@ void ExecDataByConfig(http::Context& c) {
     logging::WriteStdout(std::string("error:") + kNotAnObject);
     return AnswerFailure(reply, kNotAnObject);
   }
-  nlohmann::json common = doc.contains("common") && doc["common"].is_object() ? doc["common"] : nlohmann::json::object();
+  nlohmann::json common =
+      doc.contains("common") && doc["common"].is_object() ? doc["common"] : nlohmann::json::object();
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common),
                 restful::TextOf(doc.value("data", nlohmann::json())));
 

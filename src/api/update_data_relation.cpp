@@ -20,8 +20,11 @@ struct Relation {
 };
 
 Relation ReadRelation(const nlohmann::json& body) {
-  Relation r{restful::Text(body, "name"), restful::Text(body, "dataname"), restful::Text(body, "datavalue"),
-             restful::Text(body, "valuename"), {}};
+  Relation r{restful::Text(body, "name"),
+             restful::Text(body, "dataname"),
+             restful::Text(body, "datavalue"),
+             restful::Text(body, "valuename"),
+             {}};
   if (restful::Has(body, "values") && body["values"].is_array())
     for (const auto& v : body["values"]) r.values.push_back(restful::TextOf(v));
   return r;

@@ -75,7 +75,8 @@ std::optional<std::string_view> CommonMember(std::string_view x) {
   return x.substr(dot + 1);
 }
 
-std::string getParamValue(const nlohmann::json& parammaps, const std::string& name, const std::vector<Holder>& holders) {
+std::string getParamValue(const nlohmann::json& parammaps, const std::string& name,
+                          const std::vector<Holder>& holders) {
   const nlohmann::json* x = nullptr;
   std::string_view s = TextAt(parammaps, name, x);
   if (!x) return "";
@@ -102,8 +103,7 @@ std::string getParamValue_(const nlohmann::json& parammaps, const std::string& n
   return v ? LiteralText(*v) : std::string();
 }
 
-e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::string& name,
-                                    const ParamScope& scope) {
+e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::string& name, const ParamScope& scope) {
   const nlohmann::json* x = nullptr;
   std::string_view s = TextAt(parammaps, name, x);
   if (x && x->is_string()) {

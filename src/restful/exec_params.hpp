@@ -2,8 +2,8 @@
 // Parameter values of the statement-tree executor: literals, references to common values, to
 // earlier results and to the parent row, and result values as the texts they bind.
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,13 +44,12 @@ std::string getParamValue_(const nlohmann::json& parammaps, const std::string& n
 struct ParamScope {
   const nlohmann::json& common;
   const std::vector<Holder>& top_level;
-  const nlohmann::json* parent_row = nullptr;        // child nodes only
-  const std::vector<Holder>* siblings = nullptr;     // child nodes only
+  const nlohmann::json* parent_row = nullptr;     // child nodes only
+  const std::vector<Holder>* siblings = nullptr;  // child nodes only
 };
 
 // The value of one parameter: common, parent row, earlier siblings, top-level nodes; the first
 // non-empty text wins. An error when a common reference names a member that is not text.
-e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::string& name,
-                                    const ParamScope& scope);
+e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::string& name, const ParamScope& scope);
 
 }  // namespace restful

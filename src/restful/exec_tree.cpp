@@ -100,8 +100,7 @@ e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::strin
   return NodeResult{nullptr, {}};
 }
 
-e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const models::Args& args,
-                              ExecRun& run) {
+e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const models::Args& args, ExecRun& run) {
   models::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
   auto result = ExecQueryT(*session, statement.sqlstr, args);
@@ -168,8 +167,7 @@ e::Status RunChildrenForRow(nlohmann::json& children, nlohmann::json& row, ExecR
 
 e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nlohmann::json* parent_row,
                                     const std::vector<Holder>* siblings) {
-  if (++run.runs > kMaxNodeRuns)
-    return e::Error{"执行的节点超过 " + std::to_string(kMaxNodeRuns) + " 个，请求已撤销"};
+  if (++run.runs > kMaxNodeRuns) return e::Error{"执行的节点超过 " + std::to_string(kMaxNodeRuns) + " 个，请求已撤销"};
   auto name_it = node.find("name");
   if (name_it == node.end() || !name_it->is_string()) return ShapeError("节点的 name 不是文本");
   const std::string name = name_it->get<std::string>();

@@ -104,18 +104,18 @@ TEST_F(TreeTest, ReferencesAndConversions) {
   for (const auto& node : answer["data"])
     if (node["name"] == "echo") bound[node["resultname"]] = node["resultmaps"][0]["v"];
   EXPECT_EQ(bound, (std::map<std::string, std::string>{{"time", "2024-05-06 07:08:09"},
-                                                        {"decimal", "123456.78"},
-                                                        {"float", "2.5"},
-                                                        {"int", "100"},
-                                                        {"number", "2.9"},
-                                                        {"bool", ""},
-                                                        {"mailLiteral", ""},
-                                                        {"mailCommon", "ops@farm.cn"},
-                                                        {"missingCommon", "COMMON.nosuch"},
-                                                        {"emptyCommon", "common.empty"},
-                                                        {"login", "alice"},
-                                                        {"earlier", "2.5"},
-                                                        {"missingField", ""}}));
+                                                       {"decimal", "123456.78"},
+                                                       {"float", "2.5"},
+                                                       {"int", "100"},
+                                                       {"number", "2.9"},
+                                                       {"bool", ""},
+                                                       {"mailLiteral", ""},
+                                                       {"mailCommon", "ops@farm.cn"},
+                                                       {"missingCommon", "COMMON.nosuch"},
+                                                       {"emptyCommon", "common.empty"},
+                                                       {"login", "alice"},
+                                                       {"earlier", "2.5"},
+                                                       {"missingField", ""}}));
   const auto& children = answer["data"].back()["resultmaps"]["list"][0]["children"];
   EXPECT_EQ(children.dump(),
             R"([{"resultmaps":[{"v":"x"}],"resultname":"first"},{"resultmaps":[{"v":"x"}],"resultname":"second"},)"

@@ -26,8 +26,8 @@ class FormTest : public tree_test::TreeTest {
 };
 
 std::string Envelope(const std::string& message, int error_no, const std::string& results) {
-  return R"({"code":200,"errorNo":)" + std::to_string(error_no) + R"(,"message":")" + message +
-         R"(","results":)" + results + R"(,"success":1})";
+  return R"({"code":200,"errorNo":)" + std::to_string(error_no) + R"(,"message":")" + message + R"(","results":)" +
+         results + R"(,"success":1})";
 }
 
 // The database's own text for the statement badColumn, quoted.
@@ -51,8 +51,8 @@ TEST_F(FormTest, ReadAnswersInTheFormEnvelope) {
        Envelope("ok", 0,
                 R"({"code":0,"lists":{"id":[4,5],"name":["d","e"],"qty":[4,5]},"message":"ok",)"
                 R"("pageNum":1,"pageSize":1000,"pages":1,"total":2})")},
-      {get + "?name=getItems&minQty=1", "minQty=5", Envelope("ok", 0,
-                R"({"code":0,"list":[{"id":5,"name":"e","qty":5}],"message":"ok","pageSize":0,"total":1})")},
+      {get + "?name=getItems&minQty=1", "minQty=5",
+       Envelope("ok", 0, R"({"code":0,"list":[{"id":5,"name":"e","qty":5}],"message":"ok","pageSize":0,"total":1})")},
       {get, "name=getItems&page=1&pageNum=abc&pageSize=x", Envelope("fail", 0, R"("页码不是整数")")},
       {get, "name=getItems&page=1&pageNum=1", Envelope("fail", 0, R"("每页行数不是整数")")},
       {get, "name=getItems&page=1&pageNum=%2B1&pageSize=1.5", Envelope("fail", 0, R"("每页行数不是整数")")},
@@ -63,8 +63,7 @@ TEST_F(FormTest, ReadAnswersInTheFormEnvelope) {
       {get, "name=whoForm&JwtUserName=eve",
        Envelope("ok", 0, R"({"code":0,"list":[{"who":"alice"}],"message":"ok","pageSize":0,"total":1})")},
       {get, "name=whoAmI&pastureId=3&jwt_username=eve",
-       Envelope("ok", 0,
-                R"({"code":0,"list":[{"pasture":"3","who":"alice"}],"message":"ok","pageSize":0,"total":1})")},
+       Envelope("ok", 0, R"({"code":0,"list":[{"pasture":"3","who":"alice"}],"message":"ok","pageSize":0,"total":1})")},
       {"/authdata/PostDataByNameForm", "name=whoForm&JwtUserName=eve",
        Envelope("ok", 0, R"({"LastInsertId":0,"RowsAffected":0,"result":{}})")},
   };
@@ -76,7 +75,8 @@ TEST_F(FormTest, WriteBindsTheLoginNameAndAnswersFailures) {
   const std::string post = "/authdata/PostDataByNameForm";
   EXPECT_EQ(Form(post, "name=addItem&name=ignored&qty=3&jwt_username=eve"),
             Envelope("ok", 0, R"({"LastInsertId":6,"RowsAffected":1,"result":{}})"));
-  EXPECT_EQ(Column("SELECT CONCAT(name, qty, owner) FROM item WHERE id = 6"), std::vector<std::string>{"addItem3alice"});
+  EXPECT_EQ(Column("SELECT CONCAT(name, qty, owner) FROM item WHERE id = 6"),
+            std::vector<std::string>{"addItem3alice"});
   EXPECT_EQ(Form(post, "name=addItem&qty=3"),
             Envelope("fail", 1, R"("Error 1062: Duplicate entry 'addItem' for key 'uk_name'")"));
   EXPECT_EQ(Form(post, "name=nosuch"), Envelope("ok", 0, R"("后台没有数据接口")"));

@@ -17,8 +17,7 @@ TEST_F(TreeTest, NestsChildrenAndLeavesLeavesAlone) {
       R"("title":"设备"},{"haschildren":0,"id":5,"title":"备件"}],"msg":"ok"})";
   EXPECT_EQ(Answer(kTree, body), want);
   EXPECT_EQ(Answer("/authdata/rolemenus", body), want);
-  EXPECT_NE(Log().find(R"([sqlname parammaps map[jwt_username:alice] 192.0.2.7 getMenus {"id":2}])"),
-            std::string::npos)
+  EXPECT_NE(Log().find(R"([sqlname parammaps map[jwt_username:alice] 192.0.2.7 getMenus {"id":2}])"), std::string::npos)
       << Log();
 }
 

@@ -27,9 +27,9 @@ TEST(ExecParams, ResultValuesAsText) {
 
 TEST(ExecParams, CommonReferences) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"common.a", "a"},     {"@common.a", "a"},       {"@CoMmOn.a.b", "a.b"}, {"x@common.a", "a"},
-      {"common.", ""},       {"commons.a", std::nullopt}, {".a@common", std::nullopt},
-      {"common", std::nullopt}, {"@row.a", std::nullopt},
+      {"common.a", "a"},           {"@common.a", "a"},       {"@CoMmOn.a.b", "a.b"},
+      {"x@common.a", "a"},         {"common.", ""},          {"commons.a", std::nullopt},
+      {".a@common", std::nullopt}, {"common", std::nullopt}, {"@row.a", std::nullopt},
   };
   for (const auto& [text, member] : cases) {
     auto got = restful::CommonMember(text);
@@ -45,13 +45,14 @@ TEST(ExecParams, ReferencesFindTheFirstHolderOfTheName) {
   json c = {{"resultname", "c"}, {"resultmaps", json::array()}};
   restful::FieldTimes times = {{"t", "2024-05-06 07:08:09"}};
   json d = {{"resultname", "d"}, {"resultmaps", json::array({{{"t", "2024-05-06T07:08:09+08:00"}}})}};
-  std::vector<restful::Holder> holders = {{&a, nullptr}, {&b, nullptr}, {&a2, nullptr},
+  std::vector<restful::Holder> holders = {{&a, nullptr},       {&b, nullptr}, {&a2, nullptr},
                                           {&skipped, nullptr}, {&c, nullptr}, {&d, &times}};
-  json maps = {{"a", "@a.f"}, {"b", "@b.f"}, {"cx", "@c.f"},   {"d", "@d.t"},
-               {"lit", "plain"}, {"num", 2.9}, {"odd", "x.y@a"}, {"none", "@zz.f"}, {"nul", nullptr}};
+  json maps = {{"a", "@a.f"}, {"b", "@b.f"},    {"cx", "@c.f"},    {"d", "@d.t"},   {"lit", "plain"},
+               {"num", 2.9},  {"odd", "x.y@a"}, {"none", "@zz.f"}, {"nul", nullptr}};
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a", "1"},       {"b", "obj"}, {"cx", ""}, {"d", "2024-05-06 07:08:09"}, {"lit", "plain"},
-      {"num", "2.9"},   {"odd", ""},  {"none", ""}, {"nul", ""}, {"missing", ""},
+      {"a", "1"},       {"b", "obj"},    {"cx", ""},  {"d", "2024-05-06 07:08:09"},
+      {"lit", "plain"}, {"num", "2.9"},  {"odd", ""}, {"none", ""},
+      {"nul", ""},      {"missing", ""},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(restful::getParamValue(maps, name, holders), text) << name;
 }
