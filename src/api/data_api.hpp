@@ -34,5 +34,22 @@ void GetUpkeepPlan(http::Context& c);
 void Testpartitions(http::Context& c);
 // POST /authdata/testdata, /data/testdata: echoes "sql" with the login name.
 void TestData(http::Context& c);
+// POST /authdata/ExecDataByConfig, /data/ExecDataByConfig: a tree of named statements run in one
+// transaction.
+void ExecDataByConfig(http::Context& c);
+
+// POST /authdata/GetRecuDataByName, /authdata/rolemenus: a tree read level by level.
+void GetRecuDataByName(http::Context& c);
+
+// POST /authdata/GetDataByNameForm, /data/GetDataByNameForm: a read with form fields, in the
+// form envelope.
+void GetDataByNameForm(http::Context& c);
+// POST /authdata/PostDataByNameForm, /data/PostDataByNameForm: a write with form fields.
+void PostDataByNameForm(http::Context& c);
+
+// POST /authdata/UpdateDataRelation: the values linked to one key made equal to a list.
+void UpdateDataRelation(http::Context& c);
+// POST /authdata/PostThirdPartyData: meter rows written through one statement in one transaction.
+void PostThirdPartyData(http::Context& c);
 
 }  // namespace api

@@ -8,8 +8,15 @@
 
 namespace api {
 
-// Builds the statement's workbook on the shared engine and sends it as Workbook.xlsx; on an
+// How the workbook goes out: its media type and file name.
+struct WorkbookHeaders {
+  std::string content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+  std::string filename = "Workbook.xlsx";
+};
+
+// Builds the statement's workbook on the shared engine and sends it as an attachment; on an
 // error nothing is written and the error is returned.
-e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args);
+e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args,
+                         const WorkbookHeaders& headers = {});
 
 }  // namespace api

@@ -116,6 +116,13 @@ e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset
   return Paged(Shape::Map, OnEngine(), sql, offset, count, args);
 }
 
+e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                          const models::Args& args) {
+  auto rows = PageOf(Shape::Map, OnEngine(), sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return std::move(rows->page);
+}
+
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
                                    const models::Args& args) {
   return PagedText(OnEngine(), sql, offset, count, args);

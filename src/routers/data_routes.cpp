@@ -13,6 +13,9 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/PostDataByNames", api::PostDataByNames);
   data.POST("/ImportExcel", api::ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
   data.POST("/testdata", api::TestData);
+  data.POST("/ExecDataByConfig", api::ExecDataByConfig);
+  data.POST("/GetDataByNameForm", api::GetDataByNameForm);
+  data.POST("/PostDataByNameForm", api::PostDataByNameForm);
 }
 
 }  // namespace routers

@@ -1,0 +1,80 @@
+#include <vector>
+
+#include "api/data_api.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "logging/console.hpp"
+#include "logging/log.hpp"
+#include "restful/errmsg.hpp"
+#include "restful/exec_handovers.hpp"
+#include "restful/exec_tree.hpp"
+#include "restful/request_values.hpp"
+#include "restful/sqlinit.hpp"
+#include "restful/tx_guard.hpp"
+
+namespace api {
+namespace {
+
+const char kNotAnObject[] = "请求体不是 JSON 对象";
+
+void AnswerFailure(const app::Reply& reply, const std::string& message) {
+  reply.Response(200, e::ERROR, restful::geterrmsg(message));
+}
+
+// The object elements of "data", in order.
+std::vector<nlohmann::json*> NodesOf(nlohmann::json& doc) {
+  std::vector<nlohmann::json*> nodes;
+  auto data = doc.find("data");
+  if (data == doc.end() || !data->is_array()) return nodes;
+  for (auto& node : *data)
+    if (node.is_object()) nodes.push_back(&node);
+  return nodes;
+}
+
+bool AsksForNodes(const nlohmann::json& common) {
+  auto it = common.find("returnmap");
+  return it != common.end() && !it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+nlohmann::json NodeList(const std::vector<nlohmann::json*>& nodes) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto* node : nodes) out.push_back(*node);
+  return out;
+}
+
+}  // namespace
+
+void ExecDataByConfig(http::Context& c) {
+  app::Reply reply{c};
+  nlohmann::json doc = restful::ParseBody(c.body);
+  if (!doc.is_object()) {
+    logging::WriteStdout(std::string("error:") + kNotAnObject);
+    return AnswerFailure(reply, kNotAnObject);
+  }
+  nlohmann::json common =
+      doc.contains("common") && doc["common"].is_object() ? doc["common"] : nlohmann::json::object();
+  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common),
+                restful::TextOf(doc.value("data", nlohmann::json())));
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  if (tx.watched()) {
+    logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
+    return AnswerFailure(reply, tx.watched()->message);
+  }
+  if (auto task = restful::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
+  if (c.login_name) common["jwt_username"] = *c.login_name;
+
+  std::vector<nlohmann::json*> nodes = NodesOf(doc);
+  restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0};
+  if (auto err = restful::ExecTree(nodes, run)) {
+    logging::Error("ExecDataParam error:", err->message);
+    tx.Fail(*err);
+    tx.Commit();
+    return AnswerFailure(reply, err->message);
+  }
+  if (auto err = tx.Commit()) return AnswerFailure(reply, err->message);
+  if (AsksForNodes(common)) return reply.Response(200, e::SUCCESS, NodeList(nodes));
+  reply.Response(200, e::SUCCESS, "成功执行！");
+}
+
+}  // namespace api
