@@ -1,5 +1,6 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
+#include "api/reportform/reportform.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -14,6 +15,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/PostDataByName", api::PostDataByName);
   authdata.POST("/PostDataByNames", api::PostDataByNames);
   authdata.POST("/GetAccount", api::GetAccount);
+  authdata.POST("/GetReportform", api::GetReportform);
 }
 
 }  // namespace routers
