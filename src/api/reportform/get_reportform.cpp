@@ -1,5 +1,5 @@
-#include "app/reply.hpp"
 #include "api/reportform/reportform.hpp"
+#include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "json/parse.hpp"
 #include "logging/log.hpp"

@@ -77,14 +77,13 @@ Report geteCowMonth(const ReportCall& call) {
 Report getPastureSumMonth(const ReportCall& call) {
   const std::string pasture = Param(call, "pastureName");
   const std::string year = Param(call, "receiveTime");
-  const Texts departments =
-      call.name == "getPastureSumMonth" ? Times(6, {Param(call, "departmentName")}) : Texts{};
-  const auto runs = RunTwice(call.name, Join({{pasture, year}, departments}),
-                             Join({{pasture, PreviousYear(year)}, departments}));
+  const Texts departments = call.name == "getPastureSumMonth" ? Times(6, {Param(call, "departmentName")}) : Texts{};
+  const auto runs =
+      RunTwice(call.name, Join({{pasture, year}, departments}), Join({{pasture, PreviousYear(year)}, departments}));
   const Texts points = Axis(year, 12);
   const Match match = SameMonth;
-  auto chart = Compare({points, match, ZeroUpTo(MonthText(Today(call.clock)))}, runs.now, runs.last,
-                       {{"psum", "nowYear"}});
+  auto chart =
+      Compare({points, match, ZeroUpTo(MonthText(Today(call.clock)))}, runs.now, runs.last, {{"psum", "nowYear"}});
   chart["months"] = Array(points);
   return Finish({{"chart_data", std::move(chart)}});
 }
@@ -97,8 +96,8 @@ Report getPastureSumDay1(const ReportCall& call) {
                              Join({{pasture, PreviousYearMonth(month)}, departments}));
   const Texts points = Axis(month.substr(0, 4), 12);
   const Match match = SameMonthDigits;
-  auto chart = Compare({points, match, ZeroUpTo(MonthText(Today(call.clock)))}, runs.now, runs.last,
-                       {{"psum", "nowYear"}});
+  auto chart =
+      Compare({points, match, ZeroUpTo(MonthText(Today(call.clock)))}, runs.now, runs.last, {{"psum", "nowYear"}});
   chart["months"] = Array(points);
   return Finish({{"chart_data", std::move(chart)}});
 }

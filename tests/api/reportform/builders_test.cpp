@@ -153,10 +153,11 @@ TEST_F(ReportTest, HomePagePanels) {
                         R"("data2":[{"name":"A","value":"A"},{"name":"B","value":"B"},{"name":"A","value":"A"}]})"));
 
   // The last row wins; data6 and data7 repeat data2 and data3; a NULL reads as "".
-  Statement("homepageFeeWater",
-            "SELECT * FROM (SELECT 1 AS n, 1 AS monthBudget, 2 AS sumPrice, 3 AS monthBudgetL, 4 AS sumPriceL,"
-            " 5 AS cowS UNION ALL SELECT 2, 10, 20, 30, 40, NULL) t WHERE CONCAT(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) = 'PPPPPPPPPP'"
-            " ORDER BY n");
+  Statement(
+      "homepageFeeWater",
+      "SELECT * FROM (SELECT 1 AS n, 1 AS monthBudget, 2 AS sumPrice, 3 AS monthBudgetL, 4 AS sumPriceL,"
+      " 5 AS cowS UNION ALL SELECT 2, 10, 20, 30, 40, NULL) t WHERE CONCAT(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) = 'PPPPPPPPPP'"
+      " ORDER BY n");
   EXPECT_EQ(Report("homepageFeeWater", R"({"pastureName":"P","type":"w"})"),
             Json::parse(R"({"code":0,"message":"ok","data1":["w"],"data2":["10"],"data3":["20"],"data4":["30"],)"
                         R"("data5":["40"],"data6":["10"],"data7":["20"],"data8":[""]})"));
@@ -197,16 +198,14 @@ Json Object(Json chart) { return Json{{"code", 0}, {"message", "ok"}, {"chart_da
 INSTANTIATE_TEST_SUITE_P(
     Reports, MissingStatement,
     ::testing::Values(
-        MissingCase{"getReportEqCostMonth",
-                    R"({"receiveTime":"2020"})",
-                    Object({{"months", Months("2020")}, {"upkeepCost", Repeat(12, "0")}, {"repireCost", Repeat(12, "0")}})},
-        MissingCase{"getPastureSumMonth",
-                    R"({"receiveTime":"2021"})",
+        MissingCase{
+            "getReportEqCostMonth", R"({"receiveTime":"2020"})",
+            Object({{"months", Months("2020")}, {"upkeepCost", Repeat(12, "0")}, {"repireCost", Repeat(12, "0")}})},
+        MissingCase{"getPastureSumMonth", R"({"receiveTime":"2021"})",
                     Object({{"months", Months("2021")},
                             {"nowYear", Texts({"0", "0", "0", "0", "0", "", "", "", "", "", "", ""})},
                             {"lastYear", Repeat(12, "0")}})},
-        MissingCase{"getPastureSumDay",
-                    R"({"receiveTime":"2021-07"})",
+        MissingCase{"getPastureSumDay", R"({"receiveTime":"2021-07"})",
                     Object({{"months", Months("2021")},
                             {"nowYear", Texts({"0", "0", "0", "0", "0", "", "", "", "", "", "", ""})},
                             {"lastYear", Repeat(12, "0")}})},
@@ -219,15 +218,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Object({{"year", Json::array()}, {"upkeepCost", Json::array()}, {"repireCost", Json::array()}})},
         MissingCase{"geteqclassFeeSum", "{}", Object({{"data1", Json::array()}, {"data2", Json::array()}})},
         MissingCase{"homepageFeeDiesel", R"({"type":"d"})",
-                    Json{{"code", 0}, {"message", "ok"}, {"data1", Texts({"d"})}, {"data2", Texts({""})},
-                         {"data3", Texts({""})}, {"data4", Texts({""})}, {"data5", Texts({""})},
-                         {"data6", Texts({""})}, {"data7", Texts({""})}, {"data8", Texts({""})}}},
+                    Json{{"code", 0},
+                         {"message", "ok"},
+                         {"data1", Texts({"d"})},
+                         {"data2", Texts({""})},
+                         {"data3", Texts({""})},
+                         {"data4", Texts({""})},
+                         {"data5", Texts({""})},
+                         {"data6", Texts({""})},
+                         {"data7", Texts({""})},
+                         {"data8", Texts({""})}}},
         MissingCase{"homepageEqRunstatueListPasture", R"({"type":"t"})",
-                    Json{{"code", 0}, {"message", "ok"}, {"data1", Json::array()}, {"data2", Json::array()},
+                    Json{{"code", 0},
+                         {"message", "ok"},
+                         {"data1", Json::array()},
+                         {"data2", Json::array()},
                          {"data3", Texts({"t"})}}},
-        MissingCase{"homepagePastureInfor", "{}",
-                    Json{{"code", 0}, {"message", "ok"}, {"data1", Json::array({Json::object()})},
-                         {"data2", Json::array()}}},
+        MissingCase{
+            "homepagePastureInfor", "{}",
+            Json{{"code", 0}, {"message", "ok"}, {"data1", Json::array({Json::object()})}, {"data2", Json::array()}}},
         MissingCase{"getEqRunSurveyListDay", "{}", std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -1,9 +1,9 @@
+#include "api/reportform/dates.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-
-#include "api/reportform/dates.hpp"
 
 namespace {
 
@@ -11,9 +11,9 @@ using namespace api::reportform;
 
 TEST(GetMonthCount, FollowsTheCalendarAndReadsOtherMonthsAs31) {
   const std::pair<const char*, int> cases[] = {
-      {"2024-02", 29}, {"2023-02", 28}, {"1900-02", 28}, {"2000-02", 29}, {"2021-04", 30}, {"2021-11", 30},
-      {"2021-12", 31}, {"2021-13", 31}, {"2021-00", 31}, {"2021-2", 28},  {"2021", 31},    {"", 31},
-      {"x024-02", 29}, {"2021-ab", 31},
+      {"2024-02", 29}, {"2023-02", 28}, {"1900-02", 28}, {"2000-02", 29}, {"2021-04", 30},
+      {"2021-11", 30}, {"2021-12", 31}, {"2021-13", 31}, {"2021-00", 31}, {"2021-2", 28},
+      {"2021", 31},    {"", 31},        {"x024-02", 29}, {"2021-ab", 31},
   };
   for (const auto& [month, days] : cases) EXPECT_EQ(GetMonthCount(month), days) << month;
 }

@@ -21,7 +21,7 @@ struct DispatchCase {
   std::string params;
   std::string sql;  // "{args}" stands for the echo of every bound argument
   std::vector<std::string> args;
-  std::vector<Shown> shown;  // "{args}" in an expected value stands for the arguments joined
+  std::vector<Shown> shown;              // "{args}" in an expected value stands for the arguments joined
   std::vector<std::string> last_args{};  // the previous-year run's arguments, "{last}" in expected values
 };
 
@@ -67,59 +67,84 @@ std::vector<DispatchCase> Cases() {
     }
   };
   add({"homepageFeeWX", "homepageFeeElec", "homepageFeeWater", "homepageFeeDiesel"},
-      {"", R"({"pastureName":"P1","type":"2"})", "SELECT {args} AS monthBudget, 'c' AS cowS", Times(10, {"P1"}),
+      {"",
+       R"({"pastureName":"P1","type":"2"})",
+       "SELECT {args} AS monthBudget, 'c' AS cowS",
+       Times(10, {"P1"}),
        {{"/data1/0", "2"}, {"/data2/0", "{args}"}, {"/data6/0", "{args}"}, {"/data8/0", "c"}}});
   add({"homepageEqRunstatueListEqclass", "homepageEqRunstatueListPasture"},
-      {"", R"({"pastureName":"P1","type":"t"})", "SELECT {args} AS name, 'r' AS rate", {"P1"},
+      {"",
+       R"({"pastureName":"P1","type":"t"})",
+       "SELECT {args} AS name, 'r' AS rate",
+       {"P1"},
        {{"/data1/0", "{args}"}, {"/data2/0", "r"}, {"/data3/0", "t"}}});
-  add({"homepageEqstatus"},
-      {"", R"({"pastureName":"P1"})", "SELECT {args} AS status, 3 AS cou", {"P1", "P1"},
-       {{"/data1/0", "{args}"}, {"/data2/0", "3"}}});
-  add({"homepagePastureInfor"},
-      {"", "{}", "SELECT {args} AS name, 1 AS longitude, 2 AS latitude", {},
-       {{"/data2/0/value", "none"}, {"/data1/0/none/1", "2"}}});
+  add({"homepageEqstatus"}, {"",
+                             R"({"pastureName":"P1"})",
+                             "SELECT {args} AS status, 3 AS cou",
+                             {"P1", "P1"},
+                             {{"/data1/0", "{args}"}, {"/data2/0", "3"}}});
+  add({"homepagePastureInfor"}, {"",
+                                 "{}",
+                                 "SELECT {args} AS name, 1 AS longitude, 2 AS latitude",
+                                 {},
+                                 {{"/data2/0/value", "none"}, {"/data1/0/none/1", "2"}}});
   add({"getReportEqCostYear"},
       {"", R"({"eqId":15})", "SELECT {args} AS yearR", {"15", "15", "15"}, {{"/chart_data/year/0", "{args}"}}});
-  add({"getEqRunSurveyListDay"},
-      {"", R"({"pastureName":"P1","praseTime":"2021-05-10"})", "SELECT {args} AS eqSum, 8 AS eqUse",
-       {"P1", "2021-05-10"}, {{"/total", "{args}"}, {"/psm/0/value", "8"}}});
+  add({"getEqRunSurveyListDay"}, {"",
+                                  R"({"pastureName":"P1","praseTime":"2021-05-10"})",
+                                  "SELECT {args} AS eqSum, 8 AS eqUse",
+                                  {"P1", "2021-05-10"},
+                                  {{"/total", "{args}"}, {"/psm/0/value", "8"}}});
   // Its one argument names the pasture A, which then shows 1 in 1.
-  add({"getEqRunSurveyListPasture"},
-      {"", R"({"praseTime":"A"})", "SELECT {args} AS pastureName, 1 AS eqUse, 1 AS eqSum", {"A"},
-       {{"/chart_data/pastureName/1", "A"}, {"/chart_data/eqUseRate/1", "100.00"}}});
-  add({"geteqclassFeeSum", "geteqclassFeeSumPasture"},
-      {"", R"({"year":2021,"month":"05","eqClassName":"C"})", "SELECT {args} AS psum", {"2021", "05", "C", "C"},
-       {{"/chart_data/data1/0", "{args}"}}});
+  add({"getEqRunSurveyListPasture"}, {"",
+                                      R"({"praseTime":"A"})",
+                                      "SELECT {args} AS pastureName, 1 AS eqUse, 1 AS eqSum",
+                                      {"A"},
+                                      {{"/chart_data/pastureName/1", "A"}, {"/chart_data/eqUseRate/1", "100.00"}}});
+  add({"geteqclassFeeSum", "geteqclassFeeSumPasture"}, {"",
+                                                        R"({"year":2021,"month":"05","eqClassName":"C"})",
+                                                        "SELECT {args} AS psum",
+                                                        {"2021", "05", "C", "C"},
+                                                        {{"/chart_data/data1/0", "{args}"}}});
   add({"geteqclassSumMonth", "geteqclassSumMonthElec", "geteqclassSumMonthWater", "geteqclassSumMonthDiesel"},
-      {"", R"({"pastureName":"P","receiveTime":"2021-05","deptName":"D"})", "SELECT {args} AS psum",
-       {"P", "2021-05", "D"}, {{"/chart_data/eqCost/0", "{args}"}}});
-  add({"getReportEqCostMonth"},
-      {"", R"({"receiveTime":"2021","eqId":"7"})", "SELECT '2021-01' AS yearR, {args} AS Ucost",
-       {"2021", "7", "2021", "2021", "7", "2021", "2021"},
-       {{"/chart_data/upkeepCost/0", "{args}"}, {"/chart_data/months/11", "2021-12"}}});
+      {"",
+       R"({"pastureName":"P","receiveTime":"2021-05","deptName":"D"})",
+       "SELECT {args} AS psum",
+       {"P", "2021-05", "D"},
+       {{"/chart_data/eqCost/0", "{args}"}}});
+  add({"getReportEqCostMonth"}, {"",
+                                 R"({"receiveTime":"2021","eqId":"7"})",
+                                 "SELECT '2021-01' AS yearR, {args} AS Ucost",
+                                 {"2021", "7", "2021", "2021", "7", "2021", "2021"},
+                                 {{"/chart_data/upkeepCost/0", "{args}"}, {"/chart_data/months/11", "2021-12"}}});
   const std::vector<Shown> now_and_last = {{"/chart_data/nowYear/0", "{args}"}, {"/chart_data/lastYear/0", "{last}"}};
   add({"geteCowAllMonthList"}, {"", R"({"year":"2021","pastureName":"P"})", "SELECT '2021-01' AS month, {args} AS psum",
                                 Plus(Times(6, {"2021"}), {"P"}), now_and_last, Plus(Times(6, {"2020"}), {"P"})});
   add({"geteCowElecMonthList", "geteCowWaterMonthList", "geteCowDieselMonthList", "geteCowMaintainMonthList"},
       {"", R"({"year":"2021","pastureName":"P"})", "SELECT '2021-01' AS month, {args} AS psum",
        Plus(Times(3, {"2021"}), {"P"}), now_and_last, Plus(Times(3, {"2020"}), {"P"})});
-  add({"getPastureSumMonth"},
-      {"", R"({"pastureName":"P","receiveTime":"2021","departmentName":"D"})",
-       "SELECT '2021-01' AS month, {args} AS psum", Plus({"P", "2021"}, Times(6, {"D"})), now_and_last,
-       Plus({"P", "2020"}, Times(6, {"D"}))});
+  add({"getPastureSumMonth"}, {"", R"({"pastureName":"P","receiveTime":"2021","departmentName":"D"})",
+                               "SELECT '2021-01' AS month, {args} AS psum", Plus({"P", "2021"}, Times(6, {"D"})),
+                               now_and_last, Plus({"P", "2020"}, Times(6, {"D"}))});
   add({"getPastureSumMonthElec", "getPastureSumMonthWater", "getPastureSumMonthDiesel"},
-      {"", R"({"pastureName":"P","receiveTime":"2021","departmentName":"D"})",
-       "SELECT '2021-01' AS month, {args} AS psum", {"P", "2021"}, now_and_last, {"P", "2020"}});
-  add({"getPastureSumDay"},
-      {"", R"({"pastureName":"P","receiveTime":"2021-05","departmentName":"D"})",
-       "SELECT '2021-01' AS month, {args} AS psum", Plus({"P", "2021-05"}, Times(6, {"D"})), now_and_last,
-       Plus({"P", "2020-05"}, Times(6, {"D"}))});
+      {"",
+       R"({"pastureName":"P","receiveTime":"2021","departmentName":"D"})",
+       "SELECT '2021-01' AS month, {args} AS psum",
+       {"P", "2021"},
+       now_and_last,
+       {"P", "2020"}});
+  add({"getPastureSumDay"}, {"", R"({"pastureName":"P","receiveTime":"2021-05","departmentName":"D"})",
+                             "SELECT '2021-01' AS month, {args} AS psum", Plus({"P", "2021-05"}, Times(6, {"D"})),
+                             now_and_last, Plus({"P", "2020-05"}, Times(6, {"D"}))});
   add({"getPastureSumDayElec", "getPastureSumDayWater", "getPastureSumDayDiesel"},
-      {"", R"({"pastureName":"P","receiveTime":"2021-05","departmentName":"D"})",
-       "SELECT '2021-05-01' AS month, {args} AS psum", {"P", "2021-05"}, now_and_last, {"P", "2020-05"}});
-  const std::vector<Shown> pasture_a = {{"/chart_data/pasture/0", "A"},
-                                        {"/chart_data/nowYear/0", "{args}"},
-                                        {"/chart_data/lastYear/0", "{last}"}};
+      {"",
+       R"({"pastureName":"P","receiveTime":"2021-05","departmentName":"D"})",
+       "SELECT '2021-05-01' AS month, {args} AS psum",
+       {"P", "2021-05"},
+       now_and_last,
+       {"P", "2020-05"}});
+  const std::vector<Shown> pasture_a = {
+      {"/chart_data/pasture/0", "A"}, {"/chart_data/nowYear/0", "{args}"}, {"/chart_data/lastYear/0", "{last}"}};
   add({"geteCowAllList"}, {"", R"({"year":"2021"})", "SELECT 'A' AS name, {args} AS psum",
                            Times(6, {"2021", "2021-05-10"}), pasture_a, Times(6, {"2020", "2020-05-10"})});
   add({"geteCowElecList", "geteCowWaterList", "geteCowDieselList", "geteCowMaintainList"},
@@ -128,9 +153,12 @@ std::vector<DispatchCase> Cases() {
   add({"getpSumNow"}, {"", R"({"receiveTime":"2021","departmentName":"D"})", "SELECT 'A' AS name, {args} AS psum",
                        Plus({"", "", "2021"}, Times(6, {"D"})), pasture_a,
                        Plus({"2020-05-10", "2020-05-10", "2020"}, Times(6, {"D"}))});
-  add({"getpSumNowElec", "getpSumNowWater", "getpSumNowDiesel"},
-      {"", R"({"receiveTime":"2021","departmentName":"D"})", "SELECT 'A' AS name, {args} AS psum", {"", "", "2021"},
-       pasture_a, {"2020-05-10", "2020-05-10", "2020"}});
+  add({"getpSumNowElec", "getpSumNowWater", "getpSumNowDiesel"}, {"",
+                                                                  R"({"receiveTime":"2021","departmentName":"D"})",
+                                                                  "SELECT 'A' AS name, {args} AS psum",
+                                                                  {"", "", "2021"},
+                                                                  pasture_a,
+                                                                  {"2020-05-10", "2020-05-10", "2020"}});
   return cases;
 }
 
@@ -148,8 +176,8 @@ TEST_P(DispatchTest, Args) {
   EXPECT_EQ((*report)["code"], 0);
   EXPECT_EQ((*report)["message"], "ok");
   for (const auto& shown : c.shown) {
-    const auto expected = Replace(Replace(shown.expected, "{args}", c.args.empty() ? "none" : Joined(c.args)),
-                                  "{last}", Joined(c.last_args));
+    const auto expected = Replace(Replace(shown.expected, "{args}", c.args.empty() ? "none" : Joined(c.args)), "{last}",
+                                  Joined(c.last_args));
     const nlohmann::json::json_pointer at(shown.pointer);
     ASSERT_TRUE(report->contains(at)) << shown.pointer << " in " << report->dump();
     EXPECT_EQ((*report)[at], expected) << shown.pointer << " in " << report->dump();
