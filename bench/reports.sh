@@ -117,7 +117,8 @@ if grep -q "Non-2xx" <<<"$out"; then echo "wrk saw failed answers:" >&2; echo "$
 read -r rps p50 p99 < <(awk '/Requests\/sec/ {r=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2} END {print r, p50, p99}' <<<"$out")
 
 n=$(wc -w <<<"$NAMES")
-slap_out=$(mysqlslap --no-defaults -h127.0.0.1 -P"$db_port" -uequipment -p"$db_pw" --create-schema=equipment \
+# The statements and their arguments hold UTF-8 texts: each mysqlslap client says so first.
+slap_out=$(mysqlslap --no-defaults --init-command="SET NAMES utf8mb4" -h127.0.0.1 -P"$db_port" -uequipment -p"$db_pw" --create-schema=equipment \
            --no-drop --concurrency="$CONNS" --iterations=1 --number-of-queries=$(( n * SLAP_ROUNDS )) \
            --delimiter=";" --query="$seq" 2>&1)
 slap=$(awk '/Average number of seconds/ {s=$(NF-1)} /Number of clients/ {c=$(NF)} /queries per client/ {q=$(NF)}
