@@ -1,5 +1,6 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
+#include "api/reportform/reportform.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -25,6 +26,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/GetDataByNameForm", api::GetDataByNameForm);
   authdata.POST("/PostDataByNameForm", api::PostDataByNameForm);
   authdata.POST("/ExecDataByConfig", api::ExecDataByConfig);
+  authdata.POST("/GetReportform", api::GetReportform);
 }
 
 }  // namespace routers

@@ -1,0 +1,40 @@
+#include "api/reportform/reportform.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "json/parse.hpp"
+#include "logging/log.hpp"
+#include "restful/binding.hpp"
+#include "restful/request_values.hpp"
+
+namespace api {
+namespace {
+
+// "parammaps" as an object: the member itself, or the object a text member holds; else empty.
+nlohmann::json Parammaps(const nlohmann::json& body) {
+  if (!restful::Has(body, "parammaps")) return nlohmann::json::object();
+  const auto& member = body["parammaps"];
+  if (member.is_object()) return member;
+  if (member.is_string()) {
+    auto inner = json::Parse(member.get_ref<const std::string&>());
+    if (inner.is_object()) return inner;
+  }
+  return nlohmann::json::object();
+}
+
+}  // namespace
+
+void GetReportform(http::Context& c) { AnswerReportform(c, util::SystemClock()); }
+
+void AnswerReportform(http::Context& c, const util::Clock& clock) {
+  app::Reply reply{c};
+  const auto body = restful::ParseBody(c.body);
+  const std::string name = restful::Text(body, "name");
+  const auto params = Parammaps(body);
+  logging::Info("GetReportform ", c.values, name, restful::MaskedParammaps(body));
+  if (auto report = praseReportform(name, params, clock))
+    reply.Response(200, e::SUCCESS, *report);
+  else
+    reply.Response(200, e::SUCCESS, nullptr);
+}
+
+}  // namespace api
