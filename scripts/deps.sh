@@ -15,7 +15,7 @@ PACKAGES=(
   libminizip-dev zlib1g-dev
   libcurl4-openssl-dev
   libjwt-dev
-  libvips-dev
+  libvips-dev libvips-tools
   libhowardhinnant-date-dev tzdata
   python3 python3-openpyxl
   curl openssl

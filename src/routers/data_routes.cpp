@@ -11,6 +11,7 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/GetDataByNames", api::GetDataByNames);
   data.POST("/PostDataByName", api::PostDataByName);
   data.POST("/PostDataByNames", api::PostDataByNames);
+  AddStoreRoutes(data, StoreRoutes::kData);
 }
 
 }  // namespace routers
