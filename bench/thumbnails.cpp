@@ -28,6 +28,14 @@ namespace fs = std::filesystem;
 constexpr int kPictures = 50;
 constexpr int kParallel = 8;
 
+// "p<i>.jpg" (appended piece by piece: GCC 12 misreads "p" + std::to_string(i) as an overlap).
+std::string PictureName(int i) {
+  std::string name = "p";
+  name += std::to_string(i);
+  name += ".jpg";
+  return name;
+}
+
 void MakePictures(const fs::path& dir) {
   VipsImage* noise = nullptr;
   VipsImage* picture = nullptr;
@@ -38,7 +46,7 @@ void MakePictures(const fs::path& dir) {
   VipsImage* bytes = nullptr;
   vips_cast_uchar(rgb, &bytes, nullptr);
   for (int i = 0; i < kPictures; ++i) {
-    auto path = (dir / ("p" + std::to_string(i) + ".jpg")).string();
+    auto path = (dir / PictureName(i)).string();
     vips_jpegsave(bytes, path.c_str(), "Q", 85, nullptr);
   }
   for (VipsImage* image : {noise, picture, rgb, bytes}) g_object_unref(image);
@@ -58,7 +66,7 @@ double OurRate(const fs::path& dir) {
   for (int w = 0; w < kParallel; ++w) {
     workers.emplace_back([&] {
       for (int i; (i = next++) < kPictures;) {
-        if (util::filestore::Thumbnailify(*pictures, "p" + std::to_string(i) + ".jpg", *thumbs, {200, 200})) ++failed;
+        if (util::filestore::Thumbnailify(*pictures, PictureName(i), *thumbs, {200, 200})) ++failed;
       }
     });
   }
@@ -75,8 +83,8 @@ double ToolRate(const fs::path& dir) {
   for (int w = 0; w < kParallel; ++w) {
     workers.emplace_back([&] {
       for (int i; (i = next++) < kPictures;) {
-        std::string in = (dir / ("p" + std::to_string(i) + ".jpg")).string();
-        std::string out = (dir / "tool" / ("p" + std::to_string(i) + ".jpg[Q=75]")).string();
+        std::string in = (dir / PictureName(i)).string();
+        std::string out = (dir / "tool" / PictureName(i)).string() + "[Q=75]";
         std::vector<std::string> args{"vipsthumbnail", in, "-s", "200x200", "-o", out};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
