@@ -16,7 +16,7 @@ PACKAGES=(
   libexpat1-dev
   libcurl4-openssl-dev
   libjwt-dev
-  libvips-dev
+  libvips-dev libvips-tools
   libhowardhinnant-date-dev tzdata
   python3 python3-openpyxl
   curl openssl

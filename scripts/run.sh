@@ -30,6 +30,9 @@ else
   if [ "$fresh" = 1 ]; then sed -i -E "s/^(Password *= *).*/\1$(cat "$DB_DIR/app.password")/" "$CONF"; fi
 fi
 
+# The folders of the document and picture store.
+mkdir -p "$BUILD_DIR/uploads/file" "$BUILD_DIR/uploads/images" "$BUILD_DIR/uploads/thumbnail"
+
 http_port=$(sed -n -E 's/^[[:space:]]*HttpPort[[:space:]]*=[[:space:]]*"?([0-9]+).*/\1/p' "$CONF" | tail -n 1)
 [ -f "$DB_DIR/admin.password" ] && echo "demo log-in: admin / $(cat "$DB_DIR/admin.password")"
 echo "API viewer: http://localhost:${http_port:-8080}/swagger/index.html"

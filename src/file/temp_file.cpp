@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -26,21 +29,69 @@ e::Result<TempFile> TempFile::CreateInTemp(std::string_view prefix, std::string_
   return Create(dir, prefix, suffix);
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : fd_(std::move(other.fd_)), path_(std::exchange(other.path_, {})) {}
+e::Result<TempFile> TempFile::CreateAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rng;
+  File copy(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
+  if (!copy.is_open()) return e::Error{"temporary file in " + shown.string() + ": " + std::strerror(errno)};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 12; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+    File fd(::openat(copy.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.is_open()) {
+      TempFile made(std::move(fd), shown / name);
+      made.dir_ = std::move(copy);
+      made.name_ = std::move(name);
+      e::Result<TempFile> result(std::move(made));
+      return result;
+    }
+    if (errno != EEXIST) break;
+  }
+  return e::Error{"temporary file in " + shown.string() + ": " + std::strerror(errno)};
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      path_(std::exchange(other.path_, {})),
+      dir_(std::move(other.dir_)),
+      name_(std::exchange(other.name_, {})) {}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
     Remove();
     fd_ = std::move(other.fd_);
     path_ = std::exchange(other.path_, {});
+    dir_ = std::move(other.dir_);
+    name_ = std::exchange(other.name_, {});
   }
   return *this;
+}
+
+e::Status TempFile::RenameTo(std::string_view name, unsigned mode) {
+  if (!dir_.is_open()) return e::Error{"rename " + path_.string() + ": not made in an open folder"};
+  if (fd_.is_open() && ::fchmod(fd_.fd(), static_cast<mode_t>(mode)) != 0)
+    return e::Error{"chmod " + path_.string() + ": " + std::strerror(errno)};
+  Close();
+  std::string target(name);
+  if (::renameat(dir_.fd(), name_.c_str(), dir_.fd(), target.c_str()) != 0)
+    return e::Error{"rename " + path_.string() + ": " + std::strerror(errno)};
+  name_.clear();
+  path_.clear();
+  dir_ = File();
+  return std::nullopt;
 }
 
 TempFile::~TempFile() { Remove(); }
 
 void TempFile::Remove() {
   Close();
+  if (dir_.is_open()) {
+    if (!name_.empty()) ::unlinkat(dir_.fd(), name_.c_str(), 0);
+    dir_ = File();
+    name_.clear();
+    path_.clear();
+    return;
+  }
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);

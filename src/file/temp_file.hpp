@@ -16,6 +16,9 @@ class TempFile {
                                     std::string_view suffix = "");
   // The same in the system's temporary folder.
   static e::Result<TempFile> CreateInTemp(std::string_view prefix, std::string_view suffix);
+  // A new empty file in the open folder `dir` (a descriptor, kept as a copy), whose name starts
+  // with `prefix`; `shown` is the folder's path for messages and path().
+  static e::Result<TempFile> CreateAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
@@ -27,6 +30,9 @@ class TempFile {
   e::Status Write(std::string_view bytes);
   // Closes the descriptor; the file stays until the object goes.
   void Close() { fd_ = File(); }
+  // A file made by CreateAt: closes it, gives it `mode` and renames it to `name` in its folder,
+  // replacing what had that name; it is then no longer removed.
+  e::Status RenameTo(std::string_view name, unsigned mode);
   const std::filesystem::path& path() const { return path_; }
   // The file's size in bytes (0 when it cannot be read).
   std::uint64_t size() const;
@@ -37,6 +43,8 @@ class TempFile {
 
   File fd_;
   std::filesystem::path path_;
+  File dir_;          // the folder of a file made by CreateAt
+  std::string name_;  // its name there
 };
 
 }  // namespace file

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -61,9 +62,10 @@ std::optional<std::filesystem::path> PathOf(int fd) {
 // Opens the path below the folder's descriptor; the kernel refuses every step out of it
 // (RESOLVE_BENEATH: "..", absolute links, links that climb out). Non-blocking, so that a FIFO
 // cannot hold the thread; the caller serves regular files only.
-file::File OpenBeneath(int dir, const std::string& relative, bool without_links) {
+file::File OpenBeneath(int dir, const std::string& relative, bool without_links,
+                       std::uint64_t flags = O_RDONLY | O_NONBLOCK | O_NOCTTY) {
   open_how how{};
-  how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  how.flags = flags | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (without_links ? RESOLVE_NO_SYMLINKS : 0);
   const char* rel = relative.empty() ? "." : relative.c_str();
   return file::File(static_cast<int>(::syscall(SYS_openat2, dir, rel, &how, sizeof how)));
@@ -83,8 +85,8 @@ struct ServedFolder::Dir {
   std::filesystem::path path;
 };
 
-ServedFolder::ServedFolder(std::filesystem::path folder, bool exact_paths)
-    : folder_(std::move(folder)), exact_paths_(exact_paths) {}
+ServedFolder::ServedFolder(std::filesystem::path folder, bool exact_paths, Links links)
+    : folder_(std::move(folder)), exact_paths_(exact_paths), links_(links) {}
 
 ServedFolder::~ServedFolder() = default;
 
@@ -113,6 +115,12 @@ std::optional<Resolved> ServedFolder::Open(std::string_view requested) const {
   if (requested.find('\0') != std::string_view::npos) return std::nullopt;
   auto relative = CleanRelative(requested);
   auto dir = Current();
+  if (links_ == Links::kRefuse) {
+    if (!dir) return std::nullopt;
+    file::File file = OpenBeneath(dir->fd.fd(), relative, true);
+    if (!file.is_open()) return std::nullopt;
+    return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file)};
+  }
   if (!dir) return ResolveByPath(relative);
   if (!exact_paths_) {
     file::File file = OpenBeneath(dir->fd.fd(), relative, true);
@@ -139,6 +147,14 @@ std::optional<Resolved> ServedFolder::ResolveByPath(const std::string& relative)
   auto file = std::filesystem::weakly_canonical(base / relative, ec);
   if (ec || !IsWithin(file, base)) return std::nullopt;
   return Resolved{std::move(file), file::File()};
+}
+
+file::File OpenFolderBeneath(int base, std::string_view relative) {
+  return OpenBeneath(base, std::string(relative), true, O_PATH | O_DIRECTORY);
+}
+
+file::File OpenFileBeneath(int base, std::string_view relative) {
+  return OpenBeneath(base, std::string(relative), true);
 }
 
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& base) {

@@ -28,11 +28,17 @@ Handler ServeFile(std::filesystem::path file) {
 }
 
 Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden) {
+  return ServeFolder(std::move(folder), std::move(param), FolderServing{std::move(hidden), true, {}});
+}
+
+Handler ServeFolder(std::filesystem::path folder, std::string param, FolderServing serving) {
   // Paths checked against hidden folders must be exact.
-  auto served = std::make_shared<const ServedFolder>(std::move(folder), !hidden.empty());
-  return [served, param = std::move(param), hidden = std::move(hidden)](Context& ctx) {
+  auto served = std::make_shared<const ServedFolder>(std::move(folder), !serving.hidden.empty(),
+                                                     serving.follow_links ? Links::kFollowInside : Links::kRefuse);
+  return [served, param = std::move(param), serving = std::move(serving)](Context& ctx) {
+    for (const auto& [name, value] : serving.headers) ctx.set_header(name, value);
     auto file = served->Open(ctx.param(param));
-    if (!file || InHidden(file->path, hidden) || !SendFile(ctx, file->path, std::move(file->file)))
+    if (!file || InHidden(file->path, serving.hidden) || !SendFile(ctx, file->path, std::move(file->file)))
       ctx.status_only(404);
   };
 }

@@ -3,6 +3,7 @@
 // listed; a missing file is answered 404 with an empty body.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http/context.hpp"
@@ -15,5 +16,14 @@ Handler ServeFile(std::filesystem::path file);
 // Serves the file that the path parameter `param` names below `folder`; nothing outside the folder,
 // and nothing inside the `hidden` folders, is ever served.
 Handler ServeFolder(std::filesystem::path folder, std::string param, std::vector<std::filesystem::path> hidden = {});
+
+// How a folder is served beyond that: its hidden folders, whether symbolic links inside it are
+// followed, and headers that every answer of it carries.
+struct FolderServing {
+  std::vector<std::filesystem::path> hidden;
+  bool follow_links = true;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+Handler ServeFolder(std::filesystem::path folder, std::string param, FolderServing serving);
 
 }  // namespace http

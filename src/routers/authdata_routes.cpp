@@ -1,6 +1,7 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
 #include "api/reportform/reportform.hpp"
+#include "api/store_api.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -27,6 +28,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/PostDataByNameForm", api::PostDataByNameForm);
   authdata.POST("/ExecDataByConfig", api::ExecDataByConfig);
   authdata.POST("/GetReportform", api::GetReportform);
+  AddStoreRoutes(authdata, StoreRoutes::kAuthdata);
 }
 
 }  // namespace routers

@@ -16,6 +16,7 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/ExecDataByConfig", api::ExecDataByConfig);
   data.POST("/GetDataByNameForm", api::GetDataByNameForm);
   data.POST("/PostDataByNameForm", api::PostDataByNameForm);
+  AddStoreRoutes(data, StoreRoutes::kData);
 }
 
 }  // namespace routers

@@ -19,6 +19,11 @@ void AddDataRoutes(http::RouterGroup& data);             // "/data", only in no-
 void AddThiRoutes(http::RouterGroup& thi);               // "/thi", behind the token middleware
 void AddOpenApiRoutes(http::RouterGroup& openapi);       // "/openapi"
 
+// The document and picture store's rows of "/authdata" or "/data" (whose upload and removal
+// routes have no path parameters, and whose picture route answers GET only).
+enum class StoreRoutes { kAuthdata, kData };
+void AddStoreRoutes(http::RouterGroup& group, StoreRoutes which);
+
 // The token check in front of "/authdata" and "/thi".
 http::Handler TokenMiddleware();
 // Puts the token check on a group: made when the header is read, so that a refused request is

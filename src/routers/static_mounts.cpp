@@ -1,5 +1,6 @@
 #include "http/static_files.hpp"
 #include "routers/routes.hpp"
+#include "util/filestore/names.hpp"
 
 namespace routers {
 
@@ -18,12 +19,17 @@ void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base)
   Mount(root, "/", http::ServeFile(base / "dist/index.html"));
   Mount(root, "/favicon.ico", http::ServeFile(base / "dist/favicon.ico"));
   Mount(root, "/myMap.json", http::ServeFile(base / "data/myMap.json"));
-  Mount(root, "/file/*filepath", http::ServeFolder(base / "uploads/file", "filepath"));
+  // Uploaded files are served as they are, never run as pages of the site, and links planted
+  // among them are not followed.
+  const auto& stored = util::filestore::StoredFileHeaders();
+  Mount(root, "/file/*filepath",
+        http::ServeFolder(base / "uploads/file", "filepath", http::FolderServing{{}, false, stored}));
   // The report folders hold the cost workbooks under predictable names; they reach users only
   // through the token-checked download route and the mail.
   Mount(root, "/uploads/*filepath",
-        http::ServeFolder(base / "uploads", "filepath",
-                          {base / "uploads/mailreport", base / "uploads/Downloadmailreport"}));
+        http::ServeFolder(
+            base / "uploads", "filepath",
+            http::FolderServing{{base / "uploads/mailreport", base / "uploads/Downloadmailreport"}, false, stored}));
 }
 
 }  // namespace routers

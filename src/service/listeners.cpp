@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "api/upload_record.hpp"
 #include "http/server.hpp"
 #include "logging/console.hpp"
 
@@ -27,15 +28,9 @@ std::uint64_t MegabytesToBytes(std::int64_t mb) {
                                                                   : value * kMiB;
 }
 
-// Upload routes take the larger of a file and an image, and 1 MiB for the rest of the form.
-std::uint64_t UploadLimit(const setting::App& app) {
-  auto largest = static_cast<std::uint64_t>(std::max<std::int64_t>({app.FileMaxSize, app.ImageMaxSize, 0}));
-  return std::min(largest, std::numeric_limits<std::uint64_t>::max() - kMiB) + kMiB;
-}
-
 http::ServerOptions BodyOptions(const setting::Server& server) {
   http::ServerOptions options;
-  options.upload_limit = UploadLimit(setting::AppSetting);
+  options.upload_limit = api::UploadBodyLimit();
   options.body_memory_limit =
       MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
   return options;

@@ -1,0 +1,88 @@
+#include "api/store_api.hpp"
+#include "api/store_roots.hpp"
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "logging/console.hpp"
+#include "logging/log.hpp"
+#include "restful/getsql.hpp"
+#include "restful/query.hpp"
+#include "restful/request_values.hpp"
+#include "restful/sqlinit.hpp"
+#include "restful/tx_guard.hpp"
+#include "util/filestore/folder.hpp"
+#include "util/filestore/names.hpp"
+
+namespace api {
+
+namespace {
+
+// A picture named by "picname": its subfolder ("" for the root) and its name.
+struct PictureName {
+  std::string sub;
+  std::string name;
+};
+
+std::optional<PictureName> ParsePicname(const std::string& picname) {
+  auto segments = util::filestore::PlainSegments(picname);
+  if (!segments || segments->size() > 2) return std::nullopt;
+  if (segments->size() == 1) return PictureName{"", segments->front()};
+  return PictureName{segments->front(), segments->back()};
+}
+
+models::Args Positional(const nlohmann::json& body) {
+  models::Args args;
+  auto it = body.is_object() ? body.find("params") : body.end();
+  if (it == body.end() || !it->is_array()) return args;
+  for (const auto& value : *it) args.emplace_back(restful::TextOf(value));
+  return args;
+}
+
+void RemoveOne(const std::filesystem::path& root, const PictureName& picture) {
+  auto folder = util::filestore::Folder::Open(root, picture.sub, false);
+  e::Status err = folder ? folder->RemoveFile(picture.name) : e::Status(folder.error());
+  logging::WriteStdout(err ? "file remove Error!\n" + err->message : "file remove OK!");
+}
+
+// Whether an eq_pic row still names the picture.
+e::Result<bool> StillNamed(models::Session& session, const PictureName& picture) {
+  auto rs = session.Query("SELECT COUNT(*) FROM eq_pic WHERE COALESCE(picpath, '') = ? AND newpicname = ?",
+                          {picture.sub, picture.name});
+  if (!rs) return rs.error();
+  const auto* n = rs->rows.empty() ? nullptr : std::get_if<std::int64_t>(&rs->rows[0][0]);
+  return n == nullptr || *n > 0;
+}
+
+}  // namespace
+
+void RemovePicByName(http::Context& c) {
+  logging::Info("RemovePicByName ", c.values);
+  app::Reply reply{c};
+  auto body = restful::ParseBody(c.body);
+  auto statement = restful::GetSqlByNameDB(restful::Text(body, "name"));
+  if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
+  if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  auto fail = [&](const e::Error& error) {
+    tx.Fail(error);
+    reply.Response(200, e::ERROR, error.message);
+  };
+  if (!tx.session()) return fail(tx.watched().value_or(e::Error{"no database session"}));
+  auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, Positional(body));
+  if (!result) return fail(result.error());
+  auto picture = ParsePicname(restful::Text(body, "picname"));
+  bool remove = false;
+  if (picture) {
+    auto named = StillNamed(*tx.session(), *picture);
+    if (!named) return fail(named.error());
+    remove = !*named;
+  }
+  if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);
+  if (remove) {
+    RemoveOne(PictureRoot(), *picture);
+    RemoveOne(ThumbnailRoot(), *picture);
+  }
+  reply.Response(200, e::SUCCESS, *result);
+}
+
+}  // namespace api

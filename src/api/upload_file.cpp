@@ -1,0 +1,53 @@
+#include <algorithm>
+
+#include "api/store_api.hpp"
+#include "api/store_roots.hpp"
+#include "api/upload_record.hpp"
+#include "logging/console.hpp"
+#include "logging/log.hpp"
+#include "setting/setting.hpp"
+#include "util/filestore/folder.hpp"
+#include "util/filestore/names.hpp"
+
+namespace api {
+
+namespace {
+
+bool AllowedDocument(const std::string& extension) {
+  const auto& allowed = setting::AppSetting.FileAllowType;
+  return allowed.empty() || std::find(allowed.begin(), allowed.end(), extension) != allowed.end();
+}
+
+}  // namespace
+
+void UploadFile(http::Context& c) {
+  namespace fs = util::filestore;
+  std::string id = c.param("id"), sub = c.param("name");
+  logging::Info("UploadFile ", c.values, id, sub);
+  const http::FormFile* file = c.form_file("file");
+  if (!file) return parseFormFail(c);
+  std::string optname = c.header("optname");
+  if (!fs::IsPlainSegment(sub, true)) return RefuseUpload(c, "非法的目录名: " + sub);
+
+  std::string extension = fs::Extension(file->filename);
+  if (!AllowedDocument(extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
+  const std::int64_t limit = setting::AppSetting.FileMaxSize;
+  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
+
+  auto folder = fs::Folder::Open(DocumentRoot(), sub, true);
+  if (!folder) {
+    logging::WriteStdout("PathCheck err " + folder.error().message);
+    return AnswerUploadFailure(c, folder.error());
+  }
+  auto stored = fs::StoreByDigest(*folder, ContentOf(*file), extension);
+  if (!stored) {
+    logging::WriteStdout("Create err " + stored.error().message);
+    return AnswerUploadFailure(c, stored.error());
+  }
+  UploadValues values{true, c.login_name.value_or(""), file->filename, stored->name, sub, id, file->size};
+  auto result = RunRecordStatement(optname, c, values);
+  if (!result) return AnswerUploadFailure(c, result.error());
+  AnswerUpload(c, *result, *stored, file->filename, file->size);
+}
+
+}  // namespace api

@@ -1,0 +1,40 @@
+#include "api/store_api.hpp"
+#include "api/upload_record.hpp"
+#include "routers/routes.hpp"
+
+namespace routers {
+
+namespace {
+
+// An upload route whose requests declaring a body above the upload limit are refused, before
+// the body is read, with the upload's own size refusal.
+void AddUpload(const http::RouterGroup& group, const std::string& path, http::Handler handler,
+               std::string (*too_large)()) {
+  auto upload = group.Group("");
+  upload.Guard([](http::Context& c) { return !api::DeclaresOversizedUpload(c); });
+  upload.Use([too_large](http::Context& c) {
+    if (!c.refused || !api::DeclaresOversizedUpload(c)) return c.next();
+    api::RefuseUpload(c, too_large());
+    c.abort();
+  });
+  upload.POST(path, std::move(handler), http::Blocking::kMay, http::Uploads::kYes);
+}
+
+}  // namespace
+
+void AddStoreRoutes(http::RouterGroup& group, StoreRoutes which) {
+  const bool authdata = which == StoreRoutes::kAuthdata;
+  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", api::UploadFile, api::DocumentTooLarge);
+  group.POST("/uploads", api::UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
+  AddUpload(group, "/uploaderimage", api::UploaderImage, api::PictureTooLarge);
+  group.POST("/removeimage", api::RemovePicByName);
+  group.GET("/getthumbnailimage/:filename", api::GetThumbnailImage);
+  group.GET("/getfileraw/:filename", api::GetFileRaw);
+  group.GET("/downloadfile/:filename", api::DownloadFile);
+  // A picture is shown by an image tag, which cannot POST: GET is taken in both groups.
+  if (authdata) group.POST("/getoriginimage/:filename", api::GetOriginImage);
+  group.GET("/getoriginimage/:filename", api::GetOriginImage);
+  group.POST(authdata ? "/removefile/:id" : "/removefile", api::RemoveFileByName);
+}
+
+}  // namespace routers
