@@ -1,4 +1,5 @@
 #include "api/data_api.hpp"
+#include "api/standards.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -11,6 +12,10 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/GetDataByNames", api::GetDataByNames);
   data.POST("/PostDataByName", api::PostDataByName);
   data.POST("/PostDataByNames", api::PostDataByNames);
+  data.POST("/Equipment", api::Equipment);
+  data.POST("/StandardPart", api::StandardPart);
+  data.POST("/PastureDepartment", api::PastureDepartment);
+  data.POST("/updateAndInster", api::UpdateAndInsert);
 }
 
 }  // namespace routers
