@@ -17,7 +17,8 @@ const char* const kDetail =
     "select  p_s.standardMoney,p_s.partClassId2,p_s.pastureId,p.`name` from part_standard p_s left join pasture p on "
     "p.id=p_s.pastureId  where p_s.partClassId2 = ? or ?=''";
 
-const grid::PivotKind kPivot{{{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
+const grid::PivotKind kPivot{
+    {{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
 
 }  // namespace
 

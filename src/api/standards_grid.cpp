@@ -41,8 +41,8 @@ nlohmann::json PastureColumns(models::Engine& engine) {
   return columns;
 }
 
-models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args,
-                           std::int64_t start, std::int64_t size) {
+models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args, std::int64_t start,
+                           std::int64_t size) {
   std::string limited = sql + " LIMIT " + std::to_string(size);
   if (start > 0) limited += " OFFSET " + std::to_string(start);
   auto rs = engine.Query(limited, args);
@@ -132,7 +132,8 @@ nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet&
       for (std::size_t j = 0; j < columns.size(); ++j) {
         row[Numbered("pastureId", j + 1)] = columns[j]["id"];
         if (same && name == columns[j]["label"]) {
-          row[columns[j]["property"].get<std::string>()] = restful::CellJson(models::Cell(CellOf(detail, d, kind.value)));
+          row[columns[j]["property"].get<std::string>()] =
+              restful::CellJson(models::Cell(CellOf(detail, d, kind.value)));
         }
       }
     }

@@ -2,8 +2,8 @@
 // What the two standards grids share: page arithmetic, the pasture columns, the page of main
 // rows, the total and the envelope.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -20,8 +20,8 @@ std::int64_t PageStart(std::int64_t offset, std::int64_t size);
 nlohmann::json PastureColumns(models::Engine& engine);
 
 // The main statement limited to the page; no rows when it fails.
-models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args,
-                           std::int64_t start, std::int64_t size);
+models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args, std::int64_t start,
+                           std::int64_t size);
 
 // The count of the whole selection when the page size exceeds 1 and the count succeeds, else
 // the rows on the page.

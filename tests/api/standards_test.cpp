@@ -19,7 +19,8 @@ const std::vector<std::string> kTables = {
     "INSERT INTO eqclass VALUES (1, '挤奶机'), (2, 'TMR')",
     // The last standard belongs to no pasture.
     "INSERT INTO equipment_standard (deapartmentName, `use`, eqClassId, pastureId, equipmentNumber) VALUES "
-    "('挤奶厅', '挤奶', 1, 1, 3), ('挤奶厅', '挤奶', 1, 2, 5), ('饲喂班', '饲喂', 2, 1, 2), ('饲喂班', '饲喂', 2, 9, 7)",
+    "('挤奶厅', '挤奶', 1, 1, 3), ('挤奶厅', '挤奶', 1, 2, 5), ('饲喂班', '饲喂', 2, 1, 2), ('饲喂班', '饲喂', 2, 9, "
+    "7)",
     "INSERT INTO part_class VALUES (1, '轴承')",
     "CREATE PROCEDURE add_equipment_standard(IN d VARCHAR(50), IN u VARCHAR(50), IN cls INT, IN p INT, "
     "IN v VARCHAR(20), IN code VARCHAR(50)) BEGIN IF v = 'bad' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
@@ -46,8 +47,8 @@ class StandardsTest : public data_api_test::DataApiTest {
   }
 };
 
-const nlohmann::json kColumns = nlohmann::json::parse(
-    R"([{"id":1,"label":"east","property":"m1"},{"id":2,"label":"west","property":"m2"}])");
+const nlohmann::json kColumns =
+    nlohmann::json::parse(R"([{"id":1,"label":"east","property":"m1"},{"id":2,"label":"west","property":"m2"}])");
 const nlohmann::json kFeeding = nlohmann::json::parse(
     R"({"deptName":"饲喂班","eqClassId":2,"m1":2,"m2":"","pastureId1":1,"pastureId2":2,"typeName":"TMR","use":"饲喂"})");
 const nlohmann::json kMilking = nlohmann::json::parse(
@@ -66,18 +67,21 @@ TEST_F(StandardsTest, EquipmentPivotsPagesAndFilters) {
     nlohmann::json paging;
   };
   const Case cases[] = {
-      {R"({"offset":1,"pagecount":10})", {kFeeding, kMilking},
+      {R"({"offset":1,"pagecount":10})",
+       {kFeeding, kMilking},
        {{"total", 2}, {"pageSize", 10}, {"pages", 1}, {"pageNum", 1}}},
       // Page size 1: no count, the total is the page's rows.
       {R"({"offset":2,"pagecount":1})", {kMilking}, {{"total", 1}, {"pageSize", 1}, {"pages", 1}, {"pageNum", 2}}},
-      {R"({"offset":"0","pagecount":"10"})", {kFeeding, kMilking},
+      {R"({"offset":"0","pagecount":"10"})",
+       {kFeeding, kMilking},
        {{"total", 2}, {"pageSize", 10}, {"pages", 1}, {"pageNum", 0}}},
       {R"({"offset":1,"pagecount":0})", nlohmann::json::array(), {{"total", 0}, {"pageSize", 0}}},
-      {R"({"offset":1,"pagecount":-1})", nlohmann::json::array(),
-       {{"total", 0}, {"pageSize", -1}}},
-      {R"({"deptName":"挤奶厅","offset":1,"pagecount":10})", {kMilking},
+      {R"({"offset":1,"pagecount":-1})", nlohmann::json::array(), {{"total", 0}, {"pageSize", -1}}},
+      {R"({"deptName":"挤奶厅","offset":1,"pagecount":10})",
+       {kMilking},
        {{"total", 1}, {"pageSize", 10}, {"pages", 1}, {"pageNum", 1}}},
-      {R"({"eqClassId":2,"offset":1,"pagecount":10})", {kFeeding},
+      {R"({"eqClassId":2,"offset":1,"pagecount":10})",
+       {kFeeding},
        {{"total", 1}, {"pageSize", 10}, {"pages", 1}, {"pageNum", 1}}},
       {R"([1])", nlohmann::json::array(), {{"total", 0}, {"pageSize", 0}}},
   };
@@ -165,12 +169,14 @@ TEST_F(UpdateAndInsertTest, UpdateReplacesAndDeleteRemovesThePairsPastures) {
 }
 
 TEST_F(UpdateAndInsertTest, AFailingProcedureRollsEverythingBackAndIsAnswered) {
-  auto refused = nlohmann::json::parse(Post("insert", Equip("新部门", 1, R"("pastureId1":1,"m1":"1","pastureId2":2,"m2":"bad")")));
+  auto refused =
+      nlohmann::json::parse(Post("insert", Equip("新部门", 1, R"("pastureId1":1,"m1":"1","pastureId2":2,"m2":"bad")")));
   EXPECT_EQ(refused["msg"], "fail");
   EXPECT_NE(refused["data"].get<std::string>().find("refused value"), std::string::npos) << refused.dump();
   EXPECT_EQ(Standards("新部门"), std::vector<std::string>{});
 
-  refused = nlohmann::json::parse(Post("update", Equip("挤奶厅", 1, R"("pastureId1":1,"m1":"9","pastureId2":2,"m2":"bad")")));
+  refused =
+      nlohmann::json::parse(Post("update", Equip("挤奶厅", 1, R"("pastureId1":1,"m1":"9","pastureId2":2,"m2":"bad")")));
   EXPECT_EQ(refused["msg"], "fail");
   EXPECT_EQ(Standards("挤奶厅"), (std::vector<std::string>{"1:3", "2:5"}));  // the clear is rolled back too
 }
@@ -192,7 +198,8 @@ TEST_F(UpdateAndInsertTest, InvalidRequestsWriteNothing) {
 }
 
 TEST_F(UpdateAndInsertTest, PartStandardsCountTwoFixedMembers) {
-  const std::string param = R"({"partClassId":"1","partName":"轴承","pastureId1":1,"m1":"12.5","pastureId2":2,"m2":"7"})";
+  const std::string param =
+      R"({"partClassId":"1","partName":"轴承","pastureId1":1,"m1":"12.5","pastureId2":2,"m2":"7"})";
   EXPECT_EQ(Post("insert", param, "partStandard"), kOk);
   EXPECT_EQ(Column("SELECT CONCAT(pastureId, ':', standardMoney) FROM part_standard ORDER BY pastureId"),
             (std::vector<std::string>{"1:12.50", "2:7.00"}));

@@ -83,13 +83,14 @@ TEST_F(SnapshotTest, PasturesWritesOneRowPerPastureWithItsSums) {
                                                      "10 null M 10 7 2 0 5", "20 null M 11 9 4 4 0"}));
   // A second run adds rows and its updates change the earlier ones too.
   ASSERT_TRUE(inventory::Pastures(*engine_));
-  EXPECT_EQ(Snapshot("partClassId IS NULL AND pastureId = 10"), Expect({"10 null M 10 7 2 0 5", "10 null M 10 7 2 0 5"}));
+  EXPECT_EQ(Snapshot("partClassId IS NULL AND pastureId = 10"),
+            Expect({"10 null M 10 7 2 0 5", "10 null M 10 7 2 0 5"}));
 }
 
 TEST_F(SnapshotTest, PartClassLeavesOutPartsMissingFromParts) {
   ASSERT_TRUE(inventory::PartClass(*engine_));
-  EXPECT_EQ(Snapshot("partClassId IS NOT NULL"), Expect({"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0",
-                                                         "10 8 M 3 5 0 0 5", "20 7 M 4 0 4 4 0"}));
+  EXPECT_EQ(Snapshot("partClassId IS NOT NULL"),
+            Expect({"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "10 8 M 3 5 0 0 5", "20 7 M 4 0 4 4 0"}));
 }
 
 TEST_F(SnapshotTest, AFailingStatementRollsTheRunBack) {

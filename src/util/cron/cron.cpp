@@ -52,7 +52,8 @@ Cron::~Cron() {
 e::Status Cron::Add(std::string_view spec, std::string name, std::function<void()> job) {
   auto schedule = Parse(spec);
   if (!schedule) return schedule.error();
-  if (schedule->fields && !schedule->zone && !zone_) return e::Error{"no local time zone for \"" + std::string(spec) + "\""};
+  if (schedule->fields && !schedule->zone && !zone_)
+    return e::Error{"no local time zone for \"" + std::string(spec) + "\""};
   auto next = NextFire(*schedule, clock_.Now(), zone_);
   {
     std::lock_guard lock(mu_);

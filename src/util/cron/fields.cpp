@@ -44,8 +44,9 @@ e::Result<int> ParseValue(const FieldKind& kind, std::string_view item, std::str
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) {
     if (value < kind.low || value > kind.high) {
-      return FieldError(kind, item, "value " + std::string(text) + " outside " + std::to_string(kind.low) + "-" +
-                                        std::to_string(kind.high));
+      return FieldError(
+          kind, item,
+          "value " + std::string(text) + " outside " + std::to_string(kind.low) + "-" + std::to_string(kind.high));
     }
     return value;
   }
