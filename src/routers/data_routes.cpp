@@ -1,4 +1,5 @@
 #include "api/data_api.hpp"
+#include "api/standards.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -17,6 +18,10 @@ void AddDataRoutes(http::RouterGroup& data) {
   data.POST("/GetDataByNameForm", api::GetDataByNameForm);
   data.POST("/PostDataByNameForm", api::PostDataByNameForm);
   AddStoreRoutes(data, StoreRoutes::kData);
+  data.POST("/Equipment", api::Equipment);
+  data.POST("/StandardPart", api::StandardPart);
+  data.POST("/PastureDepartment", api::PastureDepartment);
+  data.POST("/updateAndInster", api::UpdateAndInsert);
 }
 
 }  // namespace routers

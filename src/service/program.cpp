@@ -3,8 +3,10 @@
 #include <memory>
 #include <thread>
 
+#include "util/inventory/cron_server.hpp"
 #include "logging/console.hpp"
 #include "mdns/responder.hpp"
+#include "restful/sqlinit.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
 #include "service/serve.hpp"
@@ -37,6 +39,8 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
+  if (!inventory_timer_)
+    inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
   auto router = std::make_shared<const http::Router>(routers::InitRouter());
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));

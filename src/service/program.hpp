@@ -1,6 +1,12 @@
 #pragma once
 // The service object: its start and stop handlers and the service body.
+#include <memory>
+
 #include "e/result.hpp"
+
+namespace inventory {
+class CronServer;
+}
 
 namespace service {
 
@@ -10,8 +16,12 @@ class program {
   e::Status Start();
   // Writes "程序被关闭" to standard output.
   e::Status Stop();
-  // The service body: builds the router and serves by [server] Https until its own listener ends.
+  // The service body: starts the inventory timer, builds the router and serves by [server] Https until its own listener
+  // ends.
   void run();
+
+ private:
+  std::shared_ptr<inventory::CronServer> inventory_timer_;  // lives to the end of the process
 };
 
 }  // namespace service

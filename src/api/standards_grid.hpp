@@ -1,0 +1,67 @@
+#pragma once
+// What the two standards grids share: page arithmetic, the pasture columns, the page of main
+// rows, the total and the envelope.
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "e/result.hpp"
+#include "models/engine.hpp"
+
+namespace api::grid {
+
+// The page start: offset - 1, times the page size when both are positive.
+std::int64_t PageStart(std::int64_t offset, std::int64_t size);
+
+// One pasture column per pasture name: {"label": name, "id": id, "property": "m<j>"}; none when
+// the pasture list fails.
+nlohmann::json PastureColumns(models::Engine& engine);
+
+// The main statement limited to the page; no rows when it fails.
+models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args, std::int64_t start,
+                           std::int64_t size);
+
+// The count of the whole selection when the page size exceeds 1 and the count succeeds, else
+// the rows on the page.
+std::int64_t Total(models::Engine& engine, const std::string& main_sql, const models::Args& args, std::int64_t size,
+                   std::size_t rows_on_page);
+
+// {"code":0,"list":[columns,rows],"message":"ok","pageNum":…,"pageSize":size,"pages":…,"total":total}
+nlohmann::json Envelope(nlohmann::json columns, nlohmann::json rows, std::int64_t total, std::int64_t start,
+                        std::int64_t size);
+
+// A key of a pasture column: prefix and number, "m1", "pastureId2".
+std::string Numbered(const char* prefix, std::size_t n);
+
+// The index of a column by name.
+std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::string& name);
+// The cell of a named column; null when the result has no such column.
+const models::Cell& CellOf(const models::ResultSet& rs, const models::Row& row, const std::string& name);
+
+// Replaces "?name" markers, left to right, by "?" and gives their values in that order.
+struct Named {
+  std::string sql;
+  models::Args args;
+};
+Named BindNamed(const std::string& sql, const std::map<std::string, std::string>& values);
+
+}  // namespace api::grid
+
+namespace api::grid {
+
+// How a grid's pivot rows are made: keys copied from the main row, the columns that a detail row
+// must share with the main row, and the detail column that fills a pasture's cell.
+struct PivotKind {
+  std::vector<std::pair<std::string, std::string>> copied;  // answer key, main column
+  std::vector<std::string> shared;
+  std::string value;
+};
+
+// One row per main row: m1..mL empty, the copied keys, every pastureId<j>, and each cell that a
+// matching detail row of that pasture name fills (the last match wins).
+nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
+                         const PivotKind& kind);
+
+}  // namespace api::grid

@@ -1,0 +1,98 @@
+#include <cstdio>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "util/inventory/snapshot.hpp"
+#include "logging/console.hpp"
+#include "logging/log.hpp"
+
+namespace inventory {
+namespace {
+
+// A value read is bound as it was read.
+models::Arg ArgOf(const models::Cell& cell) {
+  return std::visit(
+      [](const auto& v) -> models::Arg {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, models::LocalDateTime>) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", v.year, v.month, v.day, v.hour, v.minute,
+                        v.second);
+          return std::string(text);
+        } else {
+          return v;
+        }
+      },
+      cell);
+}
+
+std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::string& name) {
+  for (std::size_t i = 0; i < rs.columns.size(); ++i) {
+    if (rs.columns[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+e::Status WriteRows(models::Session& session, const SnapshotStep& step, const models::ResultSet& rows) {
+  std::vector<std::size_t> indexes;
+  for (const auto& column : step.columns) {
+    auto index = ColumnIndex(rows, column);
+    if (!index) return e::Error{"column " + column + " missing from the result"};
+    indexes.push_back(*index);
+  }
+  for (const auto& row : rows.rows) {
+    models::Args args;
+    for (auto index : indexes) args.push_back(ArgOf(row.at(index)));
+    if (auto run = session.Exec(step.write, args); !run) return run.error();
+  }
+  return std::nullopt;
+}
+
+void BeginFailed(const e::Error& error) {
+  logging::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
+  logging::Error("tx.Begin 事务启动失败__error:", error.message);
+}
+
+}  // namespace
+
+bool RunSnapshot(models::Engine& engine, const std::string& prefix, const std::vector<SnapshotStep>& steps) {
+  auto session = engine.Open();
+  if (!session) {
+    BeginFailed(session.error());
+    return false;
+  }
+  if (auto err = session->Begin()) {
+    BeginFailed(*err);
+    return false;
+  }
+  bool failed = false;
+  std::vector<models::ResultSet> results;
+  for (const auto& step : steps) {
+    auto rows = session->Query(step.query);
+    if (!rows) {
+      logging::Error(prefix, rows.error().message);
+      failed = true;
+      results.emplace_back();
+      continue;
+    }
+    results.push_back(std::move(rows).value());
+  }
+  for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
+    if (auto err = WriteRows(*session, steps[i], results[i])) {
+      logging::Error(prefix, err->message);
+      failed = true;
+    }
+  }
+  if (failed) {
+    session->Rollback();
+    return false;
+  }
+  if (auto err = session->Commit()) {
+    logging::Error("tx.Commit 事务提交失败__error:", err->message);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace inventory
