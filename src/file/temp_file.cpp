@@ -29,7 +29,9 @@ e::Result<TempFile> TempFile::CreateInTemp(std::string_view prefix, std::string_
   return Create(dir, prefix, suffix);
 }
 
-e::Result<TempFile> TempFile::CreateAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix) {
+template <class Make>
+e::Result<TempFile> TempFile::MakeAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix,
+                                     Make make) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device rng;
   File copy(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
@@ -37,7 +39,7 @@ e::Result<TempFile> TempFile::CreateAt(const File& dir, const std::filesystem::p
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name(prefix);
     for (int i = 0; i < 12; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
-    File fd(::openat(copy.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    File fd(make(copy.fd(), name));
     if (fd.is_open()) {
       TempFile made(std::move(fd), shown / name);
       made.dir_ = std::move(copy);
@@ -48,6 +50,26 @@ e::Result<TempFile> TempFile::CreateAt(const File& dir, const std::filesystem::p
     if (errno != EEXIST) break;
   }
   return e::Error{"temporary file in " + shown.string() + ": " + std::strerror(errno)};
+}
+
+e::Result<TempFile> TempFile::CreateAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix) {
+  return MakeAt(dir, shown, prefix, [](int dirfd, const std::string& name) {
+    return ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+}
+
+e::Result<TempFile> TempFile::LinkAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix,
+                                     const std::filesystem::path& source) {
+  return MakeAt(dir, shown, prefix, [&](int dirfd, const std::string& name) {
+    if (::linkat(AT_FDCWD, source.c_str(), dirfd, name.c_str(), 0) != 0) return -1;
+    int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      int saved = errno;
+      ::unlinkat(dirfd, name.c_str(), 0);
+      errno = saved == EEXIST ? EIO : saved;
+    }
+    return fd;
+  });
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

@@ -19,6 +19,10 @@ class TempFile {
   // A new empty file in the open folder `dir` (a descriptor, kept as a copy), whose name starts
   // with `prefix`; `shown` is the folder's path for messages and path().
   static e::Result<TempFile> CreateAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix);
+  // The same, but the new name is a hard link to the existing file `source` (which must be on the
+  // same file system), open for reading.
+  static e::Result<TempFile> LinkAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix,
+                                    const std::filesystem::path& source);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
@@ -39,6 +43,11 @@ class TempFile {
 
  private:
   TempFile(File fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  // A new name in `dir` made by `make(dirfd, name)`, which gives the name's open descriptor or -1
+  // with errno set; EEXIST tries another name.
+  template <class Make>
+  static e::Result<TempFile> MakeAt(const File& dir, const std::filesystem::path& shown, std::string_view prefix,
+                                    Make make);
   void Remove();
 
   File fd_;

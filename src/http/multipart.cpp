@@ -191,7 +191,8 @@ void MultipartParser::AppendToPart(std::string_view bytes) {
 }
 
 void MultipartParser::AppendToFile(std::string_view bytes) {
-  if (!file_.spooled() && memory_used_ + bytes.size() > limits_.memory) {
+  if (!file_.spooled() &&
+      (memory_used_ + bytes.size() > limits_.memory || file_.data.size() + bytes.size() > limits_.file_memory)) {
     auto spool = file::TempFile::Create(limits_.spool_dir, "upload-");
     if (!spool) return (void)Fail(spool.error().message);
     if (auto st = spool->Write(file_.data)) return (void)Fail(st->message);

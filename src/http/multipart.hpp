@@ -1,7 +1,8 @@
 #pragma once
 // A streaming parser of multipart/form-data bodies. It is fed the body piece by piece as it
 // arrives; fields and file parts stay in memory up to a shared budget, and a file part that no
-// longer fits goes whole to a temporary file. The temporary files go with the parser.
+// longer fits, or grows past its own in-memory size, goes whole to a temporary file. The temporary
+// files go with the parser.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,9 +19,10 @@
 namespace http {
 
 struct MultipartLimits {
-  std::uint64_t memory = 32ull << 20;  // bytes of fields and files kept in memory
-  std::size_t part_header = 64 << 10;  // bytes of one part's header block
-  std::filesystem::path spool_dir;     // "": the system's temporary folder
+  std::uint64_t memory = 32ull << 20;   // bytes of fields and files kept in memory
+  std::size_t part_header = 64 << 10;   // bytes of one part's header block
+  std::filesystem::path spool_dir;      // "": the system's temporary folder
+  std::uint64_t file_memory = 1 << 20;  // bytes of one file part kept in memory
 };
 
 // The boundary of a multipart/form-data Content-Type, nullopt for any other type.

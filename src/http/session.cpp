@@ -25,6 +25,8 @@ namespace net = boost::asio;
 
 constexpr std::size_t kDrainBuffer = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
+// A read asks for as much as the buffer has room for: a long body is read in pieces this large.
+constexpr std::size_t kBodyReadRoom = 64 * 1024;
 constexpr std::chrono::seconds kLinger{3};       // how long a closing connection drains what the client still sends
 constexpr std::size_t kInlineBody = 64 * 1024;   // larger bodies are decoded on a worker, whatever the route
 constexpr std::size_t kDroppedBody = 64 * 1024;  // an unread body up to this is dropped and the connection kept
@@ -170,6 +172,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void ReadBody() {
+    auto length = parser_->content_length();
+    if (buffer_.capacity() < kBodyReadRoom && (!length || *length > buffer_.capacity() - buffer_.size()))
+      buffer_.reserve(kBodyReadRoom);
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
   }

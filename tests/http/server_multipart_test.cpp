@@ -165,6 +165,25 @@ TEST(MultipartParser, FilesBeyondTheMemoryBudgetGoWholeToTemporaryFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// A file part larger than its own in-memory size is spooled even when the shared budget has room.
+TEST(MultipartParser, FilesBeyondTheirOwnMemorySizeAreSpooled) {
+  auto dir = std::filesystem::temp_directory_path() / ("multipart-file-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string body = FilePart("a", "a.txt", "12345678") + FilePart("b", "b.txt", "123456789") + "--xYzZY-42--";
+  {
+    MultipartParser parser(kBoundary,
+                           MultipartLimits{.memory = 1024, .part_header = 1024, .spool_dir = dir, .file_memory = 8});
+    Parsed p = ParseInPieces(parser, {body});
+    ASSERT_FALSE(p.error) << p.error->message;
+    ASSERT_EQ(p.files.size(), 2u);
+    EXPECT_FALSE(p.files[0].spooled());
+    EXPECT_TRUE(p.files[1].spooled());
+    EXPECT_EQ(p.files[1].read(), "123456789");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(MultipartParser, FieldsBeyondTheMemoryBudgetFailAndDropTheSpoolFiles) {
   auto dir = std::filesystem::temp_directory_path() / ("multipart-fields-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file/temp_file.hpp"
 #include "logging/log_fixture.hpp"
 #include "util/filestore/folder.hpp"
 #include "util/filestore/names.hpp"
@@ -209,6 +210,34 @@ TEST_F(FilestoreFolder, OpensAndMakesOneLevelAndNeverFollowsLinks) {
   EXPECT_EQ(names, (std::vector<std::string>{"5d41402abc4b2a76b9719d911017c592.TXT", "s.txt"}));
   EXPECT_EQ(made->RemoveFile(stored->name), std::nullopt);
   EXPECT_FALSE(fs::exists(Root() / "uploads/pics" / stored->name));
+}
+
+// A spooled upload is linked in when it lies on the store's file system and copied when it does
+// not; either way the stored file keeps its bytes, its digest and mode 0644 once the spool goes.
+TEST_F(FilestoreFolder, SpooledContentIsLinkedOrCopiedIn) {
+  auto store = util::filestore::Folder::Open(Root() / "uploads/", "", true);
+  ASSERT_TRUE(store) << store.error().message;
+  std::vector<fs::path> spool_dirs{Root()};
+  if (fs::is_directory("/dev/shm")) spool_dirs.push_back("/dev/shm");  // often another file system
+  for (const auto& spool_dir : spool_dirs) {
+    SCOPED_TRACE(spool_dir.string());
+    std::string name;
+    {
+      auto spool = file::TempFile::Create(spool_dir, "spool-");
+      ASSERT_TRUE(spool) << spool.error().message;
+      ASSERT_EQ(spool->Write("hello"), std::nullopt);
+      spool->Close();
+      auto stored = util::filestore::StoreByDigest(*store, {{}, spool->path()}, ".txt");
+      ASSERT_TRUE(stored) << stored.error().message;
+      name = stored->name;
+    }
+    EXPECT_EQ(name, "5d41402abc4b2a76b9719d911017c592.txt");
+    EXPECT_EQ(Read(Root() / "uploads" / name), "hello");
+    EXPECT_EQ(fs::status(Root() / "uploads" / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root() / "uploads"), fs::directory_iterator()), 1);
+    ASSERT_EQ(store->RemoveFile(name), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ e::Result<Folder> Folder::Open(const std::filesystem::path& root, std::string_vi
 
 e::Result<file::TempFile> Folder::NewFile() const { return file::TempFile::CreateAt(fd_, path_, ".upload-"); }
 
+e::Result<file::TempFile> Folder::LinkFile(const std::filesystem::path& source) const {
+  return file::TempFile::LinkAt(fd_, path_, ".upload-", source);
+}
+
 file::File Folder::OpenFile(std::string_view name) const {
   if (!IsPlainSegment(name, false)) return file::File();
   file::File file = http::OpenFileBeneath(fd_.fd(), name);

@@ -29,6 +29,8 @@ class Folder {
 
   // A new temporary file in the folder; TempFile::RenameTo puts it in place.
   e::Result<file::TempFile> NewFile() const;
+  // The same, as a hard link to `source`; an error when it lies on another file system.
+  e::Result<file::TempFile> LinkFile(const std::filesystem::path& source) const;
   // The regular file `name` open for reading; a closed File when it is missing, a link or no file.
   file::File OpenFile(std::string_view name) const;
   // Removes the regular file `name`; a link, a folder or a missing name is an error.

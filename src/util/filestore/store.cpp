@@ -39,9 +39,21 @@ class Md5 {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
 };
 
-// Copies the content into a new temporary file of the folder; `seen` gets every piece too.
+// Puts the content into a new temporary file of the folder; `seen` gets every piece too. A spooled
+// content on the folder's file system is linked in rather than copied.
 e::Result<file::TempFile> CopyIn(const Folder& folder, const Content& content,
                                  const std::function<void(std::string_view)>& seen) {
+  if (!content.spool.empty()) {
+    if (auto linked = folder.LinkFile(content.spool)) {
+      if (!seen) return linked;
+      if (auto st = ReadContent(content, [&](std::string_view piece) -> e::Status {
+            seen(piece);
+            return std::nullopt;
+          }))
+        return *st;
+      return linked;
+    }
+  }
   auto temp = folder.NewFile();
   if (!temp) return temp.error();
   auto st = ReadContent(content, [&](std::string_view piece) -> e::Status {
