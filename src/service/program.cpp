@@ -37,7 +37,9 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
-  auto router = std::make_shared<const http::Router>(routers::InitRouter());
+  if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
+  auto router = std::make_shared<const http::Router>(routers::InitRouter(serial_));
+  if (serial_) serial_->Start();
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));
 }

@@ -1,5 +1,8 @@
 #pragma once
 // The service object: its start and stop handlers and the service body.
+#include <memory>
+
+#include "comm/serial_loop.hpp"
 #include "e/result.hpp"
 
 namespace service {
@@ -12,6 +15,10 @@ class program {
   e::Status Stop();
   // The service body: builds the router and serves by [server] Https until its own listener ends.
   void run();
+
+ private:
+  // The serial loop when a port is configured; it serves for as long as the program lives.
+  std::shared_ptr<comm::SerialLoop> serial_;
 };
 
 }  // namespace service
