@@ -20,6 +20,7 @@ void ProcessHttp(http::Context& c, const AskReader& ask);
 void ProcessHttpCPS(http::Context& c, const AskReader& ask);
 
 // The path parameters as integers, in order; none when one is not an integer.
-std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c, std::initializer_list<const char*> names);
+std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c,
+                                                       std::initializer_list<const char*> names);
 
 }  // namespace api

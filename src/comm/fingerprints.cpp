@@ -8,7 +8,8 @@
 namespace comm {
 namespace {
 
-const std::string kSavePosition = "INSERT INTO `cps_m` (`barid`, `x`, `y`) VALUES (?, ?, ?) ON DUPLICATE KEY UPDATE barid = ?";
+const std::string kSavePosition =
+    "INSERT INTO `cps_m` (`barid`, `x`, `y`) VALUES (?, ?, ?) ON DUPLICATE KEY UPDATE barid = ?";
 const std::string kSaveFingerprint =
     "INSERT INTO `cps_d`(`pid`,`beaconid`,`rssi`) SELECT (SELECT `id` FROM `cps_m` WHERE `x`=? AND `y`=?),?,?  ON "
     "DUPLICATE KEY UPDATE rssi = ?";

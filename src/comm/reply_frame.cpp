@@ -33,8 +33,7 @@ e::Result<ReplyFrame> ReadReplyFrame(std::string_view hex) {
   auto bytes = Bytes(hex);
   if (!bytes) return bytes.error();
   const auto& b = *bytes;
-  if (b.size() < 4 || b[0] != 0x55 || b[1] != 0xAA || b.size() != std::size_t{b[2]} + 4u)
-    return e::Error{"回复帧无效"};
+  if (b.size() < 4 || b[0] != 0x55 || b[1] != 0xAA || b.size() != std::size_t{b[2]} + 4u) return e::Error{"回复帧无效"};
   const unsigned length = b[2];
   if (length < 5) return e::Error{"回复帧太短: 长度字节 " + std::to_string(length)};
   ReplyFrame frame;

@@ -12,12 +12,13 @@
 namespace comm {
 
 // The loop's task: the open port, the exchange in progress and the framer.
-class SerialLoop::Run {
+class SerialLoop::Loop {
  public:
-  Run(const setting::SerialOptions& options, const LoopTimings& timings, HandOver& hand_over)
+  Loop(const setting::SerialOptions& options, const LoopTimings& timings, HandOver& hand_over)
       : options_(options), timings_(timings), hand_over_(hand_over) {}
 
-  void operator()() {
+  // Runs until the loop is stopped.
+  void OpenComm() {
     while (OpenPort()) {
       if (!exchange_) exchange_ = hand_over_.Take();
       if (!exchange_) return;
@@ -95,7 +96,8 @@ SerialLoop::~SerialLoop() {
 }
 
 void SerialLoop::Start() {
-  if (!thread_.joinable()) thread_ = std::thread(Run(options_, timings_, hand_over_));
+  if (!thread_.joinable())
+    thread_ = std::thread([loop = Loop(options_, timings_, hand_over_)]() mutable { loop.OpenComm(); });
 }
 
 std::optional<std::string> SerialLoop::Ask(std::int64_t id) { return hand_over_.Offer(id, timings_.give_up); }

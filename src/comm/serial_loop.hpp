@@ -33,14 +33,14 @@ class SerialLoop {
   SerialLoop(const SerialLoop&) = delete;
   SerialLoop& operator=(const SerialLoop&) = delete;
 
-  // Starts the loop's task (once).
+  // Starts the loop's task, OpenComm (once).
   void Start();
   // One exchange for the id: the reply frame as lower-case hexadecimal text, or none once the
   // handler's wait ran out (at once when too many are waiting).
   std::optional<std::string> Ask(std::int64_t id);
 
  private:
-  class Run;
+  class Loop;
   const setting::SerialOptions options_;
   const LoopTimings timings_;
   HandOver hand_over_;

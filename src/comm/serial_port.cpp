@@ -23,11 +23,11 @@ e::Error SystemError(const std::string& what) { return e::Error{what + ": " + st
 // The standard speed constant for the rate, B0 when the table has none.
 speed_t StandardSpeed(std::uint32_t rate) {
   static constexpr std::pair<std::uint32_t, speed_t> kTable[] = {
-      {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-      {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-      {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-      {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-      {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+      {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+      {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+      {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
       {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
   for (const auto& [r, speed] : kTable)
     if (r == rate) return speed;
@@ -36,10 +36,14 @@ speed_t StandardSpeed(std::uint32_t rate) {
 
 tcflag_t CharacterSize(unsigned bits) {
   switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
@@ -107,7 +111,8 @@ e::Status SerialPort::Write(std::span<const std::uint8_t> bytes, std::chrono::mi
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return SystemError("write");
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return e::Error{"write: the port took no bytes in time"};
     pollfd p{fd(), POLLOUT, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return SystemError("poll");

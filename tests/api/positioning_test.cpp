@@ -19,12 +19,13 @@ using namespace std::chrono_literals;
 class Positioning : public restful_test::DbTest {
  protected:
   void SetUp() override {
-    Open({"CREATE TABLE cps_m (id INT AUTO_INCREMENT PRIMARY KEY, barid INT NOT NULL, x INT NOT NULL,"
-          " y INT NOT NULL, UNIQUE KEY uk_xy (x, y))",
-          "CREATE TABLE cps_d (pid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-          " UNIQUE KEY uk (pid, beaconid))",
-          "CREATE TABLE cps_point (tagid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-          " UNIQUE KEY uk (tagid, beaconid))"});
+    Open(
+        {"CREATE TABLE cps_m (id INT AUTO_INCREMENT PRIMARY KEY, barid INT NOT NULL, x INT NOT NULL,"
+         " y INT NOT NULL, UNIQUE KEY uk_xy (x, y))",
+         "CREATE TABLE cps_d (pid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
+         " UNIQUE KEY uk (pid, beaconid))",
+         "CREATE TABLE cps_point (tagid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
+         " UNIQUE KEY uk (tagid, beaconid))"});
   }
 
   // The answer of a handler for the path, the reader answering `frame` (none: silent).
@@ -55,17 +56,35 @@ TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
     std::optional<std::string> frame;
     const char* body;
   } cases[] = {
-      {"stored", api::ProcessHttp, {{"id", "7"}, {"x", "3"}, {"y", "4"}}, one_pair,
+      {"stored",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       one_pair,
        R"({"code":200,"data":"成功保存","msg":"ok"})"},
-      {"no pair", api::ProcessHttp, {{"id", "7"}, {"x", "3"}, {"y", "4"}}, no_pair,
+      {"no pair",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       no_pair,
        R"({"code":200,"data":"没有收到数据","msg":"ok"})"},
-      {"time-out", api::ProcessHttp, {{"id", "7"}, {"x", "3"}, {"y", "4"}}, std::nullopt,
+      {"time-out",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       std::nullopt,
        R"({"code":200,"data":"超时","msg":"fail"})"},
-      {"located", api::ProcessHttpCPS, {{"id", "7"}, {"limit", "1"}}, one_pair,
+      {"located",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       one_pair,
        R"({"code":200,"data":{"code":0,"list":[{"X":"3.0000","Y":"4.0000"}],"message":"ok","pageSize":0,"total":1},"msg":"ok"})"},
-      {"cps time-out", api::ProcessHttpCPS, {{"id", "7"}, {"limit", "1"}}, std::nullopt,
+      {"cps time-out",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       std::nullopt,
        R"({"code":200,"data":"超时","msg":"fail"})"},
-      {"refused frame", api::ProcessHttpCPS, {{"id", "7"}, {"limit", "1"}}, std::string("55aa0300000000"),
+      {"refused frame",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       std::string("55aa0300000000"),
        R"({"code":200,"data":"回复帧太短: 长度字节 3","msg":"fail"})"},
   };
   for (const auto& c : cases) {
@@ -75,9 +94,10 @@ TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
 }
 
 TEST_F(Positioning, RefusesPathValuesThatAreNoIntegersWithoutAsking) {
-  for (const auto& params : std::vector<std::map<std::string, std::string>>{
-           {{"id", "a"}, {"x", "3"}, {"y", "4"}}, {{"id", "1"}, {"x", "3.5"}, {"y", "4"}},
-           {{"id", "1"}, {"x", "3"}, {"y", "99999999999999999999"}}}) {
+  for (const auto& params :
+       std::vector<std::map<std::string, std::string>>{{{"id", "a"}, {"x", "3"}, {"y", "4"}},
+                                                       {{"id", "1"}, {"x", "3.5"}, {"y", "4"}},
+                                                       {{"id", "1"}, {"x", "3"}, {"y", "99999999999999999999"}}}) {
     auto body = Answer(api::ProcessHttp, "/x", params, std::string("55aa"));
     EXPECT_EQ(body, R"({"code":200,"data":"id, x and y must be integers","msg":"请求参数错误"})");
     EXPECT_TRUE(asked_.empty());

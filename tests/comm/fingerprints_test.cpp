@@ -96,7 +96,7 @@ TEST_F(Fingerprints, AFailedPairLeavesNoPositionBehind) {
 TEST_F(Fingerprints, LocatesFromTheClosestPositions) {
   ASSERT_TRUE(comm::saveData(Frame(0, {{1, 50}, {2, 60}}), 10, 20).ok());  // A
   ASSERT_TRUE(comm::saveData(Frame(0, {{1, 70}}), 30, 20).ok());           // B
-  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});              // A scores 3, B 18
+  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});             // A scores 3, B 18
   const struct {
     std::int64_t limit;
     const char* list;

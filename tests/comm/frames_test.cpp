@@ -1,11 +1,12 @@
 // The request frame and the reply framer.
+#include "comm/frames.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "comm/framer.hpp"
-#include "comm/frames.hpp"
 
 namespace {
 
@@ -16,9 +17,8 @@ TEST(RequestFrame, CarriesTheLow24BitsOfTheIdAndItsCheckByte) {
     std::int64_t id;
     const char* bytes;
   } cases[] = {
-      {0, "55aa060103010000000a"},         {10, "55aa060103010a000014"},
-      {300, "55aa060103012c010037"},       {70000, "55aa060103017011018c"},
-      {16777217, "55aa060103010100000b"},  {-1, "55aa06010301ffffff07"},
+      {0, "55aa060103010000000a"},        {10, "55aa060103010a000014"},       {300, "55aa060103012c010037"},
+      {70000, "55aa060103017011018c"},    {16777217, "55aa060103010100000b"}, {-1, "55aa06010301ffffff07"},
       {0xFFFFFF, "55aa06010301ffffff07"},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> Pty::Read(std::size_t n, std::chrono::milliseconds wai
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::vector<std::uint8_t> bytes;
   while (bytes.size() < n) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{master_.fd(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

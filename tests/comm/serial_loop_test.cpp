@@ -1,8 +1,8 @@
 // The serial loop against a pseudo-terminal playing the beacon reader.
 #include "comm/serial_loop.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,8 +29,9 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) { return comm::HexText(b
 class SerialLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("serial_" + std::to_string(::getpid()) + "_" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        std::filesystem::path(::testing::TempDir()) / ("serial_" + std::to_string(::getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     options_.PortName = (dir_ / "port").string();
     options_.BaudRate = 115200;
