@@ -29,7 +29,7 @@ void PrintRoute(const std::string& method, const std::string& path, std::size_t 
 
 }  // namespace
 
-http::Router InitRouter() {
+http::Router InitRouter(std::shared_ptr<comm::SerialLoop> serial) {
   const auto& server = setting::ServerSetting;
   http::Router router;
   UseGlobalChain(router);
@@ -38,7 +38,7 @@ http::Router InitRouter() {
   auto root = router.Root();
   AddStaticMounts(root, std::filesystem::path(setting::CurrentPath));
   AddRootRoutes(root);
-  if (!setting::CommSetting.PortName.empty()) AddSerialRoutes(root);
+  if (!setting::CommSetting.PortName.empty() && serial) AddSerialRoutes(root, std::move(serial));
 
   auto manage_api = router.Group("/manage/api");
   AddManageApiRoutes(manage_api);

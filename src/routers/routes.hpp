@@ -2,7 +2,9 @@
 // The route table, one function per route group; InitRouter calls each once, in table order.
 // Each adds the rows of its group whose handlers exist.
 #include <filesystem>
+#include <memory>
 
+#include "comm/serial_loop.hpp"
 #include "http/router.hpp"
 
 namespace routers {
@@ -11,8 +13,9 @@ namespace routers {
 void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base);
 // Rows without a group: POST /auth, GET /swagger/*any, POST /getopenid/:code.
 void AddRootRoutes(http::RouterGroup& root);
-// GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit; only when a serial port is configured.
-void AddSerialRoutes(http::RouterGroup& root);
+// GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit, exchanging through the serial loop; only
+// when a serial port is configured.
+void AddSerialRoutes(http::RouterGroup& root, std::shared_ptr<comm::SerialLoop> serial);
 void AddManageApiRoutes(http::RouterGroup& manage_api);  // "/manage/api"
 void AddAuthdataRoutes(http::RouterGroup& authdata);     // "/authdata", behind the token middleware
 void AddDataRoutes(http::RouterGroup& data);             // "/data", only in no-auth mode

@@ -41,7 +41,9 @@ void program::run() {
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
-  auto router = std::make_shared<const http::Router>(routers::InitRouter());
+  if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
+  auto router = std::make_shared<const http::Router>(routers::InitRouter(serial_));
+  if (serial_) serial_->Start();
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));
 }

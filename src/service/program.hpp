@@ -2,6 +2,7 @@
 // The service object: its start and stop handlers and the service body.
 #include <memory>
 
+#include "comm/serial_loop.hpp"
 #include "e/result.hpp"
 
 namespace inventory {
@@ -22,6 +23,8 @@ class program {
 
  private:
   std::shared_ptr<inventory::CronServer> inventory_timer_;  // lives to the end of the process
+  // The serial loop when a port is configured; it serves for as long as the program lives.
+  std::shared_ptr<comm::SerialLoop> serial_;
 };
 
 }  // namespace service

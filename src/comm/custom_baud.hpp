@@ -1,0 +1,10 @@
+#pragma once
+// Line speeds beyond the standard table, through the Linux termios2 call.
+#include <cstdint>
+
+namespace comm {
+
+// Sets both speeds of the open terminal to the rate; false with errno set when refused.
+bool SetCustomBaud(int fd, std::uint32_t rate);
+
+}  // namespace comm
