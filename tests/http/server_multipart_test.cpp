@@ -79,14 +79,27 @@ std::vector<Case> WellFormedCases() {
   };
 }
 
-// The body read whole, cut in two at every offset and byte by byte: each reading gives `expected`.
+// Where a body is cut in two: every offset of a short body; of a long one, every offset near its
+// ends and around the part-header limit, and every 61st elsewhere (each cut reads the whole body).
+std::vector<std::size_t> Cuts(std::size_t size) {
+  constexpr std::size_t kNear = 256, kStride = 61, kHeaderLimit = 64 << 10;
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut <= size; ++cut) {
+    bool near_end = cut <= kNear || cut + kNear >= size;
+    bool near_limit = cut + kNear >= kHeaderLimit && cut <= kHeaderLimit + kNear;
+    if (size <= 4 * kNear || near_end || near_limit || cut % kStride == 0) cuts.push_back(cut);
+  }
+  return cuts;
+}
+
+// The body read whole, cut in two (see Cuts) and byte by byte: each reading gives `expected`.
 void ExpectAtEveryCut(const Case& c, const MultipartLimits& limits = {}) {
   SCOPED_TRACE(c.name);
   {
     MultipartParser whole(kBoundary, limits);
     EXPECT_EQ(Summary(ParseInPieces(whole, {c.body})), c.expected);
   }
-  for (std::size_t cut = 0; cut <= c.body.size(); ++cut) {
+  for (std::size_t cut : Cuts(c.body.size())) {
     MultipartParser parser(kBoundary, limits);
     std::string_view body(c.body);
     ASSERT_EQ(Summary(ParseInPieces(parser, {body.substr(0, cut), body.substr(cut)})), c.expected) << "cut at " << cut;
