@@ -135,12 +135,14 @@ bool MultipartParser::ReadDelimiterEnd() {
 bool MultipartParser::ReadHeaders() {
   std::string_view rest = Rest();
   if (rest.size() >= 2 && rest[1] != '\n') return Fail("multipart: malformed boundary line");
-  std::size_t end = rest.find("\r\n\r\n");
+  std::size_t end = rest.find("\r\n\r\n", header_scanned_);
   if (end == std::string_view::npos) {
     // The last three bytes may begin the blank line: the block is too large only beyond them.
     if (rest.size() > limits_.part_header + 3) return Fail("multipart: part header too large");
+    header_scanned_ = rest.size() > 3 ? rest.size() - 3 : 0;  // the next piece is searched from here
     return false;
   }
+  header_scanned_ = 0;
   if (end > limits_.part_header) return Fail("multipart: part header too large");
   StartPart(rest.substr(2, end));
   pos_ += end + 4;

@@ -74,6 +74,7 @@ class MultipartParser {
   std::string value_;
   FormFile file_;
   std::uint64_t memory_used_ = 0;
+  std::size_t header_scanned_ = 0;  // bytes of the header block searched for its end so far
 
   std::multimap<std::string, std::string> fields_;
   std::vector<FormFile> files_;
