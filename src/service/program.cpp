@@ -3,7 +3,6 @@
 #include <memory>
 #include <thread>
 
-#include "util/inventory/cron_server.hpp"
 #include "logging/console.hpp"
 #include "mdns/responder.hpp"
 #include "restful/sqlinit.hpp"
@@ -12,6 +11,7 @@
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
+#include "util/inventory/cron_server.hpp"
 #include "util/token/token.hpp"
 
 namespace service {

@@ -1,8 +1,8 @@
 #include "util/inventory/cron_server.hpp"
 
-#include "util/inventory/snapshot.hpp"
 #include "logging/console.hpp"
 #include "logging/log.hpp"
+#include "util/inventory/snapshot.hpp"
 
 namespace inventory {
 

@@ -3,9 +3,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "util/inventory/snapshot.hpp"
 #include "logging/console.hpp"
 #include "logging/log.hpp"
+#include "util/inventory/snapshot.hpp"
 
 namespace inventory {
 namespace {

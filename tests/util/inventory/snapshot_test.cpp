@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "util/inventory/cron_server.hpp"
 #include "restful/test_schema.hpp"
 #include "support/testdb.hpp"
+#include "util/inventory/cron_server.hpp"
 
 namespace {
 
