@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -49,6 +50,14 @@ void TempFile::Remove() {
 
 e::Status TempFile::Write(std::string_view bytes) {
   if (!fd_.write(bytes)) return e::Error{"writing " + path_.string() + ": " + std::strerror(errno)};
+  return std::nullopt;
+}
+
+e::Status TempFile::RenameTo(const std::filesystem::path& target) {
+  Close();
+  if (::rename(path_.c_str(), target.c_str()) != 0)
+    return e::Error{"renaming " + path_.string() + " to " + target.string() + ": " + std::strerror(errno)};
+  path_.clear();
   return std::nullopt;
 }
 

@@ -27,6 +27,9 @@ class TempFile {
   e::Status Write(std::string_view bytes);
   // Closes the descriptor; the file stays until the object goes.
   void Close() { fd_ = File(); }
+  // Closes the file and renames it to `target` (replacing a file there), after which it is no
+  // longer removed; an error leaves the temporary file to be removed as usual.
+  e::Status RenameTo(const std::filesystem::path& target);
   const std::filesystem::path& path() const { return path_; }
   // The file's size in bytes (0 when it cannot be read).
   std::uint64_t size() const;

@@ -1,5 +1,6 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
+#include "api/download_mail_report.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -14,6 +15,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/PostDataByName", api::PostDataByName);
   authdata.POST("/PostDataByNames", api::PostDataByNames);
   authdata.POST("/GetAccount", api::GetAccount);
+  authdata.POST("/downloadmailreport", api::DownloadMailReport);
 }
 
 }  // namespace routers
