@@ -41,8 +41,8 @@ void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 
 void DownloadMailReport(http::Context& c) {
   const auto body = restful::ParseBody(c.body);
-  const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"),
-                          restful::Text(body, "pastureName"), restful::Text(body, "pastureId")};
+  const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"), restful::Text(body, "pastureName"),
+                          restful::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
   const auto path = Build(r);
   if (!path || !http::SendFile(c, *path)) NotFound(c);

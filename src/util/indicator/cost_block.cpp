@@ -11,8 +11,8 @@
 namespace util::indicator {
 
 const char* const kCostItemLabels[kCostItems] = {
-    "维修费（万元）", "电费（万元）", "燃动费（万元）", "水费（万元）",
-    "设备指标（万元）", "电量（度）", "用水量（吨）", "柴油用量（L）",
+    "维修费（万元）",   "电费（万元）", "燃动费（万元）", "水费（万元）",
+    "设备指标（万元）", "电量（度）",   "用水量（吨）",   "柴油用量（L）",
 };
 
 namespace {
@@ -81,8 +81,7 @@ std::optional<models::ResultSet> RunIndicator(models::Engine& engine, const e::R
   return std::move(rows).value();
 }
 
-void WriteYearRows(Sheet& sheet, const BlockUse& use, const std::optional<models::ResultSet>& rows,
-                   std::uint32_t top) {
+void WriteYearRows(Sheet& sheet, const BlockUse& use, const std::optional<models::ResultSet>& rows, std::uint32_t top) {
   std::array<std::optional<std::vector<CellValue>>, kCostItems> year;
   if (rows) {
     const Columns cols(*rows);
@@ -121,7 +120,8 @@ void WriteMonthRows(Sheet& sheet, const BlockUse& use, const std::optional<model
       for (std::size_t f = 0; f < kMonthFields.size(); ++f) months[*item][start + f] = cols.value(row, kMonthFields[f]);
     }
   }
-  for (int k = 0; k < kCostItems; ++k) sheet.SetRow(top + static_cast<std::uint32_t>(k), MonthColumn(use.layout), months[k]);
+  for (int k = 0; k < kCostItems; ++k)
+    sheet.SetRow(top + static_cast<std::uint32_t>(k), MonthColumn(use.layout), months[k]);
 }
 
 }  // namespace
@@ -138,14 +138,17 @@ void WriteBlock(models::Engine& engine, Sheet& sheet, const BlockUse& use, std::
 
 void GetMailDataByPasture(models::Engine& engine, Sheet& sheet, const std::string& pasture_name,
                           const std::string& date, const models::Arg& pasture_id, std::uint32_t first_row) {
-  BlockUse use{"getMailReportMY", "getMailReportMM", Layout::kGroup, pasture_name,
-               {{"month", date}, {"pastureId", pasture_id}}};
+  BlockUse use{
+      "getMailReportMY", "getMailReportMM", Layout::kGroup, pasture_name, {{"month", date}, {"pastureId", pasture_id}}};
   WriteBlock(engine, sheet, use, first_row);
 }
 
 void GetMailDataByDept(models::Engine& engine, Sheet& sheet, const std::string& dept_name, const std::string& date,
                        const models::Arg& dept_id, const models::Arg& pasture_id, std::uint32_t first_row) {
-  BlockUse use{"getMailReportBY", "getMailReportBM", Layout::kPasture, dept_name,
+  BlockUse use{"getMailReportBY",
+               "getMailReportBM",
+               Layout::kPasture,
+               dept_name,
                {{"month", date}, {"pastureId", pasture_id}, {"departmentId", dept_id}}};
   use.month_one_without_num = true;
   WriteBlock(engine, sheet, use, first_row);

@@ -8,8 +8,8 @@
 #include "util/indicator/book.hpp"
 #include "util/indicator/cost_block.hpp"
 #include "util/indicator/day.hpp"
-#include "util/indicator/paths.hpp"
 #include "util/indicator/pasture_sheet.hpp"
+#include "util/indicator/paths.hpp"
 #include "util/indicator/save.hpp"
 #include "util/indicator/sheet_head.hpp"
 

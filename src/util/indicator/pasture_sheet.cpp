@@ -47,7 +47,10 @@ void WritePastureSheet(models::Engine& engine, Book& book, const std::string& pa
   Sheet& sheet = book.AddSheet(pasture_name);
   WriteSheetHead(sheet, Layout::kPasture, year);
   const std::uint32_t row = WriteDepartments(engine, sheet, pasture_id, day);
-  BlockUse total{"getMailReportMY", "getMailReportMM", Layout::kPasture, pasture_name,
+  BlockUse total{"getMailReportMY",
+                 "getMailReportMM",
+                 Layout::kPasture,
+                 pasture_name,
                  {{"month", day}, {"pastureId", pasture_id}}};
   WriteBlock(engine, sheet, total, row);
   sheet.Centre({0, kCentredRows - 1, 0, kCentredColumns - 1});

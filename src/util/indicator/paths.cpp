@@ -10,7 +10,7 @@
 namespace util::indicator {
 
 e::Result<bool> PathExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT) return false;
   return e::Error{"stat " + path + ": " + std::strerror(errno)};

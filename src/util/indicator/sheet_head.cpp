@@ -6,10 +6,19 @@
 namespace util::indicator {
 namespace {
 
-const std::vector<std::string> kGroupTitles = {
-    "牧场",       "成本项目",   "预算",         "内控",           "迄今内控",           "迄今实际", "实际节约",
-    "迄今达成率", "年度达成率", "迄今饲养头日", "迄今产量（公斤）", "迄今实际单头牛成本",
-    "迄今实际公斤奶成本（元/公斤）"};
+const std::vector<std::string> kGroupTitles = {"牧场",
+                                               "成本项目",
+                                               "预算",
+                                               "内控",
+                                               "迄今内控",
+                                               "迄今实际",
+                                               "实际节约",
+                                               "迄今达成率",
+                                               "年度达成率",
+                                               "迄今饲养头日",
+                                               "迄今产量（公斤）",
+                                               "迄今实际单头牛成本",
+                                               "迄今实际公斤奶成本（元/公斤）"};
 const std::vector<std::string> kPastureTitles = {"部门",     "成本项目", "预算",       "内控",      "迄今内控",
                                                  "迄今实际", "实际节约", "迄今达成率", "年度达成率"};
 const std::vector<std::string> kMonthTitles = {"预算",     "内控",       "迄今内控",  "迄今实际",

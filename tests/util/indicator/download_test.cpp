@@ -52,7 +52,8 @@ TEST_F(DownloadTest, ServesTheBuiltWorkbookOfEachKind) {
   EXPECT_EQ(ReadBookXml(group_file).names, std::vector<std::string>{"集团设备指标"});
 
   // A pasture id sent as a number reaches the statements as its digits.
-  auto pasture = Download(R"({"name":"DownloadMailReportMC","date":"2021-06-30","pastureName":"南山牧场","pastureId":1})");
+  auto pasture =
+      Download(R"({"name":"DownloadMailReportMC","date":"2021-06-30","pastureName":"南山牧场","pastureId":1})");
   EXPECT_EQ(pasture.response.status, 200);
   const auto book = ReadBookXml(Served(pasture));
   EXPECT_EQ(book.names, std::vector<std::string>{"南山牧场"});
@@ -61,8 +62,12 @@ TEST_F(DownloadTest, ServesTheBuiltWorkbookOfEachKind) {
 
 TEST_F(DownloadTest, AnswersNotFoundWithoutBuilding) {
   for (const char* body : {
-           "", "not json", R"({"date":"2021-06-30"})", R"({"name":"downloadmailreportjy","date":"2021-06-30"})",
-           R"({"name":"sssss"})", R"({"name":"DownloadMailReportJY","date":"2021-6-1"})",
+           "",
+           "not json",
+           R"({"date":"2021-06-30"})",
+           R"({"name":"downloadmailreportjy","date":"2021-06-30"})",
+           R"({"name":"sssss"})",
+           R"({"name":"DownloadMailReportJY","date":"2021-6-1"})",
            R"({"name":"DownloadMailReportJY","date":"2021/06/30"})",
            R"({"name":"DownloadMailReportMC","date":"2021-06-30","pastureName":"../南山牧场","pastureId":"1"})",
            R"({"name":"DownloadMailReportMC","date":"2021-06-30","pastureName":"a\\b","pastureId":"1"})",

@@ -41,7 +41,8 @@ TEST(IndicatorBook, SheetNamesFitAndStayApart) {
   EXPECT_EQ(SheetName(""), "Sheet");
   EXPECT_EQ(SheetName("a/b:c[d]"), "a_b_c_d_");
   EXPECT_EQ(SheetName(std::string(40, 'x')), std::string(31, 'x'));
-  EXPECT_EQ(SheetName(std::string(12, 'x') + std::string("牧场牧场牧场牧场牧场牧场牧场牧场牧场牧场牧场")), std::string(12, 'x') + "牧场牧场牧场牧场牧场牧场牧场牧场牧场牧");
+  EXPECT_EQ(SheetName(std::string(12, 'x') + std::string("牧场牧场牧场牧场牧场牧场牧场牧场牧场牧场牧场")),
+            std::string(12, 'x') + "牧场牧场牧场牧场牧场牧场牧场牧场牧场牧");
 
   util::indicator::Book book;
   book.AddSheet("集团设备指标");
@@ -55,7 +56,8 @@ TEST(IndicatorBook, SheetNamesFitAndStayApart) {
 TEST(IndicatorDay, DayTextsAndYearLabels) {
   using util::indicator::IsDayText;
   EXPECT_TRUE(IsDayText("2021-06-30"));
-  for (const char* bad : {"", "2021", "2021-6-30", "2021/06/30", "2021-06-3x", "2021-06-300"}) EXPECT_FALSE(IsDayText(bad)) << bad;
+  for (const char* bad : {"", "2021", "2021-6-30", "2021/06/30", "2021-06-3x", "2021-06-300"})
+    EXPECT_FALSE(IsDayText(bad)) << bad;
 
   util::FakeClock new_year(indicator_test::LocalTime(2021, 1, 1, 1));
   EXPECT_EQ(util::indicator::DayText(new_year), "2021-01-01");

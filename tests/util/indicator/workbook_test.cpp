@@ -5,6 +5,7 @@
 
 #include "util/indicator/group_workbook.hpp"
 #include "util/indicator/indicator_fixture.hpp"
+#include "util/indicator/mail_report_jobs.hpp"
 #include "util/indicator/pasture_sheet.hpp"
 #include "util/indicator/xlsx_xml.hpp"
 
@@ -66,7 +67,7 @@ TEST_F(IndicatorTest, NightlyGroupSheetPlacesPasturesAndGroupTotal) {
   EXPECT_EQ(At(g, "C11"), "1.5");
   EXPECT_EQ(At(g, "H11"), "6%");
   EXPECT_EQ(At(g, "M11"), "12");
-  EXPECT_EQ(At(g, "C14"), "4");      // the later of two water rows
+  EXPECT_EQ(At(g, "C14"), "4");           // the later of two water rows
   EXPECT_EQ(At(g, "B16"), "电量（度）");  // no year row: the label alone
   EXPECT_EQ(At(g, "C16"), "");
   EXPECT_EQ(Seven(g, 28, 12), "41 42 43 44 45 46 47");  // March electricity in AB to AH, the later row
@@ -163,11 +164,28 @@ TEST_F(IndicatorTest, OnDemandRequestsThatWouldLeaveTheFolderBuildNothing) {
   util::FakeClock clock(LocalTime(2021, 7, 1, 10));
   EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "2021").ok());
   EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "../../etc/x").ok());
-  for (const auto& [name, day] : std::vector<std::pair<std::string, std::string>>{
-           {"南山牧场", ""}, {"南山牧场", "2021-6-30"}, {"../x", "2021-06-30"}, {"a\\b", "2021-06-30"},
-           {std::string("a\0b", 3), "2021-06-30"}, {"a\nb", "2021-06-30"}})
+  for (const auto& [name, day] :
+       std::vector<std::pair<std::string, std::string>>{{"南山牧场", ""},
+                                                        {"南山牧场", "2021-6-30"},
+                                                        {"../x", "2021-06-30"},
+                                                        {"a\\b", "2021-06-30"},
+                                                        {std::string("a\0b", 3), "2021-06-30"},
+                                                        {"a\nb", "2021-06-30"}})
     EXPECT_FALSE(DownloadDataMC(*engine_, clock, root_, name, day, "1").ok()) << name << " " << day;
   EXPECT_FALSE(std::filesystem::exists(root_ / "uploads/Downloadmailreport"));
+}
+
+TEST_F(IndicatorTest, MailReportBuildJobWritesTheFileOfTheClocksDay) {
+  util::FakeClock clock(LocalTime(2021, 3, 4, 1));
+  setting::Server server;
+  server.CronFormula = "30 8 * * *";
+  const util::indicator::MailReportJobs jobs(server, engine_, clock, root_);
+  EXPECT_EQ(jobs.mail_schedule(), "30 8 * * *");
+  jobs.BuildWorkbook();
+  EXPECT_EQ(jobs.TodaysWorkbook(), root_ / "uploads/mailreport/2021-03-04集团设备指标.xlsx");
+  EXPECT_TRUE(std::filesystem::exists(jobs.TodaysWorkbook()));
+  clock.Advance(std::chrono::hours(24));  // the next day's mail finds no file until its build
+  EXPECT_FALSE(std::filesystem::exists(jobs.TodaysWorkbook()));
 }
 
 }  // namespace

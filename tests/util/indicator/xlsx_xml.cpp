@@ -53,7 +53,8 @@ BookXml ReadBookXml(const std::filesystem::path& path) {
   const auto centred = CentredStyles(Parse(Part(zf.get(), "xl/styles.xml")));
   BookXml book;
   auto wb = Parse(Part(zf.get(), "xl/workbook.xml"));
-  for (auto s : wb.child("workbook").child("sheets").children("sheet")) book.names.push_back(s.attribute("name").as_string());
+  for (auto s : wb.child("workbook").child("sheets").children("sheet"))
+    book.names.push_back(s.attribute("name").as_string());
   for (std::size_t i = 0; i < book.names.size(); ++i) {
     auto doc = Parse(Part(zf.get(), "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     SheetXml sheet;
