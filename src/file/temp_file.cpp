@@ -91,8 +91,9 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 e::Status TempFile::RenameTo(std::string_view name, unsigned mode) {
   if (!dir_.is_open()) return e::Error{"rename " + path_.string() + ": not made in an open folder"};
-  if (fd_.is_open() && ::fchmod(fd_.fd(), static_cast<mode_t>(mode)) != 0)
-    return e::Error{"chmod " + path_.string() + ": " + std::strerror(errno)};
+  int changed = fd_.is_open() ? ::fchmod(fd_.fd(), static_cast<mode_t>(mode))
+                              : ::fchmodat(dir_.fd(), name_.c_str(), static_cast<mode_t>(mode), 0);
+  if (changed != 0) return e::Error{"chmod " + path_.string() + ": " + std::strerror(errno)};
   Close();
   std::string target(name);
   if (::renameat(dir_.fd(), name_.c_str(), dir_.fd(), target.c_str()) != 0)

@@ -2,6 +2,7 @@
 #include "api/data_api.hpp"
 #include "api/reportform/reportform.hpp"
 #include "api/store_api.hpp"
+#include "api/download_mail_report.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {
@@ -29,6 +30,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/ExecDataByConfig", api::ExecDataByConfig);
   authdata.POST("/GetReportform", api::GetReportform);
   AddStoreRoutes(authdata, StoreRoutes::kAuthdata);
+  authdata.POST("/downloadmailreport", api::DownloadMailReport);
 }
 
 }  // namespace routers

@@ -1,0 +1,10 @@
+#pragma once
+// POST /authdata/downloadmailreport: builds the requested indicator workbook anew and answers
+// with the file, or 404 when nothing was built.
+#include "http/context.hpp"
+
+namespace api {
+
+void DownloadMailReport(http::Context& c);
+
+}  // namespace api

@@ -1,0 +1,23 @@
+#pragma once
+// The day texts and year labels of the indicator workbooks, in local time.
+#include <string>
+
+#include "util/clock/clock.hpp"
+
+namespace util::indicator {
+
+// The clock's local date, "2021-03-05".
+std::string DayText(const Clock& clock);
+
+// Four digits, "-", two digits, "-", two digits.
+bool IsDayText(const std::string& text);
+
+// The year of the local time 24 hours before now: a build early on 1 January labels the year
+// just ended.
+int NightlyYear(const Clock& clock);
+
+// The label year of a requested day: its own year when it lies after 1 January of the nightly
+// year, else the year before.
+int RequestedYear(const std::string& day, const Clock& clock);
+
+}  // namespace util::indicator

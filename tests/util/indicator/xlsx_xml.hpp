@@ -1,0 +1,26 @@
+#pragma once
+// A saved workbook read back from its zip parts: sheet names in order, and per sheet the cell
+// texts, the merged ranges and which cells carry a centred style.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace indicator_test {
+
+struct SheetXml {
+  std::map<std::string, std::string> cells;  // "B3" -> text or number as written; blank cells ""
+  std::set<std::string> merges;              // "A3:A10"
+  std::set<std::string> centred;             // cells whose style centres both ways
+};
+
+struct BookXml {
+  std::vector<std::string> names;
+  std::vector<SheetXml> sheets;
+};
+
+// Throws when the file is not a readable workbook.
+BookXml ReadBookXml(const std::filesystem::path& path);
+
+}  // namespace indicator_test
