@@ -1,11 +1,7 @@
 -- Standards of the demo installation (equipment per department, class and pasture; money per
 -- part class and pasture) with the two procedures that record them, and the spare-parts store
--- that the monthly inventory snapshot reads. Safe to load again: existing rows are kept.
-CREATE TABLE IF NOT EXISTS `pasture` (
-  `id` INT NOT NULL PRIMARY KEY,
-  `name` VARCHAR(50) NOT NULL COMMENT '牧场'
-) DEFAULT CHARSET = utf8mb4;
-INSERT IGNORE INTO `pasture` VALUES (1, '东区牧场'), (2, '南山牧场');
+-- that the monthly inventory snapshot reads; pastures and departments are those of 04_farms_demo.sql.
+-- Safe to load again: existing rows are kept.
 
 CREATE TABLE IF NOT EXISTS `eqclass` (
   `id` INT NOT NULL PRIMARY KEY,
@@ -38,15 +34,6 @@ CREATE TABLE IF NOT EXISTS `part_standard` (
 ) DEFAULT CHARSET = utf8mb4;
 INSERT IGNORE INTO `part_standard` VALUES (1, 1, 1, 12000.00), (2, 1, 2, 8500.50), (3, 2, 1, 3000.00);
 
-CREATE TABLE IF NOT EXISTS `department` (
-  `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  `pastureId` INT NOT NULL,
-  `name` VARCHAR(50) NOT NULL,
-  `enable` INT NOT NULL DEFAULT 1,
-  `isDel` INT NOT NULL DEFAULT 0,
-  `isPasture` INT NOT NULL DEFAULT 0
-) DEFAULT CHARSET = utf8mb4;
-INSERT IGNORE INTO `department` VALUES (1, 1, '挤奶厅', 1, 0, 0), (2, 1, '饲喂班', 1, 0, 0), (3, 2, '挤奶厅', 1, 0, 0);
 
 DELIMITER //
 CREATE PROCEDURE IF NOT EXISTS add_equipment_standard(IN dept VARCHAR(50), IN use_text VARCHAR(100), IN cls INT,

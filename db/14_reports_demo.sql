@@ -1,24 +1,8 @@
--- The dashboard reports of the demo installation (POST /authdata/GetReportform): the pastures
--- with their map coordinates, a small ledger of costs by pasture, department and kind (repair,
+-- The dashboard reports of the demo installation (POST /authdata/GetReportform), over the
+-- pastures of 04_farms_demo.sql: a small ledger of costs by pasture, department and kind (repair,
 -- upkeep, electricity, water, diesel), dated relative to the day the file is loaded, and the
 -- forty report statements. Each statement takes its arguments in the order its report binds them.
 -- Safe to load again: existing rows and statements are kept as they are.
-CREATE TABLE IF NOT EXISTS `pasture` (
-  `id` INT(10) NOT NULL,
-  `name` VARCHAR(50) NOT NULL COMMENT '牧场; Loravin 为集团',
-  `sort` INT(10) NOT NULL DEFAULT 0,
-  `longitude` VARCHAR(20) DEFAULT NULL,
-  `latitude` VARCHAR(20) DEFAULT NULL,
-  `cows` INT(10) NOT NULL DEFAULT 0 COMMENT '存栏头数',
-  PRIMARY KEY (`id`),
-  UNIQUE KEY `uk_name` (`name`)
-) DEFAULT CHARSET = utf8mb4;
-
-INSERT IGNORE INTO `pasture` (`id`, `name`, `sort`, `longitude`, `latitude`, `cows`) VALUES
-  (1, 'Loravin', 0, NULL, NULL, 0),
-  (2, '东区牧场', 1, '116.41', '39.91', 3200),
-  (3, '西区牧场', 2, '115.85', '40.12', 2100),
-  (4, '南山牧场', 3, '117.20', '39.08', 4500);
 
 CREATE TABLE IF NOT EXISTS `report_fee_demo` (
   `id` INT(10) NOT NULL,

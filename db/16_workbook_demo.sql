@@ -1,20 +1,7 @@
--- Indicator workbooks of the demo installation: two pastures with departments, a figure table
--- and the six indicator statements that the cost-item blocks read
--- (POST /authdata/downloadmailreport, the nightly build). Safe to load again.
-CREATE TABLE IF NOT EXISTS `pasture` (
-  `id` INT NOT NULL PRIMARY KEY,
-  `name` VARCHAR(50) NOT NULL COMMENT '牧场',
-  `isdel` INT NOT NULL DEFAULT 0,
-  `sort` INT NOT NULL DEFAULT 0
-) DEFAULT CHARSET = utf8mb4;
-
-CREATE TABLE IF NOT EXISTS `department` (
-  `id` INT NOT NULL PRIMARY KEY,
-  `name` VARCHAR(50) NOT NULL COMMENT '部门',
-  `pastureId` INT NOT NULL,
-  `isDel` INT NOT NULL DEFAULT 0,
-  `enable` INT NOT NULL DEFAULT 1
-) DEFAULT CHARSET = utf8mb4;
+-- Indicator workbooks of the demo installation: a figure table for two pastures of
+-- 04_farms_demo.sql (南山牧场 and 北湖牧场, with their departments) and the six indicator
+-- statements that the cost-item blocks read (POST /authdata/downloadmailreport, the nightly
+-- build). Safe to load again.
 
 -- One row per entity (pasture, or department when departmentId is not 0), cost item and month
 -- (num '' for the year-to-date row).
@@ -28,16 +15,14 @@ CREATE TABLE IF NOT EXISTS `indicator_demo` (
   `cowNum` DOUBLE, `saleNum` DOUBLE, `cowprice` DOUBLE, `milkprice` DOUBLE
 ) DEFAULT CHARSET = utf8mb4;
 
-INSERT IGNORE INTO `pasture` VALUES (1, '南山牧场', 0, 1), (2, '北湖牧场', 0, 2), (18, '集团', 0, 0);
-INSERT IGNORE INTO `department` VALUES (11, '挤奶厅', 1, 0, 1), (12, '饲喂班', 1, 0, 1), (21, '挤奶厅', 2, 0, 1);
 
 INSERT INTO `indicator_demo`
 SELECT e.p, e.d, i.ftype, m.num,
        ROUND(i.base * e.f, 2), ROUND(i.base * e.f * 0.95, 2), ROUND(i.base * e.f * m.share, 2),
        ROUND(i.base * e.f * m.share * 0.9, 2), ROUND(i.base * e.f * m.share * 0.1, 2), '90%', '45%',
        ROUND(36000 * e.f), ROUND(540000 * e.f), 8.2, 1.1
-FROM (SELECT 1 AS p, 0 AS d, 1.0 AS f UNION ALL SELECT 1, 11, 0.6 UNION ALL SELECT 1, 12, 0.4
-      UNION ALL SELECT 2, 0, 0.7 UNION ALL SELECT 2, 21, 0.7) e
+FROM (SELECT 2 AS p, 0 AS d, 1.0 AS f UNION ALL SELECT 2, 11, 0.6 UNION ALL SELECT 2, 12, 0.4
+      UNION ALL SELECT 4, 0, 0.7 UNION ALL SELECT 4, 21, 0.7) e
 CROSS JOIN (SELECT '维修费（万元）' AS ftype, 120.0 AS base UNION ALL SELECT '电费（万元）', 80
             UNION ALL SELECT '燃动费（万元）', 45 UNION ALL SELECT '水费（万元）', 12
             UNION ALL SELECT '设备指标（万元）', 257 UNION ALL SELECT '电量（度）', 1200000
