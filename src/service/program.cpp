@@ -5,12 +5,15 @@
 
 #include "logging/console.hpp"
 #include "mdns/responder.hpp"
+#include "restful/sqlinit.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
+#include "util/clock/clock.hpp"
 #include "util/token/token.hpp"
+#include "util/wxwork/cron_wxwork.hpp"
 
 namespace service {
 
@@ -26,6 +29,15 @@ e::Status program::Stop() {
 
 namespace {
 
+// The WeChat Work messaging, when WXworkStart is exactly "1": kept for the life of the process.
+void StartWXwork(const setting::Server& server) {
+  if (server.WXworkStart != "1" || !restful::Engine) return;
+  static std::unique_ptr<util::wxwork::CronWXwork> cron;
+  cron = std::make_unique<util::wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
+                                                    util::wxwork::NewClient(server, util::SystemClock()));
+  cron->Start();
+}
+
 void StartDiscovery(const setting::Server& server) {
   std::string name(text::TrimSpace(server.Mdns_servicename));
   if (name.empty()) return;
@@ -37,6 +49,7 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
+  StartWXwork(server);
   auto router = std::make_shared<const http::Router>(routers::InitRouter());
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));
