@@ -1,9 +1,11 @@
 #include "service/program.hpp"
 
+#include <exception>
 #include <memory>
 #include <thread>
 
 #include "logging/console.hpp"
+#include "logging/log.hpp"
 #include "mdns/responder.hpp"
 #include "restful/sqlinit.hpp"
 #include "routers/router.hpp"
@@ -33,9 +35,14 @@ namespace {
 void StartWXwork(const setting::Server& server) {
   if (server.WXworkStart != "1" || !restful::Engine) return;
   static std::unique_ptr<util::wxwork::CronWXwork> cron;
-  cron = std::make_unique<util::wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
-                                                    util::wxwork::NewClient(server, util::SystemClock()));
-  cron->Start();
+  try {
+    cron = std::make_unique<util::wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
+                                                      util::wxwork::NewClient(server, util::SystemClock()));
+    cron->Start();
+  } catch (const std::exception& fault) {
+    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
+    logging::Error("panic recover err ", fault.what());
+  }
 }
 
 void StartDiscovery(const setting::Server& server) {

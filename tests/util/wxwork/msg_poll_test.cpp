@@ -1,7 +1,10 @@
 // GetMsg and SendRun: pending rows of wxworkmsg through the demo's statements to the fake chat
 // server.
+#include "util/wxwork/msg_poll.hpp"
+
 #include <gtest/gtest.h>
 
+#include "restful/sqlinit.hpp"
 #include "support/testdb.hpp"
 #include "util/wxwork/jobs_fixture.hpp"
 
@@ -68,6 +71,15 @@ TEST_F(WXworkPoll, AFailedMarkingStillHandsTheRowsOver) {
   EXPECT_EQ(std::get<std::string>(batch->at(0).at("userid")), "ZhangWei");
   EXPECT_EQ(std::get<std::string>(batch->at(2).at("msg")), "被拒");
   EXPECT_TRUE(models::is_null(batch->at(1).at("userid")));
+}
+
+TEST_F(WXworkPoll, AFullQueueDoesNotHoldThePoll) {
+  auto queue = std::make_shared<util::wxwork::MsgChan>(1);
+  ASSERT_TRUE(queue->Push({}));
+  util::wxwork::PollMessages(*restful::Engine, queue);  // returns with the batch still waiting
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM wxworkmsg WHERE status = 0"), (Rows{{"0"}}));
+  EXPECT_TRUE(queue->Pop()->empty());
+  EXPECT_EQ(queue->Pop()->size(), 3u);
 }
 
 TEST_F(WXworkPoll, StatementsThatCannotRunSendNothing) {
