@@ -51,8 +51,10 @@ DELIMITER ;
 -- The spare-parts store read by the snapshot jobs, and the snapshot table they write.
 CREATE TABLE IF NOT EXISTS `warehouse` (`id` INT NOT NULL PRIMARY KEY, `pastureId` INT DEFAULT NULL);
 INSERT IGNORE INTO `warehouse` VALUES (1, 1), (2, 2);
-CREATE TABLE IF NOT EXISTS `parts` (`id` INT NOT NULL PRIMARY KEY, `categoryId2` INT DEFAULT NULL);
-INSERT IGNORE INTO `parts` VALUES (1, 1), (2, 2);
+CREATE TABLE IF NOT EXISTS `parts` (
+  `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY, `categoryId2` INT DEFAULT NULL,
+  `chargeDate` DATETIME DEFAULT NULL, `issync` TINYINT NOT NULL DEFAULT 0, KEY `idx_chargeDate` (`chargeDate`));
+INSERT IGNORE INTO `parts` (`id`, `categoryId2`) VALUES (1, 1), (2, 2);
 CREATE TABLE IF NOT EXISTS `part_repertory` (
   `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY, `partId` INT, `locationId` INT, `reportery` INT);
 INSERT IGNORE INTO `part_repertory` VALUES (1, 1, 1, 20), (2, 2, 1, 15), (3, 1, 2, 8);

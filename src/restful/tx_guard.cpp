@@ -70,6 +70,10 @@ void WriteRollbackNotice(Notice form, const e::Error& error) {
     logging::WriteStdout("__error: " + error.message);
     return;
   }
+  if (form == Notice::Stderr) {
+    logging::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
+    return;
+  }
   logging::Error("tx.Begin 事务启动失败__error:", error.message);
 }
 

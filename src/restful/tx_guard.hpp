@@ -10,8 +10,9 @@
 namespace restful {
 
 // How a rollback is announced: an error-log line "tx.Begin 事务启动失败__error:" with the
-// error, or the console line "__error: " and the error.
-enum class Notice { Log, Console };
+// error, the console line "__error: " and the error, or the standard-error line
+// "tx.Begin 事务启动失败__error: " and the error.
+enum class Notice { Log, Console, Stderr };
 
 // Watches one error (the begin's, and whatever the handler reports through Fail). On leaving
 // the scope: with the error set it writes the notice and rolls back; on an exception it rolls

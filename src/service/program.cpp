@@ -1,9 +1,11 @@
 #include "service/program.hpp"
 
+#include <exception>
 #include <memory>
 #include <thread>
 
 #include "logging/console.hpp"
+#include "logging/log.hpp"
 #include "mdns/responder.hpp"
 #include "restful/sqlinit.hpp"
 #include "routers/router.hpp"
@@ -11,8 +13,10 @@
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
+#include "util/clock/clock.hpp"
 #include "util/inventory/cron_server.hpp"
 #include "util/token/token.hpp"
+#include "util/wxwork/cron_wxwork.hpp"
 
 namespace service {
 
@@ -28,6 +32,20 @@ e::Status program::Stop() {
 
 namespace {
 
+// The WeChat Work messaging, when WXworkStart is exactly "1": kept for the life of the process.
+void StartWXwork(const setting::Server& server) {
+  if (server.WXworkStart != "1" || !restful::Engine) return;
+  static std::unique_ptr<util::wxwork::CronWXwork> cron;
+  try {
+    cron = std::make_unique<util::wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
+                                                      util::wxwork::NewClient(server, util::SystemClock()));
+    cron->Start();
+  } catch (const std::exception& fault) {
+    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
+    logging::Error("panic recover err ", fault.what());
+  }
+}
+
 void StartDiscovery(const setting::Server& server) {
   std::string name(text::TrimSpace(server.Mdns_servicename));
   if (name.empty()) return;
@@ -39,6 +57,7 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
+  StartWXwork(server);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
   if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);

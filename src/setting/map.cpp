@@ -100,6 +100,7 @@ const Fields<Server>& ServerFields() {
       {"EasNsMaterial", &Server::EasNsMaterial},
       {"EasNsBill", &Server::EasNsBill},
       {"WXminiUrl", &Server::WXminiUrl},
+      {"WXworkUrl", &Server::WXworkUrl},
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
   };
   return f;

@@ -62,8 +62,9 @@ struct Server {
   std::string EasNsLogin;
   std::string EasNsMaterial;
   std::string EasNsBill;
-  std::string WXminiUrl = "https://api.weixin.qq.com";  // the mini-program sign-in service
-  std::int64_t BodyMemoryLimit = 512;                   // megabytes of request bodies held in memory at once
+  std::string WXminiUrl = "https://api.weixin.qq.com";    // the mini-program sign-in service
+  std::string WXworkUrl = "https://qyapi.weixin.qq.com";  // the WeChat Work server
+  std::int64_t BodyMemoryLimit = 512;                     // megabytes of request bodies held in memory at once
 };
 
 struct Database {

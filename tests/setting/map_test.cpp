@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"TextDefaultKeptWhenEmpty", "[server]\nWXminiUrl =\n",
                 [](const Records& r) { return r.server.WXminiUrl; }, "https://api.weixin.qq.com"},
         MapCase{"TextDefaultReplaced", "[server]\nWXminiUrl = http://127.0.0.1:9\n",
-                [](const Records& r) { return r.server.WXminiUrl; }, "http://127.0.0.1:9"}),
+                [](const Records& r) { return r.server.WXminiUrl; }, "http://127.0.0.1:9"},
+        MapCase{"WXworkUrlDefault", "[server]\nWXworkUrl =\n", [](const Records& r) { return r.server.WXworkUrl; },
+                "https://qyapi.weixin.qq.com"},
+        MapCase{"WXworkUrlReplaced", "[server]\nWXworkUrl = http://127.0.0.1:9\n",
+                [](const Records& r) { return r.server.WXworkUrl; }, "http://127.0.0.1:9"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(MapRules, BooleanWords) {

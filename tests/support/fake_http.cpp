@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -63,7 +66,27 @@ std::shared_ptr<void> SelfSignedContext() {
 
 }  // namespace
 
-Server::Server(int status, std::string body, Transport transport) : status_(status), body_(std::move(body)) {
+std::string Request::header(const std::string& name) const {
+  for (const auto& line : header_lines) {
+    auto colon = line.find(':');
+    if (colon != name.size() || !std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      continue;
+    std::size_t from = line.find_first_not_of(' ', colon + 1);
+    return from == std::string::npos ? "" : line.substr(from);
+  }
+  return "";
+}
+
+Server::Server(int status, std::string body, Transport transport)
+    : Server(
+          [status, body = std::move(body)](const Request&) {
+            return Reply{status, body};
+          },
+          transport) {}
+
+Server::Server(Handler handler, Transport transport) : handler_(std::move(handler)) {
   if (transport == Transport::kSelfSignedTls) tls_ = SelfSignedContext();
   listener_ = Listen(&port_);
   thread_ = std::thread([this] { Loop(); });
@@ -124,12 +147,25 @@ void Server::ServeHttp(Recv recv, Send send) {
     head.append(buf, n);
     if (head[0] < 'A' || head[0] > 'Z') return;  // not HTTP (a TLS hello, say): hang up
   }
+  std::size_t end = head.find("\r\n\r\n");
+  Request request = ParseHead(head.substr(0, end));
+  request.body = head.substr(end + 4);
+  std::size_t length =
+      std::min<std::size_t>(std::strtoul(request.header("Content-Length").c_str(), nullptr, 10), 1 << 20);
+  while (request.body.size() < length) {
+    ssize_t n = recv(buf, sizeof buf);
+    if (n <= 0) break;
+    request.body.append(buf, n);
+  }
+  request.body.resize(std::min(request.body.size(), length));
   {
     std::lock_guard lock(mu_);
-    requests_.push_back(ParseHead(head.substr(0, head.find("\r\n\r\n"))));
+    requests_.push_back(request);
   }
-  std::string reply = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json" +
-                      "\r\nContent-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+  Reply answer = handler_(request);
+  std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Type: application/json" +
+                      "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                      answer.body;
   send(reply);
 }
 

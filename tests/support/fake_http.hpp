@@ -1,7 +1,8 @@
 #pragma once
-// A one-thread HTTP server on 127.0.0.1 that answers every request with a canned reply and
-// records what it was asked.
+// A one-thread HTTP server on 127.0.0.1 that answers every request with a canned reply (or the
+// reply of a handler) and records what it was asked.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,12 +15,23 @@ struct Request {
   std::string method;
   std::string target;
   std::vector<std::string> header_lines;
+  std::string body;  // as far as Content-Length tells
+
+  // The value of the first header of that name (compared in any case), or "".
+  std::string header(const std::string& name) const;
 };
+
+struct Reply {
+  int status = 200;
+  std::string body;
+};
+using Handler = std::function<Reply(const Request&)>;
 
 class Server {
  public:
   enum class Transport { kPlain, kSelfSignedTls };  // TLS with a fresh certificate no client trusts
   Server(int status, std::string body, Transport transport = Transport::kPlain);
+  explicit Server(Handler handler, Transport transport = Transport::kPlain);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -35,9 +47,8 @@ class Server {
   template <class Recv, class Send>
   void ServeHttp(Recv recv, Send send);
 
-  int status_;
+  Handler handler_;
   std::shared_ptr<void> tls_;  // the TLS context when serving TLS
-  std::string body_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -1,45 +1,25 @@
 #include "util/wxmini/wxauth.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "json/parse.hpp"
 #include "logging/console.hpp"
 #include "setting/setting.hpp"
+#include "util/curl/transfer.hpp"
 
 namespace util {
 namespace {
 
 using nlohmann::json;
 
-constexpr long kTimeoutSeconds = 10;
-constexpr std::size_t kMaxReply = 1 << 20;  // a longer reply is refused
+constexpr util::curl::Limits kLimits{std::chrono::seconds(10), std::chrono::seconds(10), 1 << 20};
 
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-
-CURL* NewHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return curl_easy_init();
-}
-
-std::string Escape(CURL* curl, const std::string& value) {
-  char* out = curl_easy_escape(curl, value.data(), static_cast<int>(value.size()));
-  std::string s = out ? out : "";
-  curl_free(out);
-  return s;
-}
-
-std::string SignInAddress(CURL* curl, const std::string& code) {
+std::string SignInAddress(util::curl::Handle& curl, const std::string& code) {
   std::string base = setting::ServerSetting.WXminiUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/sns/jscode2session?appid=" + Escape(curl, setting::ServerSetting.WXminiAppid) +
-         "&secret=" + Escape(curl, setting::ServerSetting.WXminiSecret) + "&js_code=" + Escape(curl, code) +
+  return base + "/sns/jscode2session?appid=" + curl.Escape(setting::ServerSetting.WXminiAppid) +
+         "&secret=" + curl.Escape(setting::ServerSetting.WXminiSecret) + "&js_code=" + curl.Escape(code) +
          "&grant_type=authorization_code";
 }
 
@@ -49,30 +29,6 @@ std::string WithoutSecret(std::string text) {
   if (secret.empty()) return text;
   for (std::size_t at; (at = text.find(secret)) != std::string::npos;) text.replace(at, secret.size(), "***");
   return text;
-}
-
-// Stops the transfer (by taking less than given) once the reply passes kMaxReply.
-std::size_t Append(char* data, std::size_t size, std::size_t n, void* out) {
-  auto* body = static_cast<std::string*>(out);
-  if (body->size() + size * n > kMaxReply) return 0;
-  body->append(data, size * n);
-  return size * n;
-}
-
-// GET of the address; the reply body whatever its status, or the transport's reason.
-e::Result<std::string> Fetch(CURL* curl, const std::string& address) {
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK) return e::Error{curl_easy_strerror(rc)};
-  return body;
 }
 
 // A member that must be a text when present and not null.
@@ -114,17 +70,17 @@ std::string ReplyText(const Reply& r) {
 }  // namespace
 
 e::Result<std::string> SendWxAuthAPI(const std::string& code) {
-  std::unique_ptr<CURL, CurlFree> curl(NewHandle());
-  if (!curl) {
+  util::curl::Handle curl;
+  if (!curl.ok()) {
     logging::WriteStderr("DefaultClient err  cannot create an HTTP client");
     return e::Error{"cannot create an HTTP client"};
   }
-  auto body = Fetch(curl.get(), SignInAddress(curl.get(), code));
-  if (!body) {
-    logging::WriteStderr("DefaultClient err  " + body.error().message);
-    return body.error();
+  auto fetched = curl.Get(SignInAddress(curl, code), kLimits);
+  if (!fetched) {
+    logging::WriteStderr("DefaultClient err  " + fetched.error().message);
+    return fetched.error();
   }
-  auto reply = Decode(*body);
+  auto reply = Decode(fetched->body);
   if (!reply) {
     logging::WriteStderr("NewDecoder err  " + reply.error().message);
     return reply.error();

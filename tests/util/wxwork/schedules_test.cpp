@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "util/cron/schedule.hpp"
+#include "util/wxwork/cron_wxwork.hpp"
+
+namespace {
+
+using namespace std::chrono;
+
+// The three jobs' schedules are accepted by the timer and fire when the messaging expects.
+TEST(CronWXworkSchedules, FireAtTheirTimes) {
+  const auto* utc = date::locate_zone("UTC");
+  const auto* shanghai = date::locate_zone("Asia/Shanghai");
+  const auto start = sys_days{date::year{2026} / 12 / 16} + hours{3};  // 03:00 UTC, 11:00 in Shanghai
+  struct Case {
+    const char* spec;
+    const date::time_zone* zone;
+    util::Clock::TimePoint expected;
+  } cases[] = {
+      {util::wxwork::kGetuseinforSchedule, shanghai, sys_days{date::year{2026} / 12 / 16} + hours{16} + minutes{30}},
+      {util::wxwork::kGetMsgSchedule, utc, start + minutes{1}},
+      {util::wxwork::kGetPartsInfoSchedule, utc, sys_days{date::year{2026} / 12 / 16} + hours{23} + minutes{1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    auto schedule = util::cron::Parse(c.spec);
+    ASSERT_TRUE(schedule) << schedule.error().message;
+    auto next = util::cron::NextFire(*schedule, start, c.zone);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->time_since_epoch().count(), c.expected.time_since_epoch().count());
+  }
+}
+
+}  // namespace
