@@ -34,20 +34,13 @@ void UploadFile(http::Context& c) {
   const std::int64_t limit = setting::AppSetting.FileMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
 
-  auto folder = fs::Folder::Open(DocumentRoot(), sub, true);
-  if (!folder) {
-    logging::WriteStdout("PathCheck err " + folder.error().message);
-    return AnswerUploadFailure(c, folder.error());
-  }
-  auto stored = fs::StoreByDigest(*folder, ContentOf(*file), extension);
-  if (!stored) {
-    logging::WriteStdout("Create err " + stored.error().message);
-    return AnswerUploadFailure(c, stored.error());
-  }
-  UploadValues values{true, c.login_name.value_or(""), file->filename, stored->name, sub, id, file->size};
+  auto upload = StoreUpload(DocumentRoot(), sub, *file, extension);
+  if (!upload) return AnswerUploadFailure(c, upload.error());
+  const auto& stored = upload->stored;
+  UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};
   auto result = RunRecordStatement(optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error());
-  AnswerUpload(c, *result, *stored, file->filename, file->size);
+  AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 
 }  // namespace api

@@ -80,6 +80,21 @@ util::filestore::Content ContentOf(const http::FormFile& file) {
   return util::filestore::Content{file.data, file.spool};
 }
 
+e::Result<StoredUpload> StoreUpload(const std::filesystem::path& root, const std::string& sub,
+                                    const http::FormFile& file, std::string_view extension) {
+  auto folder = util::filestore::Folder::Open(root, sub, true);
+  if (!folder) {
+    logging::WriteStdout("PathCheck err " + folder.error().message);
+    return folder.error();
+  }
+  auto stored = util::filestore::StoreByDigest(*folder, ContentOf(file), extension);
+  if (!stored) {
+    logging::WriteStdout("Create err " + stored.error().message);
+    return stored.error();
+  }
+  return StoredUpload{std::move(*folder), std::move(*stored)};
+}
+
 models::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values) {
   models::Args args;
   if (param_list.empty()) return args;

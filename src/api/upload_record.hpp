@@ -10,6 +10,7 @@
 #include "e/result.hpp"
 #include "http/context.hpp"
 #include "models/value.hpp"
+#include "util/filestore/folder.hpp"
 #include "util/filestore/store.hpp"
 
 namespace api {
@@ -31,6 +32,15 @@ void parseFormFail(http::Context& c);
 void AnswerUploadFailure(http::Context& c, const e::Error& error);
 
 util::filestore::Content ContentOf(const http::FormFile& file);
+
+// An upload stored by its digest in the folder `sub` below `root` (made when missing).
+struct StoredUpload {
+  util::filestore::Folder folder;
+  util::filestore::Stored stored;
+};
+// The failure is printed first ("PathCheck err " or "Create err " and the error).
+e::Result<StoredUpload> StoreUpload(const std::filesystem::path& root, const std::string& sub,
+                                    const http::FormFile& file, std::string_view extension);
 
 // The values that the record statement's parameter names stand for; the document names and the
 // picture names are set apart by `document`.

@@ -53,21 +53,14 @@ void UploaderImage(http::Context& c) {
   const std::int64_t limit = setting::AppSetting.ImageMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, PictureTooLarge());
 
-  auto folder = fs::Folder::Open(PictureRoot(), optname, true);
-  if (!folder) {
-    logging::WriteStdout("PathCheck err " + folder.error().message);
-    return AnswerUploadFailure(c, folder.error());
-  }
-  auto stored = fs::StoreByDigest(*folder, ContentOf(*file), extension);
-  if (!stored) {
-    logging::WriteStdout("Create err " + stored.error().message);
-    return AnswerUploadFailure(c, stored.error());
-  }
-  MakeThumbnail(*folder, *file, optname, stored->name);
-  UploadValues values{false, c.login_name.value_or(""), file->filename, stored->name, optname, "", file->size};
+  auto upload = StoreUpload(PictureRoot(), optname, *file, extension);
+  if (!upload) return AnswerUploadFailure(c, upload.error());
+  const auto& stored = upload->stored;
+  MakeThumbnail(upload->folder, *file, optname, stored.name);
+  UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
   auto result = RunRecordStatement(optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error());
-  AnswerUpload(c, *result, *stored, file->filename, file->size);
+  AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 
 }  // namespace api

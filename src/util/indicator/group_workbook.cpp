@@ -83,12 +83,7 @@ e::Result<std::filesystem::path> DownloadDataJT(models::Engine& engine, const Cl
   logging::WriteStderr(path.string() + " " + (exists.ok() && *exists ? "true" : "false"));
   Book book;
   WriteGroupSheet(engine, book, day, RequestedYear(day, clock), nullptr);
-  if (auto err = PathCheck(folder.string())) logging::WriteStderr("PathCheck err " + err->message);
-  if (auto err = SaveBook(book, path)) {
-    logging::WriteStderr(err->message);
-    return *err;
-  }
-  return path;
+  return SaveDownload(book, path);
 }
 
 }  // namespace util::indicator

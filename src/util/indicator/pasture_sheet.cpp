@@ -71,12 +71,7 @@ e::Result<std::filesystem::path> DownloadDataMC(models::Engine& engine, const Cl
   FileNameLock lock(path);
   Book book;
   WritePastureSheet(engine, book, pasture_name, pasture_id, day, RequestedYear(day, clock));
-  if (auto err = PathCheck(folder.string())) logging::WriteStderr("PathCheck err " + err->message);
-  if (auto err = SaveBook(book, path)) {
-    logging::WriteStderr(err->message);
-    return *err;
-  }
-  return path;
+  return SaveDownload(book, path);
 }
 
 }  // namespace util::indicator

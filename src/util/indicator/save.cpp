@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "file/temp_file.hpp"
+#include "logging/console.hpp"
+#include "util/indicator/paths.hpp"
 
 namespace util::indicator {
 namespace {
@@ -81,6 +83,15 @@ e::Status SaveBook(const Book& book, const std::filesystem::path& target) {
   temp->Close();  // the workbook writer opens it by name
   if (auto err = WriteBook(book, temp->path())) return err;
   return temp->RenameTo(target.filename().string(), 0644);
+}
+
+e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::filesystem::path& target) {
+  if (auto err = PathCheck(target.parent_path().string())) logging::WriteStderr("PathCheck err " + err->message);
+  if (auto err = SaveBook(book, target)) {
+    logging::WriteStderr(err->message);
+    return *err;
+  }
+  return target;
 }
 
 FileNameLock::FileNameLock(const std::filesystem::path& target) {

@@ -13,6 +13,9 @@ namespace util::indicator {
 // Saves the book at `target` (mode 0644); an existing file is replaced only once the new one
 // is complete.
 e::Status SaveBook(const Book& book, const std::filesystem::path& target);
+// An on-demand build's save: its folder checked (made one level deep; a failure printed), the
+// book saved at `target` (a failure printed and given); the path of the saved file.
+e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::filesystem::path& target);
 
 // Held while one file is built and saved: a second build of the same name waits for it.
 class FileNameLock {
