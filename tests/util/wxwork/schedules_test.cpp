@@ -1,3 +1,4 @@
+#include <date/tz.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,21 +8,24 @@
 
 namespace {
 
-using namespace std::chrono;
+using std::chrono::hours;
+using std::chrono::minutes;
+
+date::sys_days Day(int y, unsigned m, unsigned d) { return date::sys_days{date::year{y} / m / d}; }
 
 // The three jobs' schedules are accepted by the timer and fire when the messaging expects.
 TEST(CronWXworkSchedules, FireAtTheirTimes) {
-  const auto* utc = date::locate_zone("UTC");
+  const auto* utc = date::locate_zone("Etc/UTC");
   const auto* shanghai = date::locate_zone("Asia/Shanghai");
-  const auto start = sys_days{date::year{2026} / 12 / 16} + hours{3};  // 03:00 UTC, 11:00 in Shanghai
+  const util::Clock::TimePoint start = Day(2026, 12, 16) + hours{3};  // 03:00 UTC, 11:00 in Shanghai
   struct Case {
     const char* spec;
     const date::time_zone* zone;
     util::Clock::TimePoint expected;
   } cases[] = {
-      {util::wxwork::kGetuseinforSchedule, shanghai, sys_days{date::year{2026} / 12 / 16} + hours{16} + minutes{30}},
+      {util::wxwork::kGetuseinforSchedule, shanghai, Day(2026, 12, 16) + hours{16} + minutes{30}},
       {util::wxwork::kGetMsgSchedule, utc, start + minutes{1}},
-      {util::wxwork::kGetPartsInfoSchedule, utc, sys_days{date::year{2026} / 12 / 16} + hours{23} + minutes{1}},
+      {util::wxwork::kGetPartsInfoSchedule, utc, Day(2026, 12, 16) + hours{23} + minutes{1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
