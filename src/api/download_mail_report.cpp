@@ -9,6 +9,7 @@
 #include "restful/sqlinit.hpp"
 #include "setting/setting.hpp"
 #include "util/clock/clock.hpp"
+#include "util/indicator/equipment_export.hpp"
 #include "util/indicator/group_workbook.hpp"
 #include "util/indicator/pasture_sheet.hpp"
 
@@ -18,6 +19,20 @@ namespace {
 struct DownloadRequest {
   std::string name, date, pasture_name, pasture_id;
 };
+
+void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
+
+// The equipment export served from the file its build opened, so a later export cannot swap it;
+// a named statement missing from apisql fails the request with 500 and no body.
+void ServeEquipment(http::Context& c, models::Engine& engine, const std::string& parammaps) {
+  auto built = util::indicator::DownloadEquipment(engine, setting::CurrentPath, parammaps);
+  if (built.statement_missing) {
+    logging::Error("DownloadEquipment", built.error ? built.error->message : std::string());
+    c.status_only(500);
+    return;
+  }
+  if (built.path.empty() || !http::SendFile(c, built.path, std::move(built.opened))) NotFound(c);
+}
 
 // The built file of the request's kind; none for an unknown kind or a failed build (the
 // builders refuse days and names that would leave the download folder).
@@ -35,8 +50,6 @@ std::optional<std::filesystem::path> Build(const DownloadRequest& r) {
   return std::move(built).value();
 }
 
-void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
-
 }  // namespace
 
 void DownloadMailReport(http::Context& c) {
@@ -44,6 +57,13 @@ void DownloadMailReport(http::Context& c) {
   const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"), restful::Text(body, "pastureName"),
                           restful::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
+  if (r.name == "DownloadEquipment") {
+    if (auto engine = restful::Engine)
+      ServeEquipment(c, *engine, restful::Text(body, "parammaps"));
+    else
+      NotFound(c);
+    return;
+  }
   const auto path = Build(r);
   if (!path || !http::SendFile(c, *path)) NotFound(c);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// An indicator workbook held in memory: sheets of cells, merged ranges and one centred range per
+// An indicator workbook held in memory: sheets of cells, merged ranges, column widths and one centred range per
 // sheet, written out in one go by SaveBook (save.hpp). These workbooks are small (a few hundred
 // rows), so holding them whole lets a style reach cells written before it.
 #include <cstdint>
@@ -26,6 +26,11 @@ struct Range {
   std::uint16_t first_col = 0, last_col = 0;  // from 0 (A is 0)
 };
 
+struct ColumnWidth {
+  std::uint16_t first_col = 0, last_col = 0;  // from 0
+  double width = 0;                           // in characters
+};
+
 class Sheet {
  public:
   explicit Sheet(std::string name) : name_(std::move(name)) {}
@@ -38,16 +43,19 @@ class Sheet {
   void Merge(const Range& range) { merges_.push_back(range); }
   // The cells of the range, written or not, are centred horizontally and vertically.
   void Centre(const Range& range) { centred_ = range; }
+  void SetWidth(const ColumnWidth& width) { widths_.push_back(width); }
 
   const std::map<std::pair<std::uint32_t, std::uint16_t>, CellValue>& cells() const { return cells_; }
   const std::vector<Range>& merges() const { return merges_; }
   const std::optional<Range>& centred() const { return centred_; }
+  const std::vector<ColumnWidth>& widths() const { return widths_; }
 
  private:
   std::string name_;
   std::map<std::pair<std::uint32_t, std::uint16_t>, CellValue> cells_;
   std::vector<Range> merges_;
   std::optional<Range> centred_;
+  std::vector<ColumnWidth> widths_;
 };
 
 class Book {

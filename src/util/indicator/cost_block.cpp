@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logging/console.hpp"
+#include "util/indicator/columns.hpp"
 
 namespace util::indicator {
 
@@ -27,26 +28,6 @@ constexpr int kMonthCells = kMonths * static_cast<int>(kMonthFields.size());
 
 std::size_t YearFieldCount(Layout layout) { return layout == Layout::kGroup ? 12 : 8; }
 std::uint16_t MonthColumn(Layout layout) { return layout == Layout::kGroup ? 13 : 9; }  // N or J, from 0
-
-// Reads columns of result rows by name; a column the rows lack reads as an empty text.
-class Columns {
- public:
-  explicit Columns(const models::ResultSet& rs) {
-    for (std::size_t i = 0; i < rs.columns.size(); ++i) index_.emplace(rs.columns[i].name, i);
-  }
-  bool has(const std::string& name) const { return index_.contains(name); }
-  const models::Cell* find(const models::Row& row, const std::string& name) const {
-    auto it = index_.find(name);
-    return it == index_.end() || it->second >= row.size() ? nullptr : &row[it->second];
-  }
-  CellValue value(const models::Row& row, const std::string& name) const {
-    const auto* cell = find(row, name);
-    return cell ? FromDatabase(*cell) : CellValue(std::string());
-  }
-
- private:
-  std::map<std::string, std::size_t> index_;
-};
 
 std::optional<int> ItemOf(const models::Cell* ftype) {
   const auto* text = ftype ? std::get_if<std::string>(ftype) : nullptr;

@@ -42,6 +42,9 @@ lxw_error WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, con
 e::Status WriteSheet(lxw_workbook* book, const Sheet& sheet, lxw_format* centred) {
   lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name().c_str());
   if (!ws) return e::Error{"workbook: sheet " + sheet.name() + " cannot be added"};
+  for (const auto& w : sheet.widths())
+    if (auto err = worksheet_set_column(ws, w.first_col, w.last_col, w.width, nullptr))
+      return Failed("workbook column width", err);
   const auto& range = sheet.centred();
   for (const auto& m : sheet.merges()) {
     lxw_format* fmt = Inside(range, m.first_row, m.first_col) ? centred : nullptr;

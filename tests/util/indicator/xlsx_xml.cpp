@@ -67,6 +67,9 @@ BookXml ReadBookXml(const std::filesystem::path& path) {
         sheet.cells[ref] = v;
         if (centred.contains(c.attribute("s").as_int(0))) sheet.centred.insert(ref);
       }
+    for (auto col : ws.child("cols").children("col"))
+      for (int n = col.attribute("min").as_int(); n <= col.attribute("max").as_int(); ++n)
+        sheet.widths[n] = col.attribute("width").as_double();
     for (auto m : ws.child("mergeCells").children("mergeCell")) sheet.merges.insert(m.attribute("ref").as_string());
     book.sheets.push_back(std::move(sheet));
   }

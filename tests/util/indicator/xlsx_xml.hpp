@@ -13,6 +13,7 @@ struct SheetXml {
   std::map<std::string, std::string> cells;  // "B3" -> text or number as written; blank cells ""
   std::set<std::string> merges;              // "A3:A10"
   std::set<std::string> centred;             // cells whose style centres both ways
+  std::map<int, double> widths;              // column (A is 1) -> width set for it
 };
 
 struct BookXml {
