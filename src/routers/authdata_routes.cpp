@@ -1,8 +1,8 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
+#include "api/download_mail_report.hpp"
 #include "api/reportform/reportform.hpp"
 #include "api/store_api.hpp"
-#include "api/download_mail_report.hpp"
 #include "routers/routes.hpp"
 
 namespace routers {

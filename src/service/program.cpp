@@ -12,6 +12,7 @@
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
 #include "util/inventory/cron_server.hpp"
+#include "util/mail/cron_mail.hpp"
 #include "util/token/token.hpp"
 
 namespace service {
@@ -39,6 +40,8 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
+  if (server.MailStart == "1" && !mail_timer_)
+    mail_timer_ = util::mail::StartCronMail(server, restful::Engine, util::SystemClock(), setting::CurrentPath);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
   if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
