@@ -15,6 +15,7 @@
 #include "text/ascii.hpp"
 #include "util/clock/clock.hpp"
 #include "util/inventory/cron_server.hpp"
+#include "util/mail/cron_mail.hpp"
 #include "util/token/token.hpp"
 #include "util/wxwork/cron_wxwork.hpp"
 
@@ -57,6 +58,8 @@ void StartDiscovery(const setting::Server& server) {
 void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
+  if (server.MailStart == "1" && !mail_timer_)
+    mail_timer_ = util::mail::StartCronMail(server, restful::Engine, util::SystemClock(), setting::CurrentPath);
   StartWXwork(server);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());

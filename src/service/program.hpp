@@ -8,6 +8,9 @@
 namespace inventory {
 class CronServer;
 }
+namespace util::mail {
+class CronMail;
+}
 
 namespace service {
 
@@ -17,11 +20,12 @@ class program {
   e::Status Start();
   // Writes "程序被关闭" to standard output.
   e::Status Stop();
-  // The service body: starts the inventory timer, builds the router and serves by [server] Https until its own listener
-  // ends.
+  // The service body: starts the mail-report timer (MailStart "1"), the inventory timer, builds the router and serves
+  // by [server] Https until its own listener ends.
   void run();
 
  private:
+  std::shared_ptr<util::mail::CronMail> mail_timer_;        // when [server] MailStart is "1"; to the end of the process
   std::shared_ptr<inventory::CronServer> inventory_timer_;  // lives to the end of the process
   // The serial loop when a port is configured; it serves for as long as the program lives.
   std::shared_ptr<comm::SerialLoop> serial_;

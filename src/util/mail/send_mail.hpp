@@ -1,0 +1,20 @@
+#pragma once
+// The report mail job: the sender and recipients of table mailreport, the day's workbook
+// attached when it is there, submitted through the SMTP client.
+#include <filesystem>
+
+#include "models/engine.hpp"
+#include "util/clock/clock.hpp"
+#include "util/mail/smtp_client.hpp"
+
+namespace util::mail {
+
+// Largest workbook attached; a bigger file fails the send.
+constexpr std::uintmax_t kMaxAttachmentBytes = 20u << 20;
+
+// One run: reads the enabled rows of mailreport, attaches `todays_file` when it can be opened
+// and submits the mail, writing its console lines; a fault ends the run without sending.
+void SendMail(models::Engine& engine, const SmtpClient& client, const Clock& clock,
+              const std::filesystem::path& todays_file);
+
+}  // namespace util::mail

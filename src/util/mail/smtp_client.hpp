@@ -1,0 +1,46 @@
+#pragma once
+// Submission of a composed message to an SMTP server: STARTTLS (required unless the server is
+// on the local host), PLAIN authentication, certificate checks, bounded connect and total times.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e/result.hpp"
+
+namespace util::mail {
+
+struct Credentials {
+  std::string user;
+  std::string password;  // never logged or shown
+};
+
+struct Envelope {
+  std::string from;
+  std::vector<std::string> to;
+};
+
+// True for 127.0.0.1, localhost and ::1, where the dialogue may stay unencrypted.
+bool IsLocalHost(const std::string& host);
+// A plain address local@domain of printable ASCII without blanks, brackets or control bytes.
+bool IsMailAddress(const std::string& address);
+
+class SmtpClient {
+ public:
+  static constexpr unsigned kSubmissionPort = 587;
+
+  explicit SmtpClient(std::string host, unsigned port = kSubmissionPort,
+                      std::chrono::seconds connect_timeout = std::chrono::seconds(10),
+                      std::chrono::seconds total_timeout = std::chrono::seconds(120));
+
+  // Submits `message` (CRLF lines) for the envelope; any refusal or transport failure is an
+  // error, whose text never holds the password.
+  e::Status Send(const Credentials& login, const Envelope& envelope, const std::string& message) const;
+
+ private:
+  std::string host_;
+  unsigned port_;
+  std::chrono::seconds connect_timeout_;
+  std::chrono::seconds total_timeout_;
+};
+
+}  // namespace util::mail
