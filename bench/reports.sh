@@ -16,21 +16,8 @@ EQUIPMENT=20000
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh" equipment-service >/dev/null
 
-WORK="$BUILD_DIR/bench-reports"
-DB_DIR="$WORK/db"
-SVC_DIR="$WORK/svc"
-svc_pid=""
-cleanup() {
-  if [ -n "$svc_pid" ]; then kill -TERM "$svc_pid" 2>/dev/null || true; wait "$svc_pid" 2>/dev/null || true; fi
-  "$ROOT/scripts/db.sh" stop "$DB_DIR"
-}
-"$ROOT/scripts/db.sh" stop "$DB_DIR"
-rm -rf "$WORK"
-mkdir -p "$SVC_DIR/conf"
-trap cleanup EXIT
-db_port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
-db_pw=$(cat "$DB_DIR/app.password")
-"$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
+source "$ROOT/bench/lib.sh"
+bench_database bench-reports
 
 sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$@"; }
 # The demo rows replaced by the bench fixture: pastures 牧场01 to 牧场50 beside the group row,

@@ -11,22 +11,12 @@ SIZE_MIB=200
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh" equipment-service >/dev/null
 
-WORK="$BUILD_DIR/bench-upload"
-DB_DIR="$WORK/db"
-SVC_DIR="$WORK/svc"
-svc_pid=""
-cleanup() {
-  if [ -n "$svc_pid" ]; then kill -TERM "$svc_pid" 2>/dev/null || true; wait "$svc_pid" 2>/dev/null || true; fi
-  "$ROOT/scripts/db.sh" stop "$DB_DIR"
+source "$ROOT/bench/lib.sh"
+bench_extra_cleanup() {
   rm -rf "$SVC_DIR/uploads" "$WORK/upload.pdf"
 }
-"$ROOT/scripts/db.sh" stop "$DB_DIR"
-rm -rf "$WORK"
-mkdir -p "$SVC_DIR/conf" "$SVC_DIR/uploads/file" "$SVC_DIR/spool"
-trap cleanup EXIT
-db_port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
-db_pw=$(cat "$DB_DIR/app.password")
-"$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
+bench_database bench-upload
+mkdir -p "$SVC_DIR/uploads/file" "$SVC_DIR/spool"
 
 secret=$(openssl rand -hex 32)
 http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
