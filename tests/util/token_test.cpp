@@ -31,9 +31,15 @@ std::string ClaimsWithExp(std::int64_t exp, const std::string& user = "admin") {
 
 // A well-signed token with a long user name: the longest within n characters, or the shortest past n.
 std::string Padded(std::size_t n, bool past) {
-  std::string last;
-  for (std::size_t length = 5000;; ++length) {
-    std::string token = tokens::Signed(ClaimsWithExp(kNow + 60, std::string(length, 'a')), kSecret);
+  auto signed_with = [](std::size_t length) {
+    return tokens::Signed(ClaimsWithExp(kNow + 60, std::string(length, 'a')), kSecret);
+  };
+  // Four token characters carry three name characters: start a few short of n, then step.
+  std::size_t length = 5000;
+  length += (n - signed_with(length).size()) * 3 / 4 - 8;
+  std::string last = signed_with(length);
+  for (++length;; ++length) {
+    std::string token = signed_with(length);
     if (token.size() > n) return past ? token : last;
     last = token;
   }
