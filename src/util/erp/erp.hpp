@@ -26,7 +26,7 @@ struct Login {
 };
 
 // A keeper reply is usable when it is at least 7 bytes and does not begin with "error:".
-bool UsableSession(const std::string& reply);
+inline bool UsableSession(const std::string& reply) { return reply.size() >= 7 && reply.compare(0, 6, "error:") != 0; }
 
 class Erp {
  public:
