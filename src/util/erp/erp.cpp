@@ -1,0 +1,27 @@
+#include "util/erp/erp.hpp"
+
+#include <mutex>
+
+namespace util::erp {
+namespace {
+std::mutex& WebSMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<Erp>& WebSSlot() {
+  static std::shared_ptr<Erp> erp;
+  return erp;
+}
+}  // namespace
+
+void SetWebS(std::shared_ptr<Erp> erp) {
+  std::lock_guard lock(WebSMutex());
+  WebSSlot() = std::move(erp);
+}
+
+std::shared_ptr<Erp> WebS() {
+  std::lock_guard lock(WebSMutex());
+  return WebSSlot();
+}
+
+}  // namespace util::erp
