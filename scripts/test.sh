@@ -36,7 +36,10 @@ esac
 
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/format.sh" --check
-"$ROOT/scripts/build.sh" -DWERROR=ON -DSANITIZE="$sanitize"
+# The benchmarks are built by the plain run only (they measure nothing under a sanitizer).
+targets=()
+[ -z "$sanitize" ] || targets=(equipment-service unit_tests)
+"$ROOT/scripts/build.sh" -DWERROR=ON -DSANITIZE="$sanitize" "${targets[@]}"
 
 DB_DIR="$BUILD_DIR/testdb"
 "$ROOT/scripts/db.sh" stop "$DB_DIR"
