@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root = fs::temp_directory_path() / ("bench-indicator-" + std::to_string(::getpid()));
-  fs::create_directories(root);
+  fs::create_directories(root / "uploads");  // the build makes only the last folder level
   util::FakeClock clock(std::chrono::system_clock::now());
   const double rss_before = MaxRssMb();
 
