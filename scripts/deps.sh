@@ -18,7 +18,7 @@ PACKAGES=(
   libjwt-dev
   libvips-dev libvips-tools
   libhowardhinnant-date-dev tzdata
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-aiosmtpd
   curl openssl
   wrk
 )

@@ -83,6 +83,19 @@ const Dialogue& Server::Finish() {
   return dialogue_;
 }
 
+std::string Server::Hello() const {
+  switch (mode_) {
+    case Mode::kNoAuth:
+      return "250-fake\r\n250 SIZE 1000000\r\n";
+    case Mode::kHeloOnly:
+      return "502 not here\r\n";
+    case Mode::kRefuseStartTls:
+      return "250-fake\r\n250 STARTTLS\r\n";
+    default:
+      return "250-fake\r\n250 AUTH PLAIN\r\n";
+  }
+}
+
 void Server::Serve() {
   pollfd p{listener_, POLLIN, 0};
   if (::poll(&p, 1, kWaitMs) <= 0) return;
@@ -92,7 +105,12 @@ void Server::Serve() {
   while (conn.Line(line)) {
     if (Starts(line, "EHLO")) {
       dialogue_.greeting = line;
-      conn.Say("250-fake\r\n250 AUTH PLAIN\r\n");
+      conn.Say(Hello());
+    } else if (Starts(line, "HELO")) {
+      dialogue_.greeting = line;
+      conn.Say("250 fake\r\n");
+    } else if (Starts(line, "STARTTLS")) {
+      conn.Say("454 TLS not available\r\n");
     } else if (Starts(line, "AUTH PLAIN")) {
       dialogue_.auth = line.size() > 11 ? line.substr(11) : "";
       if (dialogue_.auth.empty()) {

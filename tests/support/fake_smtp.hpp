@@ -1,13 +1,14 @@
 #pragma once
 // A one-connection SMTP server on 127.0.0.1 for the mail tests: takes the dialogue without TLS,
-// records what the client sent, and can refuse the log-in or hang up after MAIL FROM.
+// records what the client sent, and can refuse the log-in, hang up after MAIL FROM, or offer no
+// log-in at all (a greeting without AUTH, only the plain greeting, or STARTTLS that it refuses).
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fakesmtp {
 
-enum class Mode { kAccept, kRefuseAuth, kCloseAfterMailFrom };
+enum class Mode { kAccept, kRefuseAuth, kCloseAfterMailFrom, kNoAuth, kHeloOnly, kRefuseStartTls };
 
 struct Dialogue {
   std::string greeting;  // the EHLO line
@@ -31,6 +32,7 @@ class Server {
 
  private:
   void Serve();
+  std::string Hello() const;  // the answer to EHLO
 
   Mode mode_;
   int listener_ = -1;

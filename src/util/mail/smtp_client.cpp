@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "util/mail/auth_offer.hpp"
+
 namespace util::mail {
 
 namespace {
@@ -36,6 +38,12 @@ std::size_t ReadMessage(char* buffer, std::size_t size, std::size_t count, void*
   std::memcpy(buffer, upload->text.data() + upload->at, n);
   upload->at += n;
   return n;
+}
+
+// Every server reply line passes here; a greeting without a login offer stops the dialogue.
+std::size_t WatchReply(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto* watch = static_cast<AuthOfferWatch*>(user);
+  return watch->Line(std::string_view(buffer, size * count)) ? size * count : 0;
 }
 
 std::string Address(const std::string& host, unsigned port) {
@@ -82,7 +90,10 @@ e::Status SmtpClient::Send(const Credentials& login, const Envelope& envelope, c
   const std::string url = Address(host_, port_);
   const std::string from = "<" + envelope.from + ">";
   Upload upload{message};
+  AuthOfferWatch watch;
+  char detail[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -92,6 +103,7 @@ e::Status SmtpClient::Send(const Credentials& login, const Envelope& envelope, c
                    IsLocalHost(host_) ? static_cast<long>(CURLUSESSL_TRY) : static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca_file_.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca_file_.c_str());
   curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN");
   curl_easy_setopt(c, CURLOPT_USERNAME, login.user.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, login.password.c_str());
@@ -101,8 +113,12 @@ e::Status SmtpClient::Send(const Credentials& login, const Envelope& envelope, c
   curl_easy_setopt(c, CURLOPT_READDATA, &upload);
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WatchReply);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
   const CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) return e::Error{curl_easy_strerror(rc)};
+  if (watch.refused()) return e::Error{"the mail server offers no authentication"};
+  if (rc != CURLE_OK)
+    return e::Error{std::string(curl_easy_strerror(rc)) + (*detail ? std::string(": ") + detail : "")};
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Submission of a composed message to an SMTP server: STARTTLS (required unless the server is
-// on the local host), PLAIN authentication, certificate checks, bounded connect and total times.
+// on the local host), PLAIN authentication (a server that offers none is not used), certificate
+// checks, bounded connect and total times.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ class SmtpClient {
                       std::chrono::seconds connect_timeout = std::chrono::seconds(10),
                       std::chrono::seconds total_timeout = std::chrono::seconds(120));
 
+  // Trusts the certificate authorities of the PEM file `ca_file` in place of the system's
+  // (for a server with a certificate of its own); the checks themselves stay on.
+  void TrustAuthorities(std::filesystem::path ca_file) { ca_file_ = std::move(ca_file); }
+
   // Submits `message` (CRLF lines) for the envelope; any refusal or transport failure is an
   // error, whose text never holds the password.
   e::Status Send(const Credentials& login, const Envelope& envelope, const std::string& message) const;
@@ -41,6 +47,7 @@ class SmtpClient {
   unsigned port_;
   std::chrono::seconds connect_timeout_;
   std::chrono::seconds total_timeout_;
+  std::filesystem::path ca_file_;
 };
 
 }  // namespace util::mail

@@ -91,6 +91,12 @@ std::string At(const SheetXml& sheet, const std::string& ref) {
   return it == sheet.cells.end() ? "<none>" : it->second;
 }
 
+std::string Ref(char column, int row) {
+  std::string ref(1, column);
+  ref += std::to_string(row);
+  return ref;
+}
+
 // Cells A to N of a row, blank-separated.
 std::string RowOf(const SheetXml& sheet, int row) {
   std::string out;
@@ -152,6 +158,44 @@ class EquipmentExportTest : public ::testing::Test {
   std::shared_ptr<models::Engine> saved_engine_;
   std::string saved_path_;
 };
+
+// The fifteen statements of the demo installation (db/16_workbook_demo.sql, as scripts/test.sh
+// loaded it; only read here) fill every sheet, for one pasture or, without one, for each.
+TEST_F(EquipmentExportTest, TheDemoStatementsFillEverySheet) {
+  auto demo = models::Engine::Create(testdb::Options());
+  ASSERT_TRUE(demo.ok()) << demo.error().message;
+  const std::vector<std::string> labels = {"设备指标", "维修费", "电费", "柴油费", "水费", "电量", "水量", "柴油用量"};
+  for (const std::string pasture : {"北湖牧场", ""}) {
+    SCOPED_TRACE(pasture);
+    testing::internal::CaptureStdout();
+    const auto built = util::indicator::DownloadEquipment(
+        **demo, root_, pasture.empty() ? "{}" : R"({"pastureName":")" + pasture + R"("})");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no statement failed
+    ASSERT_FALSE(built.error) << built.error->message;
+    ASSERT_FALSE(built.statement_missing);
+    const auto book = ReadBookXml(File());
+    ASSERT_EQ(book.names, kSheets);
+    const std::vector<std::string> pastures =
+        pasture.empty() ? std::vector<std::string>{"南山牧场", "北湖牧场"} : std::vector<std::string>{pasture};
+    int row = 3;
+    for (const auto& label : labels)
+      for (const auto& name : pastures) {
+        EXPECT_EQ(At(book.sheets[0], Ref('A', row)), label) << row;
+        EXPECT_EQ(At(book.sheets[0], Ref('B', row)), name) << row;
+        EXPECT_EQ(At(book.sheets[0], Ref('C', row)), "全厂区") << row;
+        EXPECT_NE(At(book.sheets[0], Ref('N', row++)), "") << row;
+      }
+    EXPECT_EQ(At(book.sheets[0], Ref('A', row)), "");
+    for (std::size_t i = 1; i < kSheets.size(); ++i) {
+      const auto& s = book.sheets[i];
+      EXPECT_EQ(At(s, "A3"), "1") << kSheets[i];
+      EXPECT_EQ(At(s, "B3"), pastures.front()) << kSheets[i];
+      EXPECT_EQ(At(s, "C3"), "挤奶厅") << kSheets[i];
+      EXPECT_NE(At(s, "N3"), "") << kSheets[i];
+      EXPECT_EQ(At(s, "B5"), pasture.empty() ? "北湖牧场" : "") << kSheets[i];
+    }
+  }
+}
 
 TEST_F(EquipmentExportTest, LaysOutEverySheetTheSame) {
   const auto built = Export(R"({"pastureName":"南山牧场","year":2021})");

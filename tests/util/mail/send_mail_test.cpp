@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "logging/console.hpp"
+#include "restful/test_schema.hpp"
 #include "support/fake_smtp.hpp"
 #include "support/testdb.hpp"
 #include "util/mail/base64_decode.hpp"
@@ -14,26 +19,29 @@
 namespace {
 
 // Two sender rows (the later stands), a disabled row and two recipients, one the sender itself.
+// Each test has a schema and a folder of its own: CTest runs them side by side.
 class SendMailTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    schema_ = restful_test::TestSchema("t_send_mail");
     testdb::FreshSchema(
-        "t_send_mail",
+        schema_,
         {"CREATE TABLE mailreport (id INT AUTO_INCREMENT PRIMARY KEY, type VARCHAR(4), addr VARCHAR(100), "
          "pas VARCHAR(100), title VARCHAR(100), note TEXT, enable INT)",
          "INSERT INTO mailreport (type, addr, pas, title, note, enable) VALUES "
          "('1','old@example.test','oldpw','旧标题','旧正文',1),('2','a@example.test',NULL,NULL,NULL,1),"
          "('1','me@example.test','pw','设备指标日报','今日指标见附件。',1),('2','off@example.test',NULL,NULL,NULL,0),"
          "('0','me@example.test',NULL,NULL,NULL,1)"});
-    auto engine = models::Engine::Create(testdb::Options("t_send_mail"));
+    auto engine = models::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
-    dir_ = std::filesystem::temp_directory_path() / "send-mail-test";
+    dir_ = std::filesystem::temp_directory_path() / ("send-mail-" + schema_);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
+  std::string schema_;
   std::shared_ptr<models::Engine> engine_;
   std::filesystem::path dir_;
   util::FakeClock clock_{std::chrono::system_clock::now()};
@@ -64,10 +72,64 @@ TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsMissing) {
 }
 
 TEST_F(SendMailTest, ANullInAnEnabledRowSendsNothing) {
-  testdb::Run("t_send_mail", {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"});
+  testdb::Run(schema_, {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"});
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
   util::mail::SendMail(*engine_, util::mail::SmtpClient("127.0.0.1", server.port()), clock_, dir_ / "none.xlsx");
   EXPECT_TRUE(server.Finish().mail_from.empty());
+}
+
+// The job's console lines on standard error: the stamp with the clock's time, each row's address
+// in the order read, then the outcome (the variable error texts cut after their fixed start).
+TEST_F(SendMailTest, WritesItsConsoleLines) {
+  const std::vector<std::string> addresses = {"old@example.test", "a@example.test", "me@example.test",
+                                              "me@example.test"};
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> lines = addresses;
+    lines.insert(lines.end(), tail.begin(), tail.end());
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    std::optional<fakesmtp::Mode> server;  // none: nothing may connect
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"sent", {}, fakesmtp::Mode::kAccept, with({"发送成功"})},
+      {"login refused", {}, fakesmtp::Mode::kRefuseAuth, with({"sent err "})},
+      {"no table", {"DROP TABLE mailreport"}, std::nullopt, {"err sql ", "sent err malformed sender address: "}},
+      {"NULL address", {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"}, std::nullopt, addresses},
+  };
+  clock_.Set(std::chrono::sys_days{std::chrono::year{2021} / 3 / 4} + std::chrono::hours(1));
+  std::string stamp = logging::StdLogPrefix(clock_.Now());
+  stamp.pop_back();
+  for (const Case& c : cases) {
+    SetUp();
+    if (!c.statements.empty()) testdb::Run(schema_, c.statements);
+    std::optional<fakesmtp::Server> server;
+    if (c.server) server.emplace(*c.server);
+    ::testing::internal::CaptureStderr();
+    util::mail::SendMail(*engine_, util::mail::SmtpClient("127.0.0.1", server ? server->port() : 9), clock_,
+                         dir_ / "none.xlsx");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    if (server) server->Finish();
+    std::vector<std::string> lines;
+    std::istringstream in(console);
+    for (std::string line; std::getline(in, line);) {
+      for (const char* start : {"err sql ", "sent err "})
+        if (line.starts_with(start) && line != "sent err malformed sender address: ") {
+          EXPECT_GT(line.size(), std::string(start).size()) << c.name;
+          line = start;
+        }
+      lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_TRUE(lines.front().ends_with("********  *******  ******* " + stamp)) << c.name << ": " << lines.front();
+    EXPECT_EQ(lines.front().size(),
+              std::string("2006/01/02 15:04:05 ********  *******  ******* ").size() + stamp.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines) << c.name << ":\n" << console;
+    EXPECT_EQ(console.find("pw"), std::string::npos) << c.name;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,23 @@ TEST(MailSmtpClient, RefusalsAndHangUpsAreErrorsWithoutThePassword) {
   }
 }
 
+// A greeting without AUTH, only the plain greeting, or STARTTLS offered and then refused: the
+// client stops before naming the sender, and the mail never goes out unauthenticated.
+TEST(MailSmtpClient, AServerThatOffersNoLoginIsNotUsed) {
+  for (Mode mode : {Mode::kNoAuth, Mode::kHeloOnly, Mode::kRefuseStartTls}) {
+    fakesmtp::Server server(mode);
+    const SmtpClient client("127.0.0.1", server.port());
+    const auto failed = client.Send({"me@example.test", "s3cret"}, {"me@example.test", {"a@example.test"}}, kMessage);
+    ASSERT_TRUE(failed.has_value()) << static_cast<int>(mode);
+    EXPECT_EQ(failed->message, "the mail server offers no authentication");
+    const auto& d = server.Finish();
+    EXPECT_FALSE(d.greeting.empty()) << static_cast<int>(mode);
+    EXPECT_TRUE(d.auth.empty());
+    EXPECT_TRUE(d.mail_from.empty()) << static_cast<int>(mode);
+    EXPECT_FALSE(d.data_done);
+  }
+}
+
 TEST(MailSmtpClient, RefusesBeforeConnectingWhatCannotBeSent) {
   const util::mail::Envelope good{"me@example.test", {"a@example.test"}};
   struct Case {
