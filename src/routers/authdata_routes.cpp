@@ -1,6 +1,7 @@
 #include "api/auth.hpp"
 #include "api/data_api.hpp"
 #include "api/download_mail_report.hpp"
+#include "api/eas_sync.hpp"
 #include "api/reportform/reportform.hpp"
 #include "api/store_api.hpp"
 #include "routers/routes.hpp"
@@ -31,6 +32,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata) {
   authdata.POST("/GetReportform", api::GetReportform);
   AddStoreRoutes(authdata, StoreRoutes::kAuthdata);
   authdata.POST("/downloadmailreport", api::DownloadMailReport);
+  authdata.POST("/EasSync", api::EasSync);
 }
 
 }  // namespace routers
