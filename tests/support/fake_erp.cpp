@@ -22,7 +22,8 @@ std::string Envelope(const std::string& body) {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
  <soapenv:Body>
-)" + body + R"(
+)" + body +
+         R"(
  </soapenv:Body>
 </soapenv:Envelope>)";
 }
@@ -30,13 +31,14 @@ std::string Envelope(const std::string& body) {
 }  // namespace
 
 std::string LoginReply(const std::string& session_id) {
-  return Envelope(R"(  <ns1:loginResponse soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" xmlns:ns1="urn:login">
+  return Envelope(
+      R"(  <ns1:loginResponse soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" xmlns:ns1="urn:login">
    <loginReturn href="#id0"/>
   </ns1:loginResponse>
   <multiRef id="id0" soapenc:root="0" xsi:type="ns2:WSContext" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/" xmlns:ns2="urn:client">
    <dcName xsi:type="xsd:string">LRVN</dcName>
    <sessionId xsi:type="xsd:string">)" +
-                  Escaped(session_id) + R"(</sessionId>
+      Escaped(session_id) + R"(</sessionId>
   </multiRef>)");
 }
 

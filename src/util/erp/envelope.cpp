@@ -7,7 +7,8 @@ namespace util::erp {
 namespace {
 
 // Markers in the templates: values ("name?") and namespaces ("{name}").
-constexpr std::string_view kLoginStr = R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:log="{login}">
+constexpr std::string_view kLoginStr =
+    R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:log="{login}">
    <soapenv:Header/>
    <soapenv:Body>
       <log:login soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
@@ -22,7 +23,8 @@ constexpr std::string_view kLoginStr = R"(<soapenv:Envelope xmlns:xsi="http://ww
 </soapenv:Envelope>
 )";
 
-constexpr std::string_view kInsertPartsStr = R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:web="{material}">
+constexpr std::string_view kInsertPartsStr =
+    R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:web="{material}">
    <soapenv:Header>
       <ns1:SessionId xmlns:ns1="{login}">SessionId?
         </ns1:SessionId>
@@ -35,7 +37,8 @@ constexpr std::string_view kInsertPartsStr = R"(<soapenv:Envelope xmlns:xsi="htt
 </soapenv:Envelope>
 )";
 
-constexpr std::string_view kInsertPartsuselaidStr = R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:app="{bill}">
+constexpr std::string_view kInsertPartsuselaidStr =
+    R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:app="{bill}">
    <soapenv:Header>
       <ns1:SessionId xmlns:ns1="{login}">SessionId?
         </ns1:SessionId>
@@ -60,11 +63,20 @@ std::string EscapeAttribute(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -123,10 +135,17 @@ std::string EscapeXmlText(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -142,8 +142,7 @@ TEST_F(ErpCalls, MaterialOutcomes) {
 }
 
 TEST_F(ErpCalls, BillOutcomes) {
-  const std::string refused =
-      R"({"status":1,"billErrors":[{"number":"B1","errorMsgs":["库存不足","other"]}]})";
+  const std::string refused = R"({"status":1,"billErrors":[{"number":"B1","errorMsgs":["库存不足","other"]}]})";
   const std::string not_text = R"({"status":"1","billErrors":[{"errorMsgs":[{"m":"x"}]}]})";
   const std::string number_zero = R"({"status":0})";
   const OutcomeCase cases[] = {
