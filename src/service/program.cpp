@@ -14,6 +14,7 @@
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
 #include "util/clock/clock.hpp"
+#include "util/erp/eas_client.hpp"
 #include "util/erp/sync_triggers.hpp"
 #include "util/inventory/cron_server.hpp"
 #include "util/mail/cron_mail.hpp"
@@ -64,6 +65,7 @@ void program::run() {
   StartWXwork(server);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
+  util::erp::InitWebS(server.EasName, server.EasPassword, server.EasUrl);
   util::erp::RegisterSyncTriggers();
   if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
   auto router = std::make_shared<const http::Router>(routers::InitRouter(serial_));

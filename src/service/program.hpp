@@ -20,7 +20,8 @@ class program {
   e::Status Start();
   // Writes "程序被关闭" to standard output.
   e::Status Stop();
-  // The service body: starts the mail-report timer (MailStart "1"), the inventory timer, builds the router and serves
+  // The service body: starts the mail-report timer (MailStart "1"), the inventory timer, the ERP client with its
+  // session keeper, builds the router and serves
   // by [server] Https until its own listener ends.
   void run();
 

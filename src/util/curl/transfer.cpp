@@ -50,10 +50,15 @@ e::Result<Reply> Handle::Get(const std::string& url, const Limits& limits) {
 }
 
 e::Result<Reply> Handle::Post(const std::string& url, const std::string& body, const std::string& content_type,
-                              const Limits& limits) {
+                              const Limits& limits, const std::vector<std::string>& extra_headers) {
   HeaderList headers;
   std::string type_line = "Content-Type: " + content_type;
   headers.list = curl_slist_append(nullptr, type_line.c_str());
+  for (const auto& line : extra_headers) {
+    curl_slist* longer = curl_slist_append(headers.list, line.c_str());
+    if (!longer) return e::Error{"cannot build the request headers"};
+    headers.list = longer;
+  }
   curl_easy_setopt(curl_, CURLOPT_POST, 1L);
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e/result.hpp"
 
@@ -34,12 +35,12 @@ class Handle {
   bool ok() const { return curl_ != nullptr; }
   // The value percent-encoded for a query string.
   std::string Escape(const std::string& value);
-  // GET, or POST of the body with the content type when content_type is not empty. Only http
-  // and https are spoken, certificates are checked, no signal is used. The error is libcurl's
-  // reason, which never holds the address.
+  // GET, or POST of the body with the content type when content_type is not empty, and the
+  // extra header lines ("Name: value") after it. Only http and https are spoken, certificates
+  // are checked, no signal is used. The error is libcurl's reason, which never holds the address.
   e::Result<Reply> Get(const std::string& url, const Limits& limits);
   e::Result<Reply> Post(const std::string& url, const std::string& body, const std::string& content_type,
-                        const Limits& limits);
+                        const Limits& limits, const std::vector<std::string>& extra_headers = {});
 
  private:
   e::Result<Reply> Perform(const std::string& url, const Limits& limits);

@@ -1,6 +1,7 @@
 #include "util/erp/erp.hpp"
 
 #include <mutex>
+#include <utility>
 
 namespace util::erp {
 namespace {
@@ -15,8 +16,11 @@ std::shared_ptr<Erp>& WebSSlot() {
 }  // namespace
 
 void SetWebS(std::shared_ptr<Erp> erp) {
-  std::lock_guard lock(WebSMutex());
-  WebSSlot() = std::move(erp);
+  std::shared_ptr<Erp> replaced;  // let go after the lock: its keeper may take a while to stop
+  {
+    std::lock_guard lock(WebSMutex());
+    replaced = std::exchange(WebSSlot(), std::move(erp));
+  }
 }
 
 std::shared_ptr<Erp> WebS() {
