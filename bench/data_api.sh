@@ -2,17 +2,20 @@
 # Data-API benchmark, run on demand: POST /authdata/GetDataByName against a table of 100 000 rows,
 # for a page of 20 rows with its count query and for a single-row read by key, with the statement
 # cache on and off, at 64 and 8 connections; side by side, mysqlslap runs the statement sequence
-# that the service issues per request with the same concurrency.
-#   DURATION=10 bench/data_api.sh
+# that the service issues per request with the same concurrency. CACHES names the statement-cache
+# settings to run, in order. CPU columns: milliseconds of processor time per answered request, of
+# the service and of its database, during the wrk run.
+#   DURATION=10 CACHES=true bench/data_api.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 DURATION=${DURATION:-10}    # seconds of each wrk run
 SLAP_REQUESTS=${SLAP_REQUESTS:-64000}  # statement sequences of each mysqlslap run
 ROWS=100000
+CACHES=${CACHES:-true false}
 
 "$ROOT/scripts/deps.sh"
-"$ROOT/scripts/build.sh" >/dev/null
+"$ROOT/scripts/build.sh" equipment-service >/dev/null
 
 source "$ROOT/bench/lib.sh"
 bench_database bench-data-api
@@ -77,15 +80,24 @@ stop_service() {
   svc_pid=""
 }
 
+# Processor time of a process so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+TICKS=$(getconf CLK_TCK)
+db_pid() { cat "$DB_DIR/mysqld.pid"; }
+
 peak_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$svc_pid/status"; }
 
-# Prints "requests/s p50 p99" of one wrk run.
+# Prints "requests/s p50 p99 service-ms/request database-ms/request" of one wrk run.
 run_wrk() {
-  local conns=$1 body=$2 out
+  local conns=$1 body=$2 out svc0 db0 svc1 db1
+  svc0=$(cpu_ticks "$svc_pid"); db0=$(cpu_ticks "$(db_pid)")
   out=$(BODY="$body" wrk -t "$(( conns < 8 ? conns : 8 ))" -c "$conns" -d "${DURATION}s" --latency \
         -s "$WORK/post.lua" "http://127.0.0.1:$http_port/authdata/GetDataByName")
   if grep -q "Non-2xx" <<<"$out"; then echo "wrk saw failed answers:" >&2; echo "$out" >&2; exit 1; fi
-  awk '/Requests\/sec/ {r=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2} END {print r, p50, p99}' <<<"$out"
+  svc1=$(cpu_ticks "$svc_pid"); db1=$(cpu_ticks "$(db_pid)")
+  awk -v s="$((svc1 - svc0))" -v d="$((db1 - db0))" -v t="$TICKS" \
+    '/requests in/ {n=$1} /Requests\/sec/ {r=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2}
+     END {if (n == 0) n = 1; printf "%s %s %s %.3f %.3f\n", r, p50, p99, s * 1000 / t / n, d * 1000 / t / n}' <<<"$out"
 }
 
 # Prints the requests/s of mysqlslap running the statement sequence of one request.
@@ -109,8 +121,9 @@ check_answer() {
   fi
 }
 
-printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s\n' cache case conns "service/s" p50 p99 "mysqlslap/s" ratio "peak MB"
-for cache in true false; do
+printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s %7s | %7s\n' cache case conns "service/s" p50 p99 \
+  "mysqlslap/s" ratio "svc ms" "db ms" "peak MB"
+for cache in $CACHES; do
   start_service "$cache"
   for case in page row; do
     if [ "$case" = page ]; then body=$PAGE_BODY; stmt_sql="$PAGE_SQL"; name=benchPage; else body=$ROW_BODY; stmt_sql="$ROW_SQL"; name=benchRow; fi
@@ -120,10 +133,11 @@ for cache in true false; do
     if [ "$case" = page ]; then seq+="SELECT COUNT(*) as count FROM ($stmt_sql) a;$stmt_sql LIMIT 40,20;"; else seq+="$stmt_sql;"; fi
     seq+="COMMIT;"
     for conns in 64 8; do
-      read -r rps p50 p99 < <(run_wrk "$conns" "$body")
+      read -r rps p50 p99 svc_ms db_ms < <(run_wrk "$conns" "$body")
       slap=$(run_slap "$conns" "$seq")
       ratio=$(awk -v a="$rps" -v b="$slap" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "?"}')
-      printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s\n' "$cache" "$case" "$conns" "$rps" "$p50" "$p99" "$slap" "$ratio" "$(peak_mb)"
+      printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s %7s | %7s\n' "$cache" "$case" "$conns" "$rps" "$p50" "$p99" \
+        "$slap" "$ratio" "$svc_ms" "$db_ms" "$(peak_mb)"
     done
   done
   stop_service
