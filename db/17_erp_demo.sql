@@ -7,7 +7,7 @@ ALTER TABLE `bigpartlaid` ADD COLUMN IF NOT EXISTS `laidCode` VARCHAR(50) DEFAUL
 ALTER TABLE `bigpartuse` ADD COLUMN IF NOT EXISTS `useForm` VARCHAR(50) DEFAULT NULL,
   ADD COLUMN IF NOT EXISTS `issync` TINYINT NOT NULL DEFAULT 0, ADD COLUMN IF NOT EXISTS `msg` VARCHAR(500) DEFAULT NULL;
 ALTER TABLE `parts` ADD COLUMN IF NOT EXISTS `partCode` VARCHAR(50) DEFAULT NULL,
-  ADD COLUMN IF NOT EXISTS `name` VARCHAR(100) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `specification` VARCHAR(100) DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS `name` VARCHAR(100) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `model` VARCHAR(100) DEFAULT NULL,
   ADD COLUMN IF NOT EXISTS `unit` VARCHAR(20) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `msg` VARCHAR(500) DEFAULT NULL;
 CREATE TABLE IF NOT EXISTS `bigpartquit` (
   `id` INT NOT NULL PRIMARY KEY, `quitCode` VARCHAR(50), `useForm` VARCHAR(50), `quitTime` DATETIME,
@@ -39,10 +39,10 @@ INSERT IGNORE INTO `erp_bill_line_demo` VALUES
   (6, 'TH-2026-001', 'PJ-0002', '条', 1, 120.00, 'GYS-01', 'CK-01', '0'),
   (7, 'DBRK-2026-001', 'PJ-0002', '条', 1, 120.00, 'GYS-01', 'CK-02', '0'),
   (8, 'DBCK-2026-001', 'PJ-0002', '条', 1, 120.00, 'GYS-01', 'CK-01', '0');
-INSERT INTO `parts` (`id`, `partCode`, `name`, `specification`, `unit`) VALUES
+INSERT INTO `parts` (`id`, `partCode`, `name`, `model`, `unit`) VALUES
   (1, 'PJ-0001', '挤奶杯内衬', 'ZP-80', '个'), (2, 'PJ-0002', 'TMR传动皮带', 'B-2240', '条')
   ON DUPLICATE KEY UPDATE `partCode` = IFNULL(`partCode`, VALUES(`partCode`)), `name` = IFNULL(`name`, VALUES(`name`)),
-  `specification` = IFNULL(`specification`, VALUES(`specification`)), `unit` = IFNULL(`unit`, VALUES(`unit`));
+  `model` = IFNULL(`model`, VALUES(`model`)), `unit` = IFNULL(`unit`, VALUES(`unit`));
 
 -- Receipts and transfer receipts by their code (a transfer receipt also gives its issue's code).
 INSERT INTO `apisql` (`sqlname`, `sqlstr`, `params`, `enable`, `remark`)
@@ -69,7 +69,7 @@ WHERE NOT EXISTS (SELECT 1 FROM `apisql` WHERE `sqlname` = 'syncEASPpartquit');
 -- The part master record by the part's id.
 INSERT INTO `apisql` (`sqlname`, `sqlstr`, `params`, `enable`, `remark`)
 SELECT * FROM (SELECT 'syncEASParts' AS sqlname,
-  'SELECT partCode AS materialNumber, name AS materialName, ''0101'' AS materialGroup, specification AS model, unit AS baseUnit, ''1'' AS kaClass FROM parts WHERE id = ?' AS sqlstr,
+  'SELECT partCode AS materialNumber, name AS materialName, ''0101'' AS materialGroup, model, unit AS baseUnit, ''1'' AS kaClass FROM parts WHERE id = ?' AS sqlstr,
   'id' AS params, 1 AS enable, 'ERP物料' AS remark) AS s
 WHERE NOT EXISTS (SELECT 1 FROM `apisql` WHERE `sqlname` = 'syncEASParts');
 -- The charge of a part (statue 1: charged), which pushes the part's record to the ERP once committed.

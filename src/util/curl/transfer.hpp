@@ -33,6 +33,8 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
 
   bool ok() const { return curl_ != nullptr; }
+  // The easy handle itself, for an exchange of another protocol (the mail client's).
+  CURL* get() const { return curl_; }
   // The value percent-encoded for a query string.
   std::string Escape(const std::string& value);
   // GET, or POST of the body with the content type when content_type is not empty, and the

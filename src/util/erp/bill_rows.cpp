@@ -6,6 +6,7 @@
 #include "json/time.hpp"
 #include "logging/log.hpp"
 #include "restful/request_values.hpp"
+#include "restful/value_text.hpp"
 
 namespace util::erp {
 namespace {
@@ -50,15 +51,9 @@ const std::string& Col(const TextRow& row, const std::string& name) {
 }
 
 std::string CellText(const models::Cell& cell) {
-  struct Visit {
-    std::string operator()(std::monostate) const { return {}; }
-    std::string operator()(std::int64_t i) const { return std::to_string(i); }
-    std::string operator()(std::uint64_t u) const { return std::to_string(u); }
-    std::string operator()(double d) const { return PlainDecimal(d); }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(const models::LocalDateTime& t) const { return json::FormatRfc3339(t); }
-  };
-  return std::visit(Visit{}, cell);
+  if (const auto* t = std::get_if<models::LocalDateTime>(&cell)) return json::FormatRfc3339(*t);
+  if (const auto* d = std::get_if<double>(&cell)) return PlainDecimal(*d);
+  return restful::CellText(cell);
 }
 
 models::Arg CodeArg(const nlohmann::json& code) {

@@ -5,27 +5,18 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 
+#include "util/curl/transfer.hpp"
 #include "util/mail/auth_offer.hpp"
 
 namespace util::mail {
 
 namespace {
 
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct ListFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-CURL* NewHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return curl_easy_init();
-}
 
 struct Upload {
   const std::string& text;
@@ -78,8 +69,8 @@ e::Status SmtpClient::Send(const Credentials& login, const Envelope& envelope, c
   for (const auto& to : envelope.to)
     if (!IsMailAddress(to)) return e::Error{"malformed recipient address: " + to};
 
-  std::unique_ptr<CURL, CurlFree> curl(NewHandle());
-  if (!curl) return e::Error{"cannot create the SMTP client"};
+  util::curl::Handle curl;
+  if (!curl.ok()) return e::Error{"cannot create the SMTP client"};
   std::unique_ptr<curl_slist, ListFree> recipients;
   for (const auto& to : envelope.to) {
     curl_slist* grown = curl_slist_append(recipients.get(), ("<" + to + ">").c_str());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "api/download_mail_report.hpp"
 #include "models/engine.hpp"
 #include "restful/sqlinit.hpp"
+#include "restful/test_schema.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
@@ -110,9 +110,7 @@ std::string RowOf(const SheetXml& sheet, int row) {
 class EquipmentExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    schema_ = std::string("t_exp_") + info->name();
-    for (char& c : schema_) c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+    schema_ = restful_test::TestSchema("t_exp");
     testdb::FreshSchema(schema_, ExportSchema());
     auto engine = models::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;

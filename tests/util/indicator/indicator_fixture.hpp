@@ -3,7 +3,6 @@
 // in a schema of the test's own, with an engine and a program folder holding uploads/.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "models/engine.hpp"
+#include "restful/test_schema.hpp"
 #include "support/testdb.hpp"
 #include "util/clock/clock.hpp"
 
@@ -69,9 +69,7 @@ inline std::vector<std::string> IndicatorSchema() {
 class IndicatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    schema_ = std::string("t_ind_") + info->name();
-    for (char& c : schema_) c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+    schema_ = restful_test::TestSchema("t_ind");
     testdb::FreshSchema(schema_, IndicatorSchema());
     auto engine = models::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
