@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "models/engine_fixture.hpp"
-#include "support/stall_proxy.hpp"
+#include "support/fault_proxy.hpp"
 
 namespace {
 
@@ -15,7 +15,7 @@ class EngineTimeouts : public EngineTest {
   void SetUp() override {
     Fresh();
     auto direct = testdb::Options(schema_);
-    proxy_ = std::make_unique<testsupport::StallProxy>("127.0.0.1", static_cast<std::uint16_t>(direct.port));
+    proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(direct.port));
     engine_ = NewEngine([this](models::EngineOptions& o) {
       o.unix_socket.clear();
       o.host = "127.0.0.1";
@@ -29,7 +29,7 @@ class EngineTimeouts : public EngineTest {
     engine_.reset();
     proxy_.reset();
   }
-  std::unique_ptr<testsupport::StallProxy> proxy_;
+  std::unique_ptr<testsupport::FaultProxy> proxy_;
 };
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -37,19 +37,19 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 TEST_F(EngineTimeouts, AStalledServerFailsTheStatementAndItsConnectionIsDropped) {
   ASSERT_TRUE(engine_->Query("SELECT 1").ok());
   EXPECT_EQ(engine_->idle_connections(), 1);
-  proxy_->Stall(true);
+  proxy_->Set(testsupport::Fault::kSilent);
   auto start = Clock::now();
   auto stalled = engine_->Query("SELECT 2");
   double took = SecondsSince(start);
   ASSERT_FALSE(stalled.ok());
   EXPECT_LT(took, 10) << stalled.error().message;  // the read time-out, not the stall
   EXPECT_EQ(engine_->open_connections(), 0);       // not handed back to the pool
-  proxy_->Stall(false);
+  proxy_->Set(testsupport::Fault::kNone);
   EXPECT_TRUE(engine_->Query("SELECT 3").ok());
 }
 
 TEST_F(EngineTimeouts, ConnectingToAStalledServerGivesUp) {
-  proxy_->Stall(true);
+  proxy_->Set(testsupport::Fault::kSilent);
   auto start = Clock::now();
   auto session = engine_->Open();
   double took = SecondsSince(start);
@@ -62,7 +62,7 @@ TEST_F(EngineTimeouts, ACommitThatTimesOutIsAnError) {
   auto session = Must(engine_->Open());
   Must(session.Begin());
   ASSERT_TRUE(session.Query("SELECT 1").ok());
-  proxy_->Stall(true);
+  proxy_->Set(testsupport::Fault::kSilent);
   auto start = Clock::now();
   EXPECT_TRUE(session.Commit());
   EXPECT_LT(SecondsSince(start), 10);

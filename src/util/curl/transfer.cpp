@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace util::curl {
 namespace {
@@ -17,6 +18,14 @@ std::size_t Append(char* data, std::size_t size, std::size_t n, void* out) {
   auto* sink = static_cast<Sink*>(out);
   if (sink->body->size() + size * n > sink->max) return 0;
   sink->body->append(data, size * n);
+  return size * n;
+}
+
+// Whether the last header line seen is the blank one that ends a header block: libcurl takes a
+// connection closed inside the headers for a complete answer.
+std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t n, void* out) {
+  const std::string_view line(data, size * n);
+  *static_cast<bool*>(out) = line == "\r\n" || line == "\n";
   return size * n;
 }
 
@@ -81,8 +90,14 @@ e::Result<Reply> Handle::Perform(const std::string& url, const Limits& limits) {
   curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+  bool headers_ended = false;
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, NoteHeaderLine);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &headers_ended);
   CURLcode rc = curl_easy_perform(curl_);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, nullptr);
   if (rc != CURLE_OK) return e::Error{curl_easy_strerror(rc)};
+  if (!headers_ended) return e::Error{"the connection closed inside the answer's headers"};
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
   return reply;
 }
