@@ -85,7 +85,7 @@ e::Result<std::string> SendWxAuthAPI(const std::string& code) {
     logging::WriteStderr("NewDecoder err  " + reply.error().message);
     return reply.error();
   }
-  if (reply->openid) return *reply->openid;
+  if (reply->openid && !reply->openid->empty()) return *reply->openid;  // an empty one names no user
   logging::WriteStdout(WithoutSecret(ReplyText(*reply)));
   return e::Error{reply->errmsg ? WithoutSecret(*reply->errmsg) : "openid为空"};
 }

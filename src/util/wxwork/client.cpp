@@ -64,8 +64,8 @@ Answer Client::Call(const Request& request) {
     auto token = Token();
     if (!token) return {"", token.error()};
     Attempt tried = CallWithToken(request, *token);
+    if (tried.token_refused) Forget(*token);  // refused as invalid: never used again
     if (!tried.token_refused || attempt > 0) return std::move(tried.answer);
-    Forget(*token);  // refused as invalid: once more with a new one
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The client of the WeChat Work server: the access token (kept until it expires, renewed once
-// when the server calls it invalid), the department user list and the application message send.
+// The client of the WeChat Work server: the access token (kept until it expires, dropped whenever
+// the server calls it invalid and then renewed once per call), the department user list and the
+// application message send.
 // Safe for use from several threads at once.
 #include <mutex>
 #include <string>

@@ -42,6 +42,11 @@ void FakeChat::Revoke(bool never_valid) {
 fakehttp::Reply FakeChat::Answer(const fakehttp::Request& r) {
   auto query = QueryOf(r.target);
   std::lock_guard lock(mu_);
+  if (outage_) {
+    auto at = r.target.find('?');
+    std::string echoed = at == std::string::npos ? "" : r.target.substr(at + 1);
+    return {outage_->status, Errcode(outage_->errcode, "system busy, " + echoed).body};
+  }
   if (PathOf(r.target) == "/cgi-bin/gettoken") return IssueToken(query);
   if (!valid_.contains(query["access_token"])) return Errcode(40014, "invalid access_token " + query["access_token"]);
   if (PathOf(r.target) == "/cgi-bin/user/list") return user_list_;
@@ -66,6 +71,7 @@ fakehttp::Reply FakeChat::Send(const fakehttp::Request& r) {
   auto msg = nlohmann::json::parse(r.body, nullptr, false);
   if (!refused_user_.empty() && msg.is_object() && msg.value("touser", "") == refused_user_)
     return Errcode(81013, "user & party & tag all invalid");
+  accepted_.push_back(r.body);
   return Errcode(0, "ok");
 }
 

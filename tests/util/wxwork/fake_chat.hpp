@@ -1,9 +1,11 @@
 #pragma once
 // A fake WeChat Work server on 127.0.0.1: issues numbered access tokens for one organisation and
 // secret, refuses unknown or revoked tokens (echoing them, as a careless server might), answers
-// the user list with a settable reply and records every message sent.
+// the user list with a settable reply and records every message sent. In an outage it answers
+// every request with an error whose text echoes the request's query, token and secret included.
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +38,19 @@ class FakeChat {
   void RefuseUser(const std::string& touser) {
     Locked([&] { refused_user_ = touser; });
   }
+  // Every request is answered with the status and errcode until Recover().
+  void FailAll(int status, int errcode) {
+    Locked([&] { outage_ = {status, errcode}; });
+  }
+  void Recover() {
+    Locked([&] { outage_.reset(); });
+  }
+  // The bodies of the messages it took (answered errcode 0), in order.
+  std::vector<std::string> accepted() {
+    std::lock_guard lock(mu_);
+    return accepted_;
+  }
+  int port() const { return server_.port(); }
   // The tokens issued so far, in order.
   std::vector<std::string> issued() {
     std::lock_guard lock(mu_);
@@ -56,9 +71,15 @@ class FakeChat {
   int expires_in_ = 7200;
   fakehttp::Reply user_list_{200, R"({"errcode":0,"errmsg":"ok","userlist":[]})"};
   std::vector<std::string> issued_;
+  std::vector<std::string> accepted_;
   std::set<std::string> valid_;
   bool never_valid_ = false;
   std::string refused_user_;
+  struct Outage {
+    int status;
+    int errcode;
+  };
+  std::optional<Outage> outage_;
   fakehttp::Server server_;  // last: serves once everything above is ready
 };
 
