@@ -46,8 +46,8 @@ CronWXwork::~CronWXwork() {
 }
 
 void CronWXwork::Start() {
+  logging::StdLog("Starting CronWXwork...");  // before the sender can print its first batch
   if (!sending_.joinable()) sending_ = std::thread([this] { sender_.SendRun(); });
-  logging::StdLog("Starting CronWXwork...");
   if (timer_) return;
   timer_ = std::make_unique<cron::Cron>(clock_, kTimerPool);
   if (auto refused = timer_->Add(kGetuseinforSchedule, "Getuseinfor", [this] { Getuseinfor(); }))

@@ -32,7 +32,7 @@ class CronWXwork {
   CronWXwork(const CronWXwork&) = delete;
   CronWXwork& operator=(const CronWXwork&) = delete;
 
-  // Starts the sender, writes "Starting CronWXwork..." to the standard log and starts a timer of
+  // Writes "Starting CronWXwork..." to the standard log, starts the sender and starts a timer of
   // its own with the three jobs (a refused schedule is printed and its job left out).
   void Start();
 
