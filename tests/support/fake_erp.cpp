@@ -81,10 +81,19 @@ void Server::Hang() {
   hang_ = true;
 }
 
+void Server::Restore() {
+  {
+    std::lock_guard lock(mu_);
+    canned_.reset();
+    hang_ = false;
+  }
+  released_.notify_all();
+}
+
 fakehttp::Reply Server::Reply(const fakehttp::Request& request) {
   std::unique_lock lock(mu_);
   if (hang_) {
-    released_.wait_for(lock, std::chrono::seconds(20), [this] { return closing_; });
+    released_.wait_for(lock, std::chrono::seconds(20), [this] { return closing_ || !hang_; });
     return {200, ""};
   }
   if (canned_) return *canned_;

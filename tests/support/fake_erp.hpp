@@ -32,6 +32,8 @@ class Server {
   void Answer(int status, std::string body);
   // Later requests get no answer until the server goes (or 20 s pass).
   void Hang();
+  // Later requests get the usual session and successes again.
+  void Restore();
 
   std::string base_url() const { return http_.base_url(); }
   std::vector<fakehttp::Request> requests() { return http_.requests(); }

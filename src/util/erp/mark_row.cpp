@@ -26,9 +26,10 @@ e::Status MarkSynced(models::Engine& engine, const std::string& table, const std
   return UpdateInOwnTx(engine, "update " + table + " set issync = 1 where id =?", {id});
 }
 
+// msg holds 500 characters: a longer text (a whole SOAP fault, say) would fail the update.
 e::Status MarkFailed(models::Engine& engine, const std::string& table, const std::string& id,
                      const std::string& message) {
-  return UpdateInOwnTx(engine, "update " + table + " set msg = ? where id =?", {message, id});
+  return UpdateInOwnTx(engine, "update " + table + " set msg = LEFT(?, 500) where id =?", {message, id});
 }
 
 }  // namespace util::erp

@@ -11,7 +11,8 @@ namespace util::erp {
 // logged at ERROR ("tx.Begin 事务启动失败__error:") and the update runs on its own; a failed
 // update is rolled back ("__error: " on standard output). Gives the update's or commit's error.
 e::Status MarkSynced(models::Engine& engine, const std::string& table, const std::string& id);
-// "update <table> set msg = ? where id =?", the same way.
+// "update <table> set msg = LEFT(?, 500) where id =?" (the failure's first 500 characters), the
+// same way.
 e::Status MarkFailed(models::Engine& engine, const std::string& table, const std::string& id,
                      const std::string& message);
 
