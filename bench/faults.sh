@@ -21,6 +21,7 @@ STOP_FOR=20
 
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh" >/dev/null
+source "$ROOT/bench/lib.sh"
 
 WORK="$BUILD_DIR/bench-faults"
 DB_DIR="$WORK/db"
@@ -107,52 +108,15 @@ answer=$(post GetDataByName '{"name":"faultRow","offset":0,"pagecount":0,"paramm
 grep -q '"check"' <<<"$answer" || { echo "the check read failed: $answer" >&2; exit 1; }
 sql -e 'DELETE FROM fault_rows WHERE id = 1'
 
-event() { echo "$EPOCHREALTIME $*" >>"$TIMELINE"; }
-# A sleep that a signal to this script cuts short.
-nap() {
-  sleep "$1" &
-  nap_pid=$!
-  wait "$nap_pid"
-  nap_pid=""
-}
-sleep_until() {  # seconds into the load
-  local left
-  left=$(awk -v t0="$load_start" -v at="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t0 + at - now; printf "%.3f", (d > 0 ? d : 0) }')
-  nap "$left"
-}
-db_pid() { cat "$DB_DIR/mysqld.pid"; }
-# Gone, or a zombie nobody reaps: the server is dead either way.
-dead() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-
-kill_and_restart() {
-  local n=$1 pid port up
-  pid=$(db_pid)
-  event kill "$n"
-  kill -KILL "$pid"
-  for _ in $(seq 1 100); do dead "$pid" && break; sleep 0.05; done
-  dead "$pid" || { echo "the database server $pid survived SIGKILL" >&2; exit 1; }
-  rm -f "$DB_DIR/mysqld.pid"
-  nap "$DOWN_FOR"
-  # The server is back at its first greeting; db.sh itself polls too coarsely to time that.
-  "$ROOT/scripts/db.sh" start "$DB_DIR" >"$WORK/restart.port" &
-  starter=$!
-  up=$(python3 "$ROOT/bench/db_ready.py" "$db_port" --timeout 35) || up=""
-  wait "$starter"
-  starter=""
-  port=$(cat "$WORK/restart.port")
-  [ "$port" = "$db_port" ] || { echo "the database came back on port $port instead of $db_port" >&2; exit 1; }
-  [ -n "$up" ] || { echo "the database did not greet on port $db_port" >&2; exit 1; }
-  echo "$up up $n" >>"$TIMELINE"
-  durable_commits
-}
+bench_after_restart() { durable_commits; }
 
 stop_and_continue() {
-  stopped_pid=$(db_pid)
-  event stop
+  stopped_pid=$(bench_db_pid)
+  bench_event stop
   kill -STOP "$stopped_pid"
-  nap "$STOP_FOR"
+  bench_nap "$STOP_FOR"
   kill -CONT "$stopped_pid"
-  event cont
+  bench_event cont
   stopped_pid=""
 }
 
@@ -164,10 +128,10 @@ python3 "$ROOT/bench/faults_client.py" --port "$http_port" --clients "$CLIENTS" 
   --timeout "$REQUEST_TIMEOUT" --out "$WORK/requests.csv" &
 client_pid=$!
 for i in "${!KILL_AT[@]}"; do
-  sleep_until "${KILL_AT[$i]}"
-  kill_and_restart $((i + 1))
+  bench_sleep_until "${KILL_AT[$i]}"
+  bench_kill_and_restart $((i + 1))
 done
-sleep_until "$STOP_AT"
+bench_sleep_until "$STOP_AT"
 stop_and_continue
 
 # The client stops by itself after its load and the time-out of its last requests.

@@ -2,63 +2,23 @@
 readers read a page or one row through GetDataByName, each on a keep-alive connection of its own,
 for a fixed time. Every request is written as one CSV line:
   start,end,kind,outcome,row_id,status,detail
-outcome is ok, ok-empty (answered "ok" without the data a success carries), fail (answered with
-another code or message), http (another HTTP status or a body that is not JSON), conn (connection
-refused, reset or closed) or timeout (no answer within the client's time-out).
+outcome as bench/load_client.py names them.
   TOKEN=... python3 bench/faults_client.py --port P --out requests.csv [--clients 32] [--duration 60]
 """
 import argparse
 import csv
-import http.client
 import json
 import os
 import random
-import socket
 import sys
 import threading
 import time
 
+from load_client import Client
+
 WRITE_PATH = "/authdata/PostDataByName"
 READ_PATH = "/authdata/GetDataByName"
 ID_BASE = 1_000_000  # row id = (writer + 1) * ID_BASE + seq
-
-
-class Client:
-    """One keep-alive connection, opened again after any error."""
-
-    def __init__(self, port, token, timeout):
-        self.port, self.timeout = port, timeout
-        self.headers = {"Content-Type": "application/json", "token": token}
-        self.conn = None
-
-    def post(self, path, body):
-        """(outcome, status, parsed answer or None, detail)"""
-        if self.conn is None:
-            self.conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=self.timeout)
-        try:
-            self.conn.request("POST", path, json.dumps(body), self.headers)
-            answer = self.conn.getresponse()
-            text = answer.read()
-        except (socket.timeout, TimeoutError) as err:
-            self.reset()
-            return "timeout", 0, None, type(err).__name__
-        except (OSError, http.client.HTTPException) as err:
-            self.reset()
-            return "conn", 0, None, f"{type(err).__name__}: {err}"
-        if answer.status != 200:
-            return "http", answer.status, None, text[:200].decode("utf-8", "replace")
-        try:
-            parsed = json.loads(text)
-        except ValueError:
-            return "http", answer.status, None, "not JSON: " + text[:200].decode("utf-8", "replace")
-        if not isinstance(parsed, dict) or parsed.get("code") != 200 or parsed.get("msg") != "ok":
-            return "fail", answer.status, parsed, text[:200].decode("utf-8", "replace")
-        return "ok", answer.status, parsed, ""
-
-    def reset(self):
-        if self.conn is not None:
-            self.conn.close()
-        self.conn = None
 
 
 def write_loop(client, writer, deadline, acked, records, inflight):

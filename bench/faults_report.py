@@ -122,8 +122,10 @@ def print_stop(requests, faults, read_timeout, t0):
               f" (started {longest['start'] - t0:.1f} s, {longest['outcome']}), {slow} longer than {read_timeout + 1:g} s")
 
 
-def print_writes(requests, table_ids):
-    writes = [r for r in requests if r["kind"] == "write"]
+def print_writes(requests, table_ids, kind="write", title="Acknowledged writes against the table at the end"):
+    """Prints the writes of `kind` against the row ids found at the end; gives the count of
+    acknowledged writes missing and of rows present whose write was answered as a failure."""
+    writes = [r for r in requests if r["kind"] == kind]
     present = set(table_ids)
     sent = {int(r["row_id"]) for r in writes}
 
@@ -138,7 +140,7 @@ def print_writes(requests, table_ids):
     unknown = [r for r in failed + unanswered
                if is_present(r) and (r["outcome"] in NOT_ANSWERED or UNKNOWN_TEXT.search(r["detail"]))]
 
-    print("\nAcknowledged writes against the table at the end")
+    print("\n" + title)
     print(f"  acknowledged writes missing from the table: {len(lost)} (target 0)"
           f" [{sum(r['outcome'] == 'ok' for r in lost)} answered with RowsAffected=1,"
           f" {sum(r['outcome'] == 'ok-empty' for r in lost)} answered ok without it]")
@@ -151,6 +153,7 @@ def print_writes(requests, table_ids):
         n = sum(map(is_present, rs))
         print(f"    {label:<17} {len(rs):>7}: {n} present, {len(rs) - n} missing")
     print(f"    rows in the table {len(present)}; rows no write of this run sent: {len(present - sent)}")
+    return len(lost), len(failed_present)
 
 
 def print_messages(requests):

@@ -21,3 +21,47 @@ bench_database() {
   db_pw=$(cat "$DB_DIR/app.password")
   "$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
 }
+
+# The database kill of the fault scripts (needs DB_DIR, db_port, WORK, TIMELINE and DOWN_FOR):
+# SIGKILL, DOWN_FOR seconds down, started again on the same port. The timeline gets
+# "epoch-seconds kill N" and, at the server's first greeting, "epoch-seconds up N"; then
+# bench_after_restart runs. Cleanup waits for `starter` and kills `nap_pid` when set.
+bench_after_restart() { :; }
+bench_event() { echo "$EPOCHREALTIME $*" >>"$TIMELINE"; }
+# A sleep that a signal to the script cuts short.
+bench_nap() {
+  sleep "$1" &
+  nap_pid=$!
+  wait "$nap_pid"
+  nap_pid=""
+}
+bench_db_pid() { cat "$DB_DIR/mysqld.pid"; }
+# Gone, or a zombie nobody reaps: the server is dead either way.
+bench_dead() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+bench_kill_and_restart() {
+  local n=$1 pid port up
+  pid=$(bench_db_pid)
+  bench_event kill "$n"
+  kill -KILL "$pid"
+  for _ in $(seq 1 100); do bench_dead "$pid" && break; sleep 0.05; done
+  bench_dead "$pid" || { echo "the database server $pid survived SIGKILL" >&2; exit 1; }
+  rm -f "$DB_DIR/mysqld.pid"
+  bench_nap "$DOWN_FOR"
+  # The server is back at its first greeting; db.sh itself polls too coarsely to time that.
+  "$ROOT/scripts/db.sh" start "$DB_DIR" >"$WORK/restart.port" &
+  starter=$!
+  up=$(python3 "$ROOT/bench/db_ready.py" "$db_port" --timeout 35) || up=""
+  wait "$starter"
+  starter=""
+  port=$(cat "$WORK/restart.port")
+  [ "$port" = "$db_port" ] || { echo "the database came back on port $port instead of $db_port" >&2; exit 1; }
+  [ -n "$up" ] || { echo "the database did not greet on port $db_port" >&2; exit 1; }
+  echo "$up up $n" >>"$TIMELINE"
+  bench_after_restart
+}
+# Sleeps until $1 seconds after load_start (epoch seconds).
+bench_sleep_until() {
+  local left
+  left=$(awk -v t0="$load_start" -v at="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t0 + at - now; printf "%.3f", (d > 0 ? d : 0) }')
+  bench_nap "$left"
+}
