@@ -37,8 +37,11 @@ TEST(FaultProxy, PlaysEachFaultAndPassesAgainOnTheSamePortOnceCleared) {
     bool ok;
     bool waits_out_the_limit;
   };
-  for (const Case c : {Case{Fault::kNone, true, false}, {Fault::kRefuse, false, false}, {Fault::kSilent, false, true},
-                       {Fault::kCloseMidAnswer, false, false}, {Fault::kGarbage, false, false},
+  for (const Case c : {Case{Fault::kNone, true, false},
+                       {Fault::kRefuse, false, false},
+                       {Fault::kSilent, false, true},
+                       {Fault::kCloseMidAnswer, false, false},
+                       {Fault::kGarbage, false, false},
                        {Fault::kSlow, true, false}}) {
     SCOPED_TRACE(int(c.fault));
     proxy.Set(c.fault);
