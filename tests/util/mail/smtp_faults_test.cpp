@@ -83,12 +83,12 @@ class SmtpFaults : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(logging::Open(), std::nullopt);
     schema_ = restful_test::TestSchema("t_smtp_faults");
-    testdb::FreshSchema(
-        schema_, {"CREATE TABLE mailreport (id INT AUTO_INCREMENT PRIMARY KEY, type VARCHAR(4), addr VARCHAR(100), "
-                  "pas VARCHAR(100), title VARCHAR(100), note TEXT, enable INT)",
-                  "INSERT INTO mailreport (type, addr, pas, title, note, enable) VALUES "
-                  "('1','" + kUser + "','" + kPassword + "','设备指标日报','今日指标见附件。',1),"
-                  "('2','a@example.test',NULL,NULL,NULL,1),('2','b@example.test',NULL,NULL,NULL,1)"});
+    const std::string sender = "('1','" + kUser + "','" + kPassword + "','设备指标日报','今日指标见附件。',1)";
+    testdb::FreshSchema(schema_,
+                        {"CREATE TABLE mailreport (id INT AUTO_INCREMENT PRIMARY KEY, type VARCHAR(4), "
+                         "addr VARCHAR(100), pas VARCHAR(100), title VARCHAR(100), note TEXT, enable INT)",
+                         "INSERT INTO mailreport (type, addr, pas, title, note, enable) VALUES " + sender +
+                             ",('2','a@example.test',NULL,NULL,NULL,1),('2','b@example.test',NULL,NULL,NULL,1)"});
     auto engine = models::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
@@ -148,8 +148,9 @@ TEST_F(SmtpFaults, EachFaultEndsWithinTheTimeOutAsOneSendErrorAndNothingQueued) 
     proxy.Set(c.fault);
     const SendRun run = SendOnce(Client(proxy));
     EXPECT_LE(run.took, kTotalTimeout + kSlack) << run.took.count();
-    if (c.waits_out_the_timeout) {
+    if (c.waits_out_the_timeout) {  // the greeting is part of connecting
       EXPECT_GE(run.took, kConnectTimeout - milliseconds(100)) << run.took.count();
+      EXPECT_LE(run.took, kConnectTimeout + kSlack) << run.took.count();
     } else {
       EXPECT_LT(run.took, kConnectTimeout) << run.took.count();
     }
