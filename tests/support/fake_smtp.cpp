@@ -14,11 +14,22 @@ namespace fakesmtp {
 namespace {
 
 constexpr int kWaitMs = 5000;
+constexpr int kServeMs = 60000;  // the wait for each later connection: the test's own time
+constexpr int kTickMs = 20;
 constexpr std::size_t kMaxBytes = 32u << 20;
+
+// Waits up to `wait_ms` for `fd` to be readable, in ticks so that a stop is seen.
+bool Readable(int fd, const std::atomic<bool>& stop, int wait_ms = kWaitMs) {
+  for (int waited = 0; waited < wait_ms && !stop; waited += kTickMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kTickMs) > 0) return true;
+  }
+  return false;
+}
 
 class Conn {
  public:
-  explicit Conn(int fd) : fd_(fd) {}
+  Conn(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
   ~Conn() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -36,8 +47,7 @@ class Conn {
         return true;
       }
       if (buffer_.size() > kMaxBytes) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, kWaitMs) <= 0) return false;
+      if (!Readable(fd_, stop_)) return false;
       char chunk[65536];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) return false;
@@ -47,6 +57,7 @@ class Conn {
 
  private:
   int fd_;
+  const std::atomic<bool>& stop_;
   std::string buffer_;
 };
 
@@ -60,7 +71,7 @@ bool Starts(const std::string& line, const char* prefix) {
 
 }  // namespace
 
-Server::Server(Mode mode) : mode_(mode) {
+Server::Server(Mode mode, int connections) : mode_(mode), connections_(connections) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -74,17 +85,23 @@ Server::Server(Mode mode) : mode_(mode) {
 }
 
 Server::~Server() {
-  if (thread_.joinable()) thread_.join();
+  Stop();
   if (listener_ >= 0) ::close(listener_);
 }
 
 const Dialogue& Server::Finish() {
   if (thread_.joinable()) thread_.join();
-  return dialogue_;
+  return dialogues_.empty() ? none_ : dialogues_.front();
 }
 
-std::string Server::Hello() const {
-  switch (mode_) {
+const std::vector<Dialogue>& Server::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  return dialogues_;
+}
+
+std::string Server::Hello(Mode mode) {
+  switch (mode) {
     case Mode::kNoAuth:
       return "250-fake\r\n250 SIZE 1000000\r\n";
     case Mode::kHeloOnly:
@@ -97,43 +114,60 @@ std::string Server::Hello() const {
 }
 
 void Server::Serve() {
-  pollfd p{listener_, POLLIN, 0};
-  if (::poll(&p, 1, kWaitMs) <= 0) return;
-  Conn conn(::accept(listener_, nullptr, nullptr));
-  conn.Say("220 fake ESMTP\r\n");
+  for (int served = 0; served < connections_ && Readable(listener_, stop_, served == 0 ? kWaitMs : kServeMs);
+       ++served) {
+    Dialogue dialogue;
+    ServeOne(::accept(listener_, nullptr, nullptr), mode_, dialogue);
+    dialogues_.push_back(std::move(dialogue));
+  }
+}
+
+void Server::ServeOne(int fd, Mode mode, Dialogue& dialogue) {
+  Conn conn(fd, stop_);
+  conn.Say(mode == Mode::kRefuseGreeting ? "554 no service here\r\n" : "220 fake ESMTP\r\n");
   std::string line;
+  int rcpts = 0;
   while (conn.Line(line)) {
     if (Starts(line, "EHLO")) {
-      dialogue_.greeting = line;
-      conn.Say(Hello());
+      dialogue.greeting = line;
+      conn.Say(Hello(mode));
     } else if (Starts(line, "HELO")) {
-      dialogue_.greeting = line;
+      dialogue.greeting = line;
       conn.Say("250 fake\r\n");
     } else if (Starts(line, "STARTTLS")) {
       conn.Say("454 TLS not available\r\n");
     } else if (Starts(line, "AUTH PLAIN")) {
-      dialogue_.auth = line.size() > 11 ? line.substr(11) : "";
-      if (dialogue_.auth.empty()) {
+      dialogue.auth = line.size() > 11 ? line.substr(11) : "";
+      if (dialogue.auth.empty()) {
         conn.Say("334 \r\n");
-        if (!conn.Line(dialogue_.auth)) return;
+        if (!conn.Line(dialogue.auth)) return;
       }
-      if (mode_ == Mode::kRefuseAuth) {
-        conn.Say("535 authentication failed\r\n");
+      if (mode == Mode::kRefuseAuth) {  // echoing what it was sent, as some servers do
+        conn.Say("535 authentication failed for " + dialogue.auth + "\r\n");
         continue;
       }
       conn.Say("235 ok\r\n");
     } else if (Starts(line, "MAIL FROM:")) {
-      if (mode_ == Mode::kCloseAfterMailFrom) return;
-      dialogue_.mail_from = line.substr(10);
+      if (mode == Mode::kCloseAfterMailFrom) return;
+      if (mode == Mode::kDeferMailFrom) {
+        conn.Say("451 try again later\r\n");
+        continue;
+      }
+      dialogue.mail_from = line.substr(10);
       conn.Say("250 ok\r\n");
     } else if (Starts(line, "RCPT TO:")) {
-      dialogue_.rcpt_to.push_back(line.substr(8));
+      if (mode == Mode::kRefuseSecondRcpt && ++rcpts > 1) {
+        conn.Say("550 no such user " + line.substr(8) + "\r\n");
+        continue;
+      }
+      dialogue.rcpt_to.push_back(line.substr(8));
       conn.Say("250 ok\r\n");
     } else if (Starts(line, "DATA")) {
       conn.Say("354 go on\r\n");
-      while (conn.Line(line) && line != ".") dialogue_.data += (line.starts_with(".") ? line.substr(1) : line) + "\r\n";
-      dialogue_.data_done = line == ".";
-      conn.Say("250 queued\r\n");
+      while (conn.Line(line) && line != ".") dialogue.data += (line.starts_with(".") ? line.substr(1) : line) + "\r\n";
+      dialogue.data_done = line == ".";
+      dialogue.queued = dialogue.data_done && mode != Mode::kRefuseMessage;
+      conn.Say(dialogue.queued ? "250 queued\r\n" : "554 message refused\r\n");
     } else if (Starts(line, "QUIT")) {
       conn.Say("221 bye\r\n");
       return;
