@@ -21,6 +21,8 @@ class Framer {
   // frame), all of them when none completed.
   std::size_t Feed(std::span<const std::uint8_t> bytes);
   bool complete() const { return state_ == State::Complete; }
+  // Inside a frame: a header was seen and the frame is not complete yet.
+  bool collecting() const { return state_ != State::Seek && state_ != State::Complete; }
   // The complete frame, from its 55 to its last byte.
   const std::vector<std::uint8_t>& frame() const { return frame_; }
 

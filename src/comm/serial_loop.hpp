@@ -4,6 +4,14 @@
 // request frame for the id a handler offered, collects the reply frame and hands its hexadecimal
 // text back. A write or read error closes the port; once it is open again the exchange in
 // progress is written again.
+//
+// The reply is the first frame that names the request's tag (bytes 5 to 7, the id's low 24 bits).
+// Frames for other tags (a late reply to an earlier request, the request echoed back) and frames
+// too short to name a tag are skipped as noise, each logged as "Skipped serial frame <hex>" (the first 32 bytes); so is
+// a frame that breaks off, no byte coming for `frame_gap` ("Dropped broken serial frame <hex>").
+// The bytes after a skipped frame's first are searched again, so that a header in the noise
+// cannot swallow the frame that follows. An exchange whose handler gave up is logged as "No reply
+// from serial port for <id>".
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +30,7 @@ struct LoopTimings {
   std::chrono::milliseconds pause{1'000};     // after an error, before the next attempt
   std::chrono::milliseconds idle{10};         // the longest wait of one read
   std::chrono::milliseconds write{1'000};     // the longest wait for the port to take a frame
+  std::chrono::milliseconds frame_gap{500};   // the longest silence inside a frame: past it the frame broke off
   std::size_t max_waiting = 32;               // handlers waiting for their turn
 };
 

@@ -81,12 +81,16 @@ TEST(Framer, LongFramesCompleteAtTheirLength) {
 
 TEST(Framer, ResetDropsAPartialFrameAndFeedStopsAtTheFrameEnd) {
   comm::Framer framer;
+  EXPECT_FALSE(framer.collecting());
   const std::vector<std::uint8_t> partial{0x55, 0xAA, 0x05, 1, 2};
   EXPECT_EQ(framer.Feed(partial), partial.size());
+  EXPECT_TRUE(framer.collecting());
   framer.Reset();
+  EXPECT_FALSE(framer.collecting());
   const std::vector<std::uint8_t> next{0x07, 0x55, 0xAA, 0x00, 0x04, 0x55, 0xAA};
   EXPECT_EQ(framer.Feed(next), 5u);
   ASSERT_TRUE(framer.complete());
+  EXPECT_FALSE(framer.collecting());
   EXPECT_EQ(Hex(framer.frame()), "55aa0004");
 }
 

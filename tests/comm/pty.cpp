@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,13 +15,31 @@ namespace commtest {
 Pty::Pty(const std::filesystem::path& link) : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!master_.is_open() || grantpt(master_.fd()) != 0 || unlockpt(master_.fd()) != 0)
     throw std::runtime_error("no pseudo-terminal");
+  // A reader echoes nothing: raw from the start (set through the master, it is the slave's mode), so
+  // that what the test writes before the loop opened the port does not come back to it.
+  termios tio{};
+  if (tcgetattr(master_.fd(), &tio) != 0) throw std::runtime_error("no terminal settings");
+  cfmakeraw(&tio);
+  if (tcsetattr(master_.fd(), TCSANOW, &tio) != 0) throw std::runtime_error("terminal settings refused");
   const char* slave = ptsname(master_.fd());
   if (!slave) throw std::runtime_error("no slave name");
+  link_ = link;
+  slave_ = slave;
   auto fresh = link;
   fresh += ".new";
   std::filesystem::remove(fresh);
-  std::filesystem::create_symlink(slave, fresh);
+  std::filesystem::create_symlink(slave_, fresh);
   std::filesystem::rename(fresh, link);
+}
+
+Pty::~Pty() { Close(); }
+
+void Pty::Close() {
+  StopChatter();
+  if (!master_.is_open()) return;
+  std::error_code ec;
+  if (std::filesystem::read_symlink(link_, ec) == slave_) std::filesystem::remove(link_, ec);
+  master_ = file::File();
 }
 
 std::vector<std::uint8_t> Pty::Read(std::size_t n, std::chrono::milliseconds wait) const {
@@ -47,6 +67,59 @@ std::vector<std::uint8_t> Pty::Read(std::size_t n, std::chrono::milliseconds wai
 void Pty::Write(const std::vector<std::uint8_t>& bytes) const {
   if (::write(master_.fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw std::system_error(errno, std::generic_category(), "pty write");
+}
+
+void Pty::WriteSlowly(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds gap) const {
+  for (auto b : bytes) {
+    std::this_thread::sleep_for(gap);
+    Write({b});
+  }
+}
+
+void Pty::StartChatter(std::uint32_t seed, std::chrono::milliseconds every) {
+  StopChatter();
+  chatting_ = true;
+  chatter_ = std::thread([this, seed, every] {
+    std::uint32_t round = seed;
+    while (chatting_) {
+      const auto burst = Noise(round, 1 + round % 6);
+      ++round;
+      pollfd p{master_.fd(), POLLOUT, 0};
+      if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+        if (::write(master_.fd(), burst.data(), burst.size()) < 0) break;
+      std::this_thread::sleep_for(every);
+    }
+  });
+}
+
+void Pty::StopChatter() {
+  chatting_ = false;
+  if (chatter_.joinable()) chatter_.join();
+}
+
+std::vector<std::uint8_t> Noise(std::uint32_t seed, std::size_t n) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < n) {
+    switch (random() % 5) {
+      case 0:
+        bytes.push_back(0x55);
+        break;
+      case 1:
+        bytes.insert(bytes.end(), {0x55, 0xAA});
+        break;
+      case 2:
+        bytes.insert(bytes.end(), {0x55, 0xAA, static_cast<std::uint8_t>(random())});
+        break;
+      case 3:  // a frame too short to name a tag
+        bytes.insert(bytes.end(), {0x55, 0xAA, 0x00, 0x01, 0x02, 0x03, 0x04});
+        break;
+      default:
+        bytes.push_back(static_cast<std::uint8_t>(random()));
+    }
+  }
+  bytes.resize(n);
+  return bytes;
 }
 
 std::vector<std::uint8_t> Reply(std::uint32_t tag, const std::vector<std::pair<std::uint8_t, std::uint8_t>>& pairs) {
