@@ -74,7 +74,7 @@ class SerialLoop::Loop {
   }
 
   // Frames the bytes read so far: the text of the first frame for the id; none while none came. A
-  // frame for another tag, or too short to name one, is skipped, and so are the bytes of a frame
+  // frame for another tag is skipped, and so are the bytes of a frame
   // that broke off (`broke_off`: no byte came for the frame gap); in both cases the bytes after
   // its first are framed again, as a header inside them may start the frame sought.
   std::optional<std::string> NextFrame(std::int64_t id, bool broke_off) {
@@ -104,9 +104,10 @@ class SerialLoop::Loop {
     return HexText(std::span(frame.data(), kShown)) + "... (" + std::to_string(frame.size()) + " bytes)";
   }
 
-  // A reply names its tag in bytes 5 to 7, as the request frame the id's low 24 bits.
+  // A reply names its tag in bytes 5 to 7, as the request frame the id's low 24 bits; a frame too
+  // short to name one is the reader's answer all the same.
   static bool ForRequest(const std::vector<std::uint8_t>& frame, std::int64_t id) {
-    if (frame.size() < 9) return false;  // length byte below 5: no tag
+    if (frame.size() < 9) return true;  // length byte below 5: names no tag, the handler refuses it
     const auto tag = static_cast<std::uint32_t>(frame[5] | (frame[6] << 8) | (frame[7] << 16));
     return tag == (static_cast<std::uint64_t>(id) & 0xFFFFFFu);
   }

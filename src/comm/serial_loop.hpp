@@ -5,9 +5,10 @@
 // text back. A write or read error closes the port; once it is open again the exchange in
 // progress is written again.
 //
-// The reply is the first frame that names the request's tag (bytes 5 to 7, the id's low 24 bits).
-// Frames for other tags (a late reply to an earlier request, the request echoed back) and frames
-// too short to name a tag are skipped as noise, each logged as "Skipped serial frame <hex>" (the first 32 bytes); so is
+// The reply is the first frame that names the request's tag (bytes 5 to 7, the id's low 24 bits),
+// or one too short to name a tag (length byte below 5), which the handlers refuse.
+// Frames for other tags (a late reply to an earlier request, the request echoed back) are skipped
+// as noise, each logged as "Skipped serial frame <hex>" (the first 32 bytes); so is
 // a frame that breaks off, no byte coming for `frame_gap` ("Dropped broken serial frame <hex>").
 // The bytes after a skipped frame's first are searched again, so that a header in the noise
 // cannot swallow the frame that follows. An exchange whose handler gave up is logged as "No reply

@@ -109,10 +109,10 @@ std::vector<std::uint8_t> Noise(std::uint32_t seed, std::size_t n) {
         bytes.insert(bytes.end(), {0x55, 0xAA});
         break;
       case 2:
-        bytes.insert(bytes.end(), {0x55, 0xAA, static_cast<std::uint8_t>(random())});
+        bytes.insert(bytes.end(), {0x55, 0xAA, static_cast<std::uint8_t>(5 + random() % 247)});
         break;
-      case 3:  // a frame too short to name a tag
-        bytes.insert(bytes.end(), {0x55, 0xAA, 0x00, 0x01, 0x02, 0x03, 0x04});
+      case 3:  // a frame for some other tag
+        bytes.insert(bytes.end(), {0x55, 0xAA, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
         break;
       default:
         bytes.push_back(static_cast<std::uint8_t>(random()));

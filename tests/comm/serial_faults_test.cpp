@@ -212,9 +212,9 @@ TEST_F(SerialFaults, NoiseBeforeBetweenAndAfterFramesIsSkippedAndTheRightFrameFo
   const std::vector<std::vector<std::uint8_t>> lines = {
       // Noise, then a header whose length byte swallows the frame that follows.
       commtest::Noise(1, 40) + std::vector<std::uint8_t>{0x55, 0xAA, 0xFF} + own + commtest::Noise(2, 20),
-      // Frames for other tags and one too short to name a tag between noise, then the frame.
-      commtest::Noise(3, 30) + commtest::Reply(8, {{1, 1}}) + commtest::Noise(4, 30) +
-          std::vector<std::uint8_t>{0x55, 0xAA, 0x02, 0x00, 0x00, 0x00, 0x00} + own + commtest::Noise(5, 40),
+      // Frames for other tags between noise, then the frame.
+      commtest::Noise(3, 30) + commtest::Reply(8, {{1, 1}}) + commtest::Noise(4, 30) + commtest::Reply(9, {}) + own +
+          commtest::Noise(5, 40),
   };
   for (const auto& line : lines) {
     auto later = GetLater("/comm/7/50/20/");
@@ -261,9 +261,8 @@ TEST_F(SerialFaults, ChatteringLineStillServesEveryRequest) {
 TEST_F(SerialFaults, GarbageFramesAreNeverTakenForTheReply) {
   commtest::Pty pty(setting::CommSetting.PortName);
   StartLoop();
-  // Only garbage: the request echoed back (a half-duplex line), a frame too short to name a tag,
-  // a frame for another tag.
-  const auto garbage = Request(7) + std::vector<std::uint8_t>{0x55, 0xAA, 0x01, 0x00, 0x00} + commtest::Reply(8, {});
+  // Only garbage: the request echoed back (a half-duplex line), a frame for another tag.
+  const auto garbage = Request(7) + commtest::Reply(8, {});
   auto later = GetLater("/comm/7/50/20/");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(7)));
   pty.Write(garbage);
@@ -284,7 +283,6 @@ TEST_F(SerialFaults, GarbageFramesAreNeverTakenForTheReply) {
 
   const auto& console = Console();
   EXPECT_NE(console.find("Skipped serial frame " + Hex(Request(7))), std::string::npos) << "the echo";
-  EXPECT_NE(console.find("Skipped serial frame 55aa0100"), std::string::npos);
   EXPECT_NE(console.find("Skipped serial frame " + Hex(commtest::Reply(8, {}))), std::string::npos);
 }
 
@@ -393,6 +391,17 @@ TEST_F(SerialFaults, ReaderGoneIsAnsweredTimeOutAndServedAgainOnceBackAtThePath)
   EXPECT_NE(console.find("Error writing to serial port:  "), std::string::npos);
   EXPECT_NE(console.find("Error opening serial port:  "), std::string::npos);
   EXPECT_NE(console.find("No reply from serial port for 9"), std::string::npos);
+}
+
+TEST_F(SerialFaults, AFrameTooShortToNameATagIsTheAnswerAndIsRefused) {
+  commtest::Pty pty(setting::CommSetting.PortName);
+  StartLoop();
+  auto later = GetLater("/comm/7/50/20/");
+  EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(7)));
+  pty.Write({0x55, 0xAA, 0x01, 0x00, 0x00});
+  const auto answer = later.get();
+  EXPECT_EQ(answer.body, R"({"code":200,"data":"回复帧太短: 长度字节 1","msg":"fail"})");
+  ExpectPrompt(answer);
 }
 
 }  // namespace
