@@ -81,21 +81,7 @@ INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
   ('faultRow', 'SELECT id, writer, seq, note, created FROM fault_rows WHERE id = ?', 'id', 1);
 SQL
 
-secret=$(openssl rand -hex 32)
-http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
-sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
-    -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
-    -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \
-    "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
-(cd "$SVC_DIR" && exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
-svc_pid=$!
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$http_port/" && break
-  sleep 0.1
-done
-TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
-export TOKEN
+bench_start_service
 
 post() {
   curl -s --max-time 10 -H "token: $TOKEN" -H 'Content-Type: application/json' -d "$2" \

@@ -65,3 +65,24 @@ bench_sleep_until() {
   left=$(awk -v t0="$load_start" -v at="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t0 + at - now; printf "%.3f", (d > 0 ? d : 0) }')
   bench_nap "$left"
 }
+# Starts the service in SVC_DIR on a free loopback port (http_port) with a fresh token secret
+# (secret, TOKEN): the configuration template with the bench database, the token check on, the
+# database time-outs DB_CONNECT_TIMEOUT, DB_READ_TIMEOUT, DB_WRITE_TIMEOUT and the sed expressions
+# given as arguments; SVC_TMPDIR, when set, is its temporary folder. Waits for its first answer.
+bench_start_service() {
+  secret=$(openssl rand -hex 32)
+  http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
+  sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
+      -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
+      -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \
+      "$@" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
+  (cd "$SVC_DIR" && TMPDIR="${SVC_TMPDIR:-${TMPDIR:-/tmp}}" exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
+  svc_pid=$!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$http_port/" && break
+    sleep 0.1
+  done
+  TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
+  export TOKEN
+}

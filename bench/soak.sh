@@ -55,22 +55,8 @@ peer_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/peer.port" ] && break; sleep 0.1; done
 peer_port=$(cat "$WORK/peer.port")
 
-secret=$(openssl rand -hex 32)
-http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
-sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
-    -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
-    -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \
-    -e "/^\[server\]/a MailStart = 1\nCronFormula = * * * * *\nMailHost = 127.0.0.1\nWXworkStart = 1\nWXworkCorpid = soak\nWXworkSecret = soak\nWXworkAgentid = 1\nWXworkUrl = http://127.0.0.1:$peer_port" \
-    "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
-(cd "$SVC_DIR" && TMPDIR="$SVC_DIR/spool" exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
-svc_pid=$!
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$http_port/" && break
-  sleep 0.1
-done
-TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
-export TOKEN
+SVC_TMPDIR="$SVC_DIR/spool" bench_start_service \
+  -e "/^\[server\]/a MailStart = 1\nCronFormula = * * * * *\nMailHost = 127.0.0.1\nWXworkStart = 1\nWXworkCorpid = soak\nWXworkSecret = soak\nWXworkAgentid = 1\nWXworkUrl = http://127.0.0.1:$peer_port"
 
 # A stored document and picture for the first downloads and thumbnails, checked end to end.
 seed_upload() {  # target optname file: prints the new row's id

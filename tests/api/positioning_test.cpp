@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "comm/cps_schema.hpp"
 #include "comm/frames.hpp"
 #include "comm/pty.hpp"
 #include "restful/fixture.hpp"
@@ -18,15 +19,7 @@ using namespace std::chrono_literals;
 
 class Positioning : public restful_test::DbTest {
  protected:
-  void SetUp() override {
-    Open(
-        {"CREATE TABLE cps_m (id INT AUTO_INCREMENT PRIMARY KEY, barid INT NOT NULL, x INT NOT NULL,"
-         " y INT NOT NULL, UNIQUE KEY uk_xy (x, y))",
-         "CREATE TABLE cps_d (pid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-         " UNIQUE KEY uk (pid, beaconid))",
-         "CREATE TABLE cps_point (tagid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-         " UNIQUE KEY uk (tagid, beaconid))"});
-  }
+  void SetUp() override { Open(commtest::kCpsTables); }
 
   // The answer of a handler for the path, the reader answering `frame` (none: silent).
   std::string Answer(void (*handler)(http::Context&, const api::AskReader&), const std::string& path,

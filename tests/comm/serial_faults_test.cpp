@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "comm/cps_schema.hpp"
 #include "comm/frames.hpp"
 #include "comm/pty.hpp"
 #include "comm/serial_loop.hpp"
@@ -53,13 +54,7 @@ struct Answer {
 class SerialFaults : public restful_test::DbTest {
  protected:
   void SetUp() override {
-    Open(
-        {"CREATE TABLE cps_m (id INT AUTO_INCREMENT PRIMARY KEY, barid INT NOT NULL, x INT NOT NULL,"
-         " y INT NOT NULL, UNIQUE KEY uk_xy (x, y))",
-         "CREATE TABLE cps_d (pid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-         " UNIQUE KEY uk (pid, beaconid))",
-         "CREATE TABLE cps_point (tagid INT NOT NULL, beaconid INT NOT NULL, rssi INT NOT NULL,"
-         " UNIQUE KEY uk (tagid, beaconid))"});
+    Open(commtest::kCpsTables);
     saved_comm_ = setting::CommSetting;
     saved_server_ = setting::ServerSetting;
     dir_ =
