@@ -46,8 +46,8 @@ class Pty {
 };
 
 // Line noise from the seed, rich in what looks like the start of a frame: 55, 55 AA, 55 AA and a
-// length byte (up to 255, so that it would swallow what follows), short frames whose length byte
-// is below 5, and other bytes.
+// length byte (5 to 251, so that it would swallow what follows), frames for some other tag, and
+// other bytes.
 std::vector<std::uint8_t> Noise(std::uint32_t seed, std::size_t n);
 
 // A reply frame for the tag with (beacon, rssi) pairs and a last byte.
