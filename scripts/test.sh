@@ -30,7 +30,7 @@ case "$sanitize" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ;;
   thread)
-    export TSAN_OPTIONS="second_deadlock_stack=1"
+    export TSAN_OPTIONS="second_deadlock_stack=1:suppressions=$ROOT/scripts/tsan.supp"
     ;;
 esac
 

@@ -115,7 +115,8 @@ TEST_F(KeeperTest, StoppingAnswersEveryWaiter) {
   entered.get_future().wait();
   auto second = keeper->Ask();
   auto third = keeper->Ask();
-  auto fourth = std::async(std::launch::async, [&keeper] { return keeper->Ask().get(); });
+  Runsessionid* shared = keeper.get();  // the requester must not read `keeper` while it is reset
+  auto fourth = std::async(std::launch::async, [shared] { return shared->Ask().get(); });
   EXPECT_EQ(fourth.wait_for(100ms), std::future_status::timeout);  // the queue holds two
 
   auto stopping = std::async(std::launch::async, [&keeper] { keeper.reset(); });
