@@ -74,9 +74,9 @@ class SerialLoop::Loop {
   }
 
   // Frames the bytes read so far: the text of the first frame for the id; none while none came. A
-  // frame for another tag is skipped, and so are the bytes of a frame
-  // that broke off (`broke_off`: no byte came for the frame gap); in both cases the bytes after
-  // its first are framed again, as a header inside them may start the frame sought.
+  // frame for another tag is skipped, and so are the bytes of a frame that broke off (`broke_off`:
+  // no byte came for the frame gap); in both cases the bytes after its first are framed again, as
+  // a header inside them may start the frame sought.
   std::optional<std::string> NextFrame(std::int64_t id, bool broke_off) {
     bool logged_break = false;
     for (;;) {
