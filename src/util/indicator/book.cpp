@@ -21,10 +21,44 @@ CellValue FromDatabase(const models::Cell& cell) {
   return std::visit(Visit{}, cell);
 }
 
-void Sheet::Set(std::uint32_t row, std::uint16_t col, CellValue value) { cells_[{row, col}] = std::move(value); }
+e::Status Sheet::Set(std::uint32_t row, std::uint16_t col, CellValue value) {
+  if (auto err = CheckCell(row, col, value)) return err;
+  cells_[{row, col}] = std::move(value);
+  return std::nullopt;
+}
 
-void Sheet::SetRow(std::uint32_t row, std::uint16_t col, const std::vector<CellValue>& values) {
-  for (const auto& v : values) Set(row, col++, v);
+e::Status Sheet::SetRow(std::uint32_t row, std::uint16_t col, const std::vector<CellValue>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto err = CheckCell(row, col + static_cast<std::uint32_t>(i), values[i])) return err;
+  for (const auto& v : values) cells_[{row, col++}] = v;
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxColumns = 16384;
+constexpr std::size_t kMaxTextChars = 32767;
+
+// Characters of a UTF-8 text: the bytes that do not continue a sequence.
+std::size_t CharCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (row >= kMaxRows || col >= kMaxColumns)
+    return e::Error{"cell row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) +
+                    " lies outside the sheet"};
+  const auto* text = std::get_if<std::string>(&value);
+  if (text && CharCount(*text) > kMaxTextChars)
+    return e::Error{"cell " + ColumnName(static_cast<std::uint16_t>(col)) + std::to_string(row + 1) + ": a text of " +
+                    std::to_string(CharCount(*text)) + " characters, more than the " + std::to_string(kMaxTextChars) +
+                    " a cell holds"};
+  return std::nullopt;
 }
 
 bool Book::Has(const std::string& name) const {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "e/result.hpp"
 #include "models/value.hpp"
 
 namespace util::indicator {
@@ -36,10 +37,11 @@ class Sheet {
   explicit Sheet(std::string name) : name_(std::move(name)) {}
 
   const std::string& name() const { return name_; }
-  // Row and column from 0.
-  void Set(std::uint32_t row, std::uint16_t col, CellValue value);
-  // Writes the values rightwards from the cell, the first one into it.
-  void SetRow(std::uint32_t row, std::uint16_t col, const std::vector<CellValue>& values);
+  // Row and column from 0. A cell the saved file cannot hold (CheckCell) is not written.
+  e::Status Set(std::uint32_t row, std::uint16_t col, CellValue value);
+  // Writes the values rightwards from the cell, the first one into it; when one of them cannot
+  // be held, none is written.
+  [[nodiscard]] e::Status SetRow(std::uint32_t row, std::uint16_t col, const std::vector<CellValue>& values);
   void Merge(const Range& range) { merges_.push_back(range); }
   // The cells of the range, written or not, are centred horizontally and vertically.
   void Centre(const Range& range) { centred_ = range; }
@@ -74,6 +76,10 @@ class Book {
 // A name a workbook accepts for a sheet: the characters : \ / ? * [ ] become "_", the text is cut
 // to 31 characters, and an empty name becomes "Sheet".
 std::string SheetName(const std::string& name);
+
+// Whether a saved workbook can hold the value at the cell: rows up to 1 048 576, columns up to
+// 16 384 and texts up to 32 767 characters.
+e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value);
 
 // Cell references of the sheets, for tests and messages: column 0 is "A", 26 is "AA".
 std::string ColumnName(std::uint16_t col);

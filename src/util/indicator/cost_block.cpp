@@ -76,10 +76,10 @@ void WriteYearRows(Sheet& sheet, const BlockUse& use, const std::optional<models
   }
   for (int k = 0; k < kCostItems; ++k) {
     const auto row = top + static_cast<std::uint32_t>(k);
-    if (year[k])
-      sheet.SetRow(row, 1, *year[k]);
-    else
+    if (!year[k])
       sheet.Set(row, 1, std::string(kCostItemLabels[k]));
+    else if (auto err = sheet.SetRow(row, 1, *year[k]))
+      logging::WriteStderr(err->message);
   }
 }
 
@@ -102,7 +102,8 @@ void WriteMonthRows(Sheet& sheet, const BlockUse& use, const std::optional<model
     }
   }
   for (int k = 0; k < kCostItems; ++k)
-    sheet.SetRow(top + static_cast<std::uint32_t>(k), MonthColumn(use.layout), months[k]);
+    if (auto err = sheet.SetRow(top + static_cast<std::uint32_t>(k), MonthColumn(use.layout), months[k]))
+      logging::WriteStderr(err->message);
 }
 
 }  // namespace

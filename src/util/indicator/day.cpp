@@ -38,7 +38,7 @@ int NightlyYear(const Clock& clock) { return LocalTm(clock.Now() - std::chrono::
 int RequestedYear(const std::string& day, const Clock& clock) {
   const int own = std::stoi(day.substr(0, 4));
   const std::string first_day = std::to_string(NightlyYear(clock)) + "-01-01";
-  return day > first_day ? own : own - 1;
+  return day == first_day ? own - 1 : own;
 }
 
 }  // namespace util::indicator

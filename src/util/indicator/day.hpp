@@ -16,8 +16,8 @@ bool IsDayText(const std::string& text);
 // just ended.
 int NightlyYear(const Clock& clock);
 
-// The label year of a requested day: its own year when it lies after 1 January of the nightly
-// year, else the year before.
+// The label year of a requested day (a day text): its own year, but for 1 January of the nightly
+// year, which is labelled as the nightly build of that day labels it, with the year before.
 int RequestedYear(const std::string& day, const Clock& clock);
 
 }  // namespace util::indicator

@@ -96,7 +96,7 @@ void WriteLayout(Sheet& sheet) {
   sheet.Set(0, 9, std::string("单头牛指标"));
   sheet.Centre({0, kCentredRows - 1, 0, kCentredColumns - 1});
   sheet.SetWidth({0, kColumns - 1, kColumnWidth});
-  sheet.SetRow(1, 0, std::vector<CellValue>(kHeaders.begin(), kHeaders.end()));
+  (void)sheet.SetRow(1, 0, std::vector<CellValue>(kHeaders.begin(), kHeaders.end()));  // fixed texts
 }
 
 void WriteDataRow(Sheet& sheet, std::uint32_t row, CellValue first, CellValue third, const Columns& cols,
@@ -107,7 +107,7 @@ void WriteDataRow(Sheet& sheet, std::uint32_t row, CellValue first, CellValue th
   cells.push_back(cols.value(data, kFigureColumns[0]));
   cells.push_back(std::move(third));
   for (std::size_t i = 1; i < kFigureColumns.size(); ++i) cells.push_back(cols.value(data, kFigureColumns[i]));
-  sheet.SetRow(row, 0, cells);
+  if (auto err = sheet.SetRow(row, 0, cells)) logging::WriteStderr(err->message);  // the row is left out
 }
 
 // The statement's rows; none, with the error printed on standard output, when its run fails.

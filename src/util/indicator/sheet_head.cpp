@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "logging/console.hpp"
+
 namespace util::indicator {
 namespace {
 
@@ -36,7 +38,7 @@ void WriteSheetHead(Sheet& sheet, Layout layout, int year) {
     for (std::uint16_t f = 1; f < width; ++f) month_labels.emplace_back(std::string());
     month_titles.insert(month_titles.end(), kMonthTitles.begin(), kMonthTitles.end());
   }
-  sheet.SetRow(0, months_from, month_labels);
+  if (auto err = sheet.SetRow(0, months_from, month_labels)) logging::WriteStderr(err->message);
   sheet.Set(0, 0, std::string("时间"));
   sheet.Merge({0, 0, 1, static_cast<std::uint16_t>(months_from - 1)});
   for (std::uint16_t n = 0; n < 12; ++n) {
@@ -44,8 +46,8 @@ void WriteSheetHead(Sheet& sheet, Layout layout, int year) {
     sheet.Merge({0, 0, first, static_cast<std::uint16_t>(first + width - 1)});
   }
   sheet.Set(0, 1, std::to_string(year) + "年");
-  sheet.SetRow(1, 0, std::vector<CellValue>(titles.begin(), titles.end()));
-  sheet.SetRow(1, months_from, month_titles);
+  (void)sheet.SetRow(1, 0, std::vector<CellValue>(titles.begin(), titles.end()));  // not reported
+  if (auto err = sheet.SetRow(1, months_from, month_titles)) logging::WriteStderr(err->message);
 }
 
 }  // namespace util::indicator

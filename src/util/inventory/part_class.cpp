@@ -1,3 +1,4 @@
+#include "logging/console.hpp"
 #include "util/inventory/snapshot.hpp"
 
 namespace inventory {
@@ -45,8 +46,11 @@ const std::vector<SnapshotStep>& Steps() {
 
 }  // namespace
 
+// Only the failure of the last query is shown, on standard output; the writes are not examined.
 bool PartClass(models::Engine& engine) {
-  return RunSnapshot(engine, "查询当前的不同牧场不同配件分类的库存__error:", Steps());
+  const SnapshotRun run = RunSnapshot(engine, Steps());
+  if (run.last_query) logging::WriteStdout(run.last_query->message);
+  return run.committed;
 }
 
 }  // namespace inventory

@@ -1,3 +1,4 @@
+#include "logging/log.hpp"
 #include "util/inventory/snapshot.hpp"
 
 namespace inventory {
@@ -44,6 +45,11 @@ const std::vector<SnapshotStep>& Steps() {
 
 }  // namespace
 
-bool Pastures(models::Engine& engine) { return RunSnapshot(engine, "查询当前的不同牧场的库存__error:", Steps()); }
+// One ERROR line at most: the last statement's failure (query 5's when no write ran).
+bool Pastures(models::Engine& engine) {
+  const SnapshotRun run = RunSnapshot(engine, Steps());
+  if (run.last_result) logging::Error("查询当前的不同牧场的库存__error:", run.last_result->message);
+  return run.committed;
+}
 
 }  // namespace inventory

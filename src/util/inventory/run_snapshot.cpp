@@ -34,7 +34,10 @@ std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::s
   return std::nullopt;
 }
 
-e::Status WriteRows(models::Session& session, const SnapshotStep& step, const models::ResultSet& rows) {
+// Binds each row into the step's statement; the result of the last statement run, none when no
+// row came.
+e::Status WriteRows(models::Session& session, const SnapshotStep& step, const models::ResultSet& rows, e::Status last) {
+  if (rows.rows.empty()) return last;
   std::vector<std::size_t> indexes;
   for (const auto& column : step.columns) {
     auto index = ColumnIndex(rows, column);
@@ -44,9 +47,10 @@ e::Status WriteRows(models::Session& session, const SnapshotStep& step, const mo
   for (const auto& row : rows.rows) {
     models::Args args;
     for (auto index : indexes) args.push_back(ArgOf(row.at(index)));
-    if (auto run = session.Exec(step.write, args); !run) return run.error();
+    auto run = session.Exec(step.write, args);
+    last = run ? e::Status() : e::Status(run.error());
   }
-  return std::nullopt;
+  return last;
 }
 
 void BeginFailed(const e::Error& error) {
@@ -56,43 +60,32 @@ void BeginFailed(const e::Error& error) {
 
 }  // namespace
 
-bool RunSnapshot(models::Engine& engine, const std::string& prefix, const std::vector<SnapshotStep>& steps) {
+SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>& steps) {
+  SnapshotRun run;
   auto session = engine.Open();
   if (!session) {
     BeginFailed(session.error());
-    return false;
+    return run;
   }
   if (auto err = session->Begin()) {
     BeginFailed(*err);
-    return false;
+    return run;
   }
-  bool failed = false;
   std::vector<models::ResultSet> results;
   for (const auto& step : steps) {
     auto rows = session->Query(step.query);
-    if (!rows) {
-      logging::Error(prefix, rows.error().message);
-      failed = true;
-      results.emplace_back();
-      continue;
-    }
-    results.push_back(std::move(rows).value());
+    run.last_query = rows ? e::Status() : e::Status(rows.error());
+    results.push_back(rows ? std::move(rows).value() : models::ResultSet{});
   }
-  for (std::size_t i = 0; i < steps.size() && !failed; ++i) {
-    if (auto err = WriteRows(*session, steps[i], results[i])) {
-      logging::Error(prefix, err->message);
-      failed = true;
-    }
-  }
-  if (failed) {
-    session->Rollback();
-    return false;
-  }
+  run.last_result = run.last_query;
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    run.last_result = WriteRows(*session, steps[i], results[i], run.last_result);
   if (auto err = session->Commit()) {
     logging::Error("tx.Commit 事务提交失败__error:", err->message);
-    return false;
+    return run;
   }
-  return true;
+  run.committed = true;
+  return run;
 }
 
 }  // namespace inventory

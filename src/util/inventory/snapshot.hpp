@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "e/result.hpp"
 #include "models/engine.hpp"
 
 namespace inventory {
@@ -15,12 +16,19 @@ struct SnapshotStep {
   std::vector<std::string> columns;
 };
 
-// Runs the queries, then the writes, in one transaction; on the first failing write, or when a
-// query failed (each failure is logged behind `prefix`), everything is rolled back.
-// True when the run was committed.
-bool RunSnapshot(models::Engine& engine, const std::string& prefix, const std::vector<SnapshotStep>& steps);
+// What one run left behind for its job to report.
+struct SnapshotRun {
+  bool committed = false;  // false when the transaction could not begin or commit
+  e::Status last_query;    // the failure of the last query
+  e::Status last_result;   // the last insert's or update's result, else the last query's failure
+};
 
-// The two jobs; each logs its own failures and never throws.
+// Runs the queries, then the writes of each query's rows, in one transaction. A failed query
+// gives no rows and a failed write is passed over: the run goes on and what succeeded is
+// committed. A failure to begin or to commit is reported here.
+SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>& steps);
+
+// The two jobs; each reports its own failures and never throws. True when the run was committed.
 bool Pastures(models::Engine& engine);
 bool PartClass(models::Engine& engine);
 

@@ -50,16 +50,21 @@ Mail FromRows(const models::ResultSet& set) {
   return mail;
 }
 
-// The day's file, or nothing when it cannot be opened; an error when it is too big to attach.
-e::Result<std::optional<Attachment>> ReadAttachment(const std::filesystem::path& file) {
+// The day's file, or nothing when it cannot be opened or is too big to attach (said on the
+// console).
+std::optional<Attachment> ReadAttachment(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   std::ifstream in(file, std::ios::binary);
-  if (ec || !in) return std::optional<Attachment>();
-  if (size > kMaxAttachmentBytes) return e::Error{"attachment larger than " + std::to_string(kMaxAttachmentBytes)};
+  if (ec || !in) return std::nullopt;
+  if (size > kMaxAttachmentBytes) {
+    logging::WriteStderr("not attached: " + file.filename().string() + " is too large to attach (" +
+                         std::to_string(size) + " bytes, at most " + std::to_string(kMaxAttachmentBytes) + ")");
+    return std::nullopt;
+  }
   Attachment attachment{file.filename().string(), std::string(size, '\0')};
-  if (!in.read(attachment.bytes.data(), static_cast<std::streamsize>(size))) return std::optional<Attachment>();
-  return std::optional<Attachment>(std::move(attachment));
+  if (!in.read(attachment.bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return attachment;
 }
 
 std::string UniqueText() {
@@ -75,9 +80,7 @@ std::string UniqueText() {
 }
 
 e::Status Submit(const SmtpClient& client, const Clock& clock, Mail& mail, const std::filesystem::path& file) {
-  auto attachment = ReadAttachment(file);
-  if (!attachment.ok()) return attachment.error();
-  if (*attachment) mail.message.attachments.push_back(std::move(**attachment));
+  if (auto attachment = ReadAttachment(file)) mail.message.attachments.push_back(std::move(*attachment));
   const std::string text = Compose(mail.message, clock.Now(), UniqueText());
   return client.Send(mail.login, {mail.message.from, mail.message.to}, text);
 }

@@ -9,11 +9,11 @@
 
 namespace util::mail {
 
-// Largest workbook attached; a bigger file fails the send.
+// Largest workbook attached; a bigger file is left out of the mail, as one that cannot be opened.
 constexpr std::uintmax_t kMaxAttachmentBytes = 20u << 20;
 
 // One run: reads the enabled rows of mailreport, attaches `todays_file` when it can be opened
-// and submits the mail, writing its console lines; a fault ends the run without sending.
+// and is not too big, and submits the mail, writing its console lines; a fault ends the run without sending.
 void SendMail(models::Engine& engine, const SmtpClient& client, const Clock& clock,
               const std::filesystem::path& todays_file);
 

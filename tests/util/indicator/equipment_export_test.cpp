@@ -250,6 +250,25 @@ TEST_F(EquipmentExportTest, PlacesTheRowsOfEachStatement) {
   EXPECT_EQ(At(book.sheets[7], "A3"), "");  // 柴油用量: only another pasture's row
 }
 
+// A row holding a text longer than a cell holds is left out, its place kept, with its message on
+// standard error; the other rows are saved.
+TEST_F(EquipmentExportTest, ARowThatCannotBeWrittenIsLeftOut) {
+  testdb::Run(schema_, {"ALTER TABLE eq MODIFY realReason TEXT",
+                        "UPDATE eq SET realReason = REPEAT('x', 32768) WHERE stmt = "
+                        "'getChooseEqMonthBudgetListSumAll' AND seq = 2"});
+  testing::internal::CaptureStderr();
+  const auto built = Export(R"({"pastureName":"南山牧场","year":2021})");
+  const std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(built.error) << built.error->message;
+  EXPECT_NE(console.find("cell I4: a text of 32768 characters, more than the 32767 a cell holds\n"), std::string::npos)
+      << console;
+  const auto book = ReadBookXml(File());
+  const auto& plant = book.sheets[0];
+  EXPECT_EQ(RowOf(plant, 3), "设备指标 南山牧场 全厂区 1.5 2 3 4 5 90% 6 7 8 9 10");
+  EXPECT_EQ(RowOf(plant, 4), std::string(13, ' '));  // blank, inside the centred range
+  EXPECT_EQ(RowOf(plant, 5), "柴油费 南山牧场 全厂区 4 4 4 4 4 4% 4 4 4 4 4");
+}
+
 TEST_F(EquipmentExportTest, WithoutParametersEveryNameBindsNull) {
   for (const char* parammaps : {"", "not json", "[1,2]", R"({"year":2021})"}) {
     ASSERT_FALSE(Export(parammaps).error) << parammaps;

@@ -1,6 +1,8 @@
 // The pieces of the indicator workbooks that need no database.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "util/indicator/book.hpp"
 #include "util/indicator/day.hpp"
 #include "util/indicator/indicator_fixture.hpp"
@@ -62,10 +64,16 @@ TEST(IndicatorDay, DayTextsAndYearLabels) {
   util::FakeClock new_year(indicator_test::LocalTime(2021, 1, 1, 1));
   EXPECT_EQ(util::indicator::DayText(new_year), "2021-01-01");
   EXPECT_EQ(util::indicator::NightlyYear(new_year), 2020);
-  util::FakeClock summer(indicator_test::LocalTime(2021, 7, 1, 10));
-  EXPECT_EQ(util::indicator::RequestedYear("2021-01-01", summer), 2020);
-  EXPECT_EQ(util::indicator::RequestedYear("2021-06-30", summer), 2021);
-  EXPECT_EQ(util::indicator::RequestedYear("2022-01-01", summer), 2022);
+  // Every requested day has its own year, but 1 January of the year of the day before the build.
+  util::FakeClock summer(indicator_test::LocalTime(2026, 7, 1, 10));
+  const std::vector<std::tuple<const util::FakeClock*, std::string, int>> cases = {
+      {&summer, "2024-05-06", 2024},   {&summer, "2024-01-01", 2024},   {&summer, "2026-06-30", 2026},
+      {&summer, "2026-01-01", 2025},   {&summer, "2026-12-31", 2026},   {&summer, "2027-01-01", 2027},
+      {&summer, "2027-03-04", 2027},   {&new_year, "2020-01-01", 2019}, {&new_year, "2021-01-01", 2021},
+      {&new_year, "2019-12-31", 2019},
+  };
+  for (const auto& [clock, day, year] : cases)
+    EXPECT_EQ(util::indicator::RequestedYear(day, *clock), year) << day << " " << util::indicator::DayText(*clock);
 }
 
 }  // namespace

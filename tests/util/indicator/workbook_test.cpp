@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "restful/read_xlsx.hpp"
+#include "support/testdb.hpp"
 #include "util/indicator/group_workbook.hpp"
 #include "util/indicator/indicator_fixture.hpp"
 #include "util/indicator/mail_report_jobs.hpp"
@@ -118,6 +120,57 @@ TEST_F(IndicatorTest, NightlyPastureSheetsHoldDepartmentsThenTotal) {
   EXPECT_FALSE(s.centred.contains("A301"));
 }
 
+// A row holding a text longer than a cell holds is left out with its message; every other row is
+// saved. 32 767 characters (of three bytes each here) still fit.
+TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
+  testdb::Run(schema_, {"ALTER TABLE iy MODIFY dac MEDIUMTEXT", "ALTER TABLE im MODIFY dac MEDIUMTEXT",
+                        "UPDATE iy SET dac = REPEAT('长', 32768) WHERE seq = 1",   // 南山's repair year row
+                        "UPDATE iy SET dac = REPEAT('长', 32767) WHERE seq = 3",   // its water year row
+                        "UPDATE im SET dac = REPEAT('x', 32768) WHERE seq = 2"});  // its March electricity
+  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  testing::internal::CaptureStderr();
+  GetMailData(*engine_, clock, root_);
+  const std::string console = testing::internal::GetCapturedStderr();
+  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  for (const char* cell : {"cell H11", "cell AG12", "cell H19", "cell AC20"})
+    EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
+
+  const auto path = root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx";
+  const auto book = ReadBookXml(path);
+  ASSERT_EQ(book.sheets.size(), 3u);
+  const auto& g = book.sheets[0];
+  EXPECT_EQ(At(g, "A11"), "南山牧场");
+  // Cells left out are blank: the centred range reaches them.
+  const std::string blank_month(6, ' ');
+  for (const char* cell : {"B11", "C11", "H11", "M11"}) EXPECT_EQ(At(g, cell), "") << cell;
+  EXPECT_EQ(Seven(g, 14, 11), "0 0 0 0 0 0 0");  // its month row stands
+  for (int col = 14; col <= 91; col += 7) EXPECT_EQ(Seven(g, col, 12), blank_month) << col;
+  EXPECT_EQ(At(g, "B12"), "电费（万元）");  // its year row stands
+  EXPECT_EQ(At(g, "C14"), "4");
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "长";
+  EXPECT_EQ(At(g, "H14"), longest);
+  EXPECT_EQ(At(g, "C19"), "2021-06-30");  // the group total after it
+  const auto& s = book.sheets[2];         // 南山's total block, rows 19 to 26 in the pasture layout
+  EXPECT_EQ(At(s, "B19"), "");
+  EXPECT_EQ(At(s, "J19"), "0");
+  EXPECT_EQ(Seven(s, 24, 20), blank_month);
+  EXPECT_EQ(At(s, "C22"), "4");
+
+  // An independent reader opens the file and sees the same first sheet.
+  const auto read = restful_test::ReadWorkbook(path);
+  ASSERT_TRUE(read.is_object());
+  EXPECT_EQ(read["sheets"].size(), 3u);
+  const auto& rows = read["rows"];
+  ASSERT_GE(rows.size(), 26u);
+  EXPECT_EQ(rows[10][0], "南山牧场");
+  for (int col = 1; col <= 12; ++col) EXPECT_TRUE(rows[10][col].is_null()) << col;
+  EXPECT_EQ(rows[10][13], 0);
+  EXPECT_EQ(rows[13][2], 4);
+  EXPECT_EQ(rows[13][7].get<std::string>().size(), 32767u * 3);
+  EXPECT_EQ(rows[18][2], "2021-06-30");
+}
+
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {
   util::FakeClock clock(LocalTime(2021, 6, 30, 1));
   std::filesystem::create_directories(root_ / "uploads/mailreport");
@@ -135,10 +188,15 @@ TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) 
   EXPECT_FALSE(std::filesystem::exists(root_ / "uploads"));
 }
 
+// A requested day is labelled with its own year, but 1 January of the year of the day before the
+// build, which gets the year before as the nightly build of that day labels it.
+const std::vector<std::pair<std::string, std::string>> kRequestedYears = {
+    {"2021-01-01", "2020年"}, {"2021-06-30", "2021年"}, {"2019-05-01", "2019年"},
+    {"2020-01-01", "2020年"}, {"2022-01-01", "2022年"}, {"2022-08-09", "2022年"}};
+
 TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
   util::FakeClock clock(LocalTime(2021, 7, 1, 10));
-  for (const auto& [day, label] : std::vector<std::pair<std::string, std::string>>{
-           {"2021-01-01", "2020年"}, {"2021-06-30", "2021年"}, {"2019-05-01", "2018年"}}) {
+  for (const auto& [day, label] : kRequestedYears) {
     auto path = DownloadDataJT(*engine_, clock, root_, day);
     ASSERT_TRUE(path.ok()) << path.error().message;
     EXPECT_EQ(*path, root_ / "uploads/Downloadmailreport" / (day + "集团设备指标.xlsx"));
@@ -146,6 +204,15 @@ TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
     EXPECT_EQ(book.names, std::vector<std::string>{"集团设备指标"});
     EXPECT_EQ(At(book.sheets[0], "B1"), label) << day;
     EXPECT_EQ(At(book.sheets[0], "C19"), day);
+  }
+}
+
+TEST_F(IndicatorTest, OnDemandPastureWorkbookLabelsTheRequestedYear) {
+  util::FakeClock clock(LocalTime(2021, 7, 1, 10));
+  for (const auto& [day, label] : kRequestedYears) {
+    auto path = DownloadDataMC(*engine_, clock, root_, "南山牧场", day, "1");
+    ASSERT_TRUE(path.ok()) << path.error().message;
+    EXPECT_EQ(At(ReadBookXml(*path).sheets[0], "B1"), label) << day;
   }
 }
 

@@ -3,8 +3,12 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
+#include "logging/log_fixture.hpp"
+#include "logging/setup.hpp"
 #include "restful/test_schema.hpp"
 #include "support/testdb.hpp"
 #include "util/inventory/cron_server.hpp"
@@ -67,6 +71,18 @@ class SnapshotTest : public ::testing::Test {
                  rows + " ORDER BY pastureId, partClassId");
   }
 
+  // The log file's lines without their place and time: "ERROR [items]".
+  static std::vector<std::string> LogLines(const logtest::ProgramDir& dir) {
+    std::istringstream in(logtest::ReadFile(dir.log_dir() / logging::getLogFileName()));
+    static const std::regex prefix(R"(^\[(INFO|ERROR)\]\[[^\]]*\]\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      lines.push_back(std::regex_search(line, m, prefix) ? m[1].str() + " " + m.suffix().str() : line);
+    }
+    return lines;
+  }
+
   std::vector<std::string> Expect(std::vector<std::string> rows) {
     for (auto& r : rows) r.replace(r.find('M'), 1, month_);
     return rows;
@@ -93,16 +109,75 @@ TEST_F(SnapshotTest, PartClassLeavesOutPartsMissingFromParts) {
             Expect({"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "10 8 M 3 5 0 0 5", "20 7 M 4 0 4 4 0"}));
 }
 
-TEST_F(SnapshotTest, AFailingStatementRollsTheRunBack) {
-  testdb::Run(schema_, {"ALTER TABLE inventory_temporary DROP COLUMN endInventoryRK"});  // the last update fails
-  EXPECT_FALSE(inventory::Pastures(*engine_));
-  EXPECT_FALSE(inventory::PartClass(*engine_));
-  EXPECT_EQ(Texts("SELECT CAST(COUNT(*) AS CHAR) FROM inventory_temporary"), std::vector<std::string>{"0"});
-
-  testdb::Run(schema_, {"ALTER TABLE inventory_temporary ADD COLUMN endInventoryRK INT DEFAULT 0",
-                        "DROP TABLE bigpartuse"});  // a query fails
-  EXPECT_FALSE(inventory::Pastures(*engine_));
-  EXPECT_EQ(Texts("SELECT CAST(COUNT(*) AS CHAR) FROM inventory_temporary"), std::vector<std::string>{"0"});
+// A failing statement is passed over: the run goes on and what succeeded is committed. Pastures
+// logs the last statement's failure alone; PartClass prints only its query 5's, on standard output.
+TEST_F(SnapshotTest, AFailingStatementLosesOnlyItsOwnRows) {
+  const std::string kUnknownColumn = "Error 1054: Unknown column 'storageAmount' in '";
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    std::vector<std::string> pastures, part_classes;
+    std::vector<std::string> log;  // the starts of the log file's lines
+    bool printed;                  // PartClass printed its query 5's failure
+  };
+  const std::vector<Case> cases = {
+      {"an insert of Pastures refused",
+       {"CREATE TRIGGER refuse BEFORE INSERT ON inventory_temporary FOR EACH ROW IF NEW.pastureId = 20 AND "
+        "NEW.partClassId IS NULL THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused 20'; END IF"},
+       {"null null M 1 0 0 0 0", "10 null M 10 7 2 0 5"},  // the last update succeeded: nothing logged
+       {"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "10 8 M 3 5 0 0 5", "20 7 M 4 0 4 4 0"},
+       {},
+       false},
+      {"an insert of PartClass refused",
+       {"CREATE TRIGGER refuse BEFORE INSERT ON inventory_temporary FOR EACH ROW IF NEW.partClassId = 8 AND "
+        "NEW.pastureId = 10 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused 10/8'; END IF"},
+       {"null null M 1 0 0 0 0", "10 null M 10 7 2 0 5", "20 null M 11 9 4 4 0"},
+       {"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "20 7 M 4 0 4 4 0"},
+       {},
+       false},
+      {"the last update refused",
+       {"CREATE TRIGGER refuse BEFORE UPDATE ON inventory_temporary FOR EACH ROW IF NEW.endInventoryRK <> "
+        "OLD.endInventoryRK THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused endRK'; END IF"},
+       {"null null M 1 0 0 0 0", "10 null M 10 7 2 0 0", "20 null M 11 9 4 4 0"},
+       {"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "10 8 M 3 5 0 0 0", "20 7 M 4 0 4 4 0"},
+       {"ERROR [查询当前的不同牧场的库存__error: Error 1644: refused endRK]"},  // the last statement's
+       false},
+      {"the receipt queries fail",  // queries 2 and 5 of both jobs
+       {"ALTER TABLE partlaid RENAME COLUMN storageAmount TO amount"},
+       {"null null M 1 0 0 0 0", "10 null M 10 0 2 0 0", "20 null M 11 0 4 4 0"},
+       {"null 8 M 1 0 0 0 0", "10 7 M 7 0 2 0 0", "10 8 M 3 0 0 0 0", "20 7 M 4 0 4 4 0"},
+       {},  // the writes after query 5 succeeded
+       true},
+      {"every query fails",  // no write runs: Pastures logs query 5's failure
+       {"ALTER TABLE part_repertory RENAME COLUMN reportery TO stock",
+        "ALTER TABLE partlaid RENAME COLUMN storageAmount TO amount", "DROP TABLE bigpartuse"},
+       {},
+       {},
+       {std::string("ERROR [查询当前的不同牧场的库存__error: ") + kUnknownColumn},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logtest::ProgramDir dir;
+    ASSERT_EQ(logging::Open(), std::nullopt);
+    SetUp();
+    testdb::Run(schema_, c.statements);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(inventory::Pastures(*engine_));
+    EXPECT_TRUE(inventory::PartClass(*engine_));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Snapshot("partClassId IS NULL"), Expect(c.pastures));
+    EXPECT_EQ(Snapshot("partClassId IS NOT NULL"), Expect(c.part_classes));
+    const auto log = LogLines(dir);
+    ASSERT_EQ(log.size(), c.log.size()) << (log.empty() ? "" : log[0]);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_TRUE(log[i].starts_with(c.log[i])) << log[i];
+    if (c.printed) {  // query 5's failure, one line
+      EXPECT_TRUE(out.starts_with(kUnknownColumn)) << out;
+      EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
 }
 
 TEST_F(SnapshotTest, CronServerRunsBothJobsOnTheFirstOfTheMonth) {

@@ -71,6 +71,27 @@ TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsMissing) {
   EXPECT_EQ(d.data.find("Content-Disposition"), std::string::npos);
 }
 
+// A file over the bound is left out as one that cannot be attached; the console says why.
+TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsTooLarge) {
+  const auto file = dir_ / "2021-03-04集团设备指标.xlsx";
+  { std::ofstream(file, std::ios::binary) << "PK"; }
+  std::filesystem::resize_file(file, util::mail::kMaxAttachmentBytes + 1);
+  fakesmtp::Server server(fakesmtp::Mode::kAccept);
+  ::testing::internal::CaptureStderr();
+  util::mail::SendMail(*engine_, util::mail::SmtpClient("127.0.0.1", server.port()), clock_, file);
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  const auto& d = server.Finish();
+  ASSERT_TRUE(d.data_done);
+  EXPECT_EQ(d.rcpt_to, (std::vector<std::string>{"<a@example.test>", "<me@example.test>"}));
+  EXPECT_EQ(d.data.find("Content-Disposition"), std::string::npos);
+  EXPECT_EQ(mail_test::DecodeBase64Lines(mail_test::PartBody(d.data, "text/plain")), "今日指标见附件。");
+  EXPECT_NE(console.find("not attached: 2021-03-04集团设备指标.xlsx is too large to attach (20971521 bytes, at most "
+                         "20971520)\n"),
+            std::string::npos)
+      << console;
+  EXPECT_TRUE(console.ends_with("发送成功\n")) << console;
+}
+
 TEST_F(SendMailTest, ANullInAnEnabledRowSendsNothing) {
   testdb::Run(schema_, {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"});
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
