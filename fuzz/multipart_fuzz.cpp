@@ -56,7 +56,7 @@ void CheckForm(const Form& form) {
   for (const auto& f : form.files) {
     FUZZ_CHECK(f.size == f.content.size());
     FUZZ_CHECK(!f.field.empty());
-    FUZZ_CHECK(f.filename.find_first_of("/\\") == std::string::npos && f.filename != "." && f.filename != "..");
+    FUZZ_CHECK(!f.filename.empty());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "api/store_api.hpp"
 #include "api/store_roots.hpp"
+#include "api/stored_file.hpp"
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/console.hpp"
@@ -49,7 +50,7 @@ void RemoveFileByName(http::Context& c) {
   restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
   auto fail = [&](const e::Error& error) {
     tx.Fail(error);
-    reply.Response(200, e::ERROR, error.message);
+    reply.Response(200, e::ERROR, AnswerText(error));
   };
   if (!tx.session()) return fail(tx.watched().value_or(e::Error{"no database session"}));
   auto doc = LockedRow(*tx.session(), id);
@@ -66,7 +67,7 @@ void RemoveFileByName(http::Context& c) {
   if (!*named) {
     if (auto err = folder->RemoveFile(doc->name)) {
       logging::WriteStdout("file remove Error!\n" + err->message);
-      return reply.Response(200, e::ERROR, err->message);
+      return reply.Response(200, e::ERROR, AnswerText(*err));
     }
   }
   logging::WriteStdout("file remove OK!");

@@ -4,9 +4,15 @@
 #include "http/safe_path.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/value_text.hpp"
+#include "setting/current_path.hpp"
+#include "setting/setting.hpp"
 #include "util/filestore/names.hpp"
 
 namespace api {
+
+std::string AnswerText(const e::Error& error) {
+  return setting::RelativeToProgram(error.message, setting::CurrentPath);
+}
 
 void AnswerNotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 

@@ -11,6 +11,9 @@
 
 namespace api {
 
+// The error's text for an answer: paths below the program directory written relative to it.
+std::string AnswerText(const e::Error& error);
+
 // HTTP 404 "404 page not found" and a line feed.
 void AnswerNotFound(http::Context& c);
 

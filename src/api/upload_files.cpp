@@ -26,11 +26,12 @@ e::Status MayReplace(const util::filestore::Folder& folder, const std::string& n
   return std::nullopt;
 }
 
+// Saves the file under the last segment of its client name.
 e::Status SaveOne(const util::filestore::Folder& folder, const http::FormFile& file) {
-  if (!util::filestore::IsPlainSegment(file.filename, false))
-    return e::Error{"open " + file.filename + ": invalid file name"};
-  if (auto err = MayReplace(folder, file.filename)) return err;
-  return util::filestore::StoreAs(folder, ContentOf(file), file.filename);
+  std::string name(util::filestore::LastSegment(file.filename));
+  if (!util::filestore::IsPlainSegment(name, false)) return e::Error{"open " + name + ": invalid file name"};
+  if (auto err = MayReplace(folder, name)) return err;
+  return util::filestore::StoreAs(folder, ContentOf(file), name);
 }
 
 }  // namespace

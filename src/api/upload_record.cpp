@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "api/stored_file.hpp"
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "json/writer.hpp"
@@ -73,7 +74,7 @@ void RefuseUpload(http::Context& c, std::string_view message) {
 void parseFormFail(http::Context& c) { RefuseUpload(c, "Can not parse form"); }
 
 void AnswerUploadFailure(http::Context& c, const e::Error& error) {
-  app::Reply{c}.Response(200, e::ERROR, error.message);
+  app::Reply{c}.Response(200, e::ERROR, AnswerText(error));
 }
 
 util::filestore::Content ContentOf(const http::FormFile& file) {

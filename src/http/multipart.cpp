@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxBoundary = 70;
 
-// A client's file name without any folder part: it must never steer where a file lands.
-std::string BaseName(std::string_view name) {
-  std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (name == "." || name == "..") return std::string();
-  return std::string(name);
-}
-
 }  // namespace
 
 std::optional<std::string> FormDataBoundary(std::string_view content_type) {
@@ -177,7 +169,7 @@ void MultipartParser::StartPart(std::string_view block) {
   part_ = Part::kFile;
   file_ = FormFile{};
   file_.field = name->second;
-  file_.filename = BaseName(filename->second);
+  file_.filename = filename->second;
   file_.content_type = content_type;
 }
 

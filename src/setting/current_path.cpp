@@ -50,7 +50,44 @@ std::string WorkingDirectory() {
   return buf.data();
 }
 
+// Where a path may begin: the text's start, or after a blank or a quote.
+bool StartsPath(std::string_view text, std::size_t at) {
+  if (at == 0) return true;
+  char before = text[at - 1];
+  return before == ' ' || before == '\t' || before == '"' || before == '\'';
+}
+
+// Where a bare mention of the directory ends: the text's end or a character no name goes on with.
+bool EndsPath(std::string_view text, std::size_t at) {
+  if (at == text.size()) return true;
+  char after = text[at];
+  return after == ':' || after == ' ' || after == '\t' || after == '"' || after == '\'' || after == ',';
+}
+
 }  // namespace
+
+std::string RelativeToProgram(std::string_view text, std::string_view program_dir) {
+  std::string dir = CleanPath(program_dir);
+  if (!dir.starts_with('/')) return std::string(text);
+  if (dir == "/") dir.clear();
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '/' || !StartsPath(text, i) || !text.substr(i).starts_with(dir)) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t rest = i + dir.size();
+    if (rest < text.size() && text[rest] != '/' && !EndsPath(text, rest)) {
+      out += text[i++];  // another name that begins like the directory
+      continue;
+    }
+    while (rest < text.size() && text[rest] == '/') ++rest;
+    if (EndsPath(text, rest)) out += '.';
+    i = rest;
+  }
+  return out;
+}
 
 std::string CleanPath(std::string_view path) {
   bool absolute = path.starts_with('/');

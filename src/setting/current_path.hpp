@@ -19,4 +19,9 @@ e::Result<std::string> ProgramDirectory(std::string_view name, std::string_view 
 // Lexical cleaning of a path: repeated "/", "." and "dir/.." removed.
 std::string CleanPath(std::string_view path);
 
+// The text with every path below the program directory `program_dir` written relative to it, the
+// directory itself as ".": "open /srv/app/uploads/x: ..." becomes "open uploads/x: ...". A path
+// counts where it starts the text or follows a blank or a quote.
+std::string RelativeToProgram(std::string_view text, std::string_view program_dir);
+
 }  // namespace setting

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/data_api_fixture.hpp"
+#include "http/multipart.hpp"
 #include "util/token/md5.hpp"
 
 namespace {
@@ -79,6 +80,19 @@ class Store : public DataApiTest {
     file.data = content;
     ctx.files.push_back(std::move(file));
     return Send(std::move(ctx));
+  }
+  // The same with the file part read from a multipart body, as the server reads it.
+  nlohmann::json UploadParsed(const std::string& target, const std::string& filename, const std::string& content,
+                              const std::string& optname) {
+    auto ctx = testreq::Request("POST", target, {{"Content-Type", "multipart/form-data; boundary=x"}});
+    ctx.headers.emplace("optname", optname);
+    http::MultipartParser parser("x");
+    std::string body = "--x\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + filename + "\"\r\n\r\n" +
+                       content + "\r\n--x--\r\n";
+    EXPECT_FALSE(parser.Feed(body));
+    EXPECT_FALSE(parser.Finish());
+    ctx.files = parser.TakeFiles();
+    return nlohmann::json::parse(testreq::Body(Send(std::move(ctx))));
   }
   nlohmann::json UploadJson(const std::string& target, const std::string& filename, const std::string& content,
                             const std::string& optname = "") {
@@ -225,6 +239,69 @@ TEST_F(Store, AFailedRecordOrStoreIsAnsweredAsAFailure) {
   EXPECT_EQ(Column("SELECT COUNT(*) FROM eq_doc"), (std::vector<std::string>{"0"}));
 }
 
+TEST_F(Store, ClientFileNamesAreRecordedAsSentAndStoredUnderTheDigest) {
+  struct Case {
+    std::string target, optname, sent;
+    fs::path stored;  // below the program directory
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/authdata/upload/1/as4", "addDoc", "sub4/Report.pdf", "uploads/file/as4/" + kMd5Hello + ".pdf"},
+           {"/authdata/upload/2/as4", "addDoc", "..\\x.txt", "uploads/file/as4/" + kMd5Hello + ".txt"},
+           {"/authdata/upload/3/as4", "addDoc", "../../x/../up.txt", "uploads/file/as4/" + kMd5Hello + ".txt"},
+           {"/authdata/uploaderimage", "pics", "pics4/Cow.JPG", "uploads/images/pics/" + kMd5Hello + ".jpg"},
+           {"/authdata/uploaderimage", "pics", "..\\..\\x.png", "uploads/images/pics/" + kMd5Hello + ".png"},
+       }) {
+    // A backslash on the wire is the quoting's business: such names go straight into the file part.
+    bool quoted_plainly = c.sent.find('\\') == std::string::npos;
+    auto answer = quoted_plainly ? UploadParsed(c.target, c.sent, "hello", c.optname)
+                                 : UploadJson(c.target, c.sent, "hello", c.optname);
+    EXPECT_EQ(answer["origin"], c.sent) << answer;
+    EXPECT_EQ(answer["filename"], c.stored.filename().string()) << c.sent;
+    EXPECT_EQ(logtest::ReadFile(root_ / c.stored), "hello") << c.sent;
+  }
+  EXPECT_EQ(Column("SELECT docname FROM eq_doc ORDER BY id"),
+            (std::vector<std::string>{"sub4/Report.pdf", "..\\x.txt", "../../x/../up.txt"}));
+  EXPECT_EQ(Column("SELECT picname FROM eq_pic ORDER BY id"),
+            (std::vector<std::string>{"pics4/Cow.JPG", "..\\..\\x.png"}));
+  // No folder or file named after the client's name.
+  EXPECT_EQ(Names(root_ / "uploads"), (std::vector<std::string>{"file", "images", "thumbnail"}));
+  EXPECT_EQ(Names(root_ / "uploads/file"), (std::vector<std::string>{"as4"}));
+  EXPECT_EQ(Names(root_ / "uploads/file/as4"), (std::vector<std::string>{kMd5Hello + ".pdf", kMd5Hello + ".txt"}));
+  EXPECT_EQ(Names(root_ / "uploads/images"), (std::vector<std::string>{"pics"}));
+  EXPECT_EQ(Names(root_ / "uploads/thumbnail/pics"),
+            (std::vector<std::string>{kMd5Hello + ".jpg", kMd5Hello + ".png"}));
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    std::string name = entry.path().filename();
+    for (const std::string client : {"sub4", "pics4", "Report", "Cow", "x.txt", "up.txt", "x.png"})
+      EXPECT_EQ(name.find(client), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(Store, FailureAnswersShowPathsRelativeToTheProgramDirectory) {
+  Write("uploads/file/sub/other.pdf", "other");
+  Exec("INSERT INTO eq_doc (id, docpath, newdocname) VALUES (1, 'sub', 'gone.pdf'), (2, 'nosub', 'a.pdf')");
+  const std::string long_name(300, 'x');
+  struct Case {
+    std::string data;
+    std::string expected;
+  };
+  auto data = [](const std::string& answer) { return nlohmann::json::parse(answer)["data"].get<std::string>(); };
+  for (const auto& c : std::vector<Case>{
+           {data(PostJson("/authdata/removefile/1", "")), "remove uploads/file/sub/gone.pdf: no such file"},
+           {data(PostJson("/authdata/removefile/2", "")), "open uploads/file/nosub: No such file or directory"},
+           {data(testreq::Body(Upload("/authdata/upload/1/" + long_name, "a.pdf", "hello"))),
+            "open uploads/file/" + long_name + ": File name too long"},
+       }) {
+    EXPECT_EQ(c.data, c.expected);
+  }
+  // A folder that cannot be made.
+  setting::AppSetting.ImageSavePath = "uploads/blocked/";
+  Write("uploads/blocked", "a file where the folder belongs");
+  auto blocked = data(testreq::Body(Upload("/authdata/uploaderimage", "a.png", "hello", "pics")));
+  EXPECT_TRUE(blocked.starts_with("open uploads/blocked: ")) << blocked;
+  EXPECT_EQ(blocked.find(root_.string()), std::string::npos) << blocked;
+}
+
 TEST_F(Store, UploadFilesSavesBaseNamesInTheWorkingDirectory) {
   auto cwd = fs::current_path();
   fs::create_directories(root_ / "work");
@@ -247,6 +324,37 @@ TEST_F(Store, UploadFilesSavesBaseNamesInTheWorkingDirectory) {
   EXPECT_EQ(logtest::ReadFile(root_ / "work/a.txt"), "one");
   EXPECT_EQ(logtest::ReadFile(root_ / "work/tool"), "#!/bin/sh");
   EXPECT_FALSE(fs::exists(root_ / "work/c.txt"));
+}
+
+TEST_F(Store, UploadFilesTakesTheLastSegmentOfTheClientName) {
+  auto cwd = fs::current_path();
+  fs::create_directories(root_ / "work/sub");
+  fs::current_path(root_ / "work/sub");
+  struct Case {
+    std::string sent, saved;  // "" saved: refused
+  };
+  const std::vector<Case> cases{{"../x/a.txt", "a.txt"},
+                                {"..\\b.txt", "b.txt"},
+                                {"c:\\d\\c.txt", "c.txt"},
+                                {"dir/", ""},
+                                {"x/..", ""},
+                                {"y\\.", ""}};
+  std::vector<std::string> answers;
+  for (const auto& c : cases) {
+    auto ctx = testreq::Request("POST", "/authdata/uploads", {{"Content-Type", "multipart/form-data; boundary=x"}});
+    ctx.files.push_back(http::FormFile{"upload", c.sent, "", 5, "hello", {}});
+    answers.push_back(testreq::Body(Send(std::move(ctx))));
+  }
+  fs::current_path(cwd);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto answer = nlohmann::json::parse(answers[i]);
+    EXPECT_EQ(answer["msg"], cases[i].saved.empty() ? "导入对象失败" : "ok") << cases[i].sent;
+    if (!cases[i].saved.empty()) {
+      EXPECT_EQ(logtest::ReadFile(root_ / "work/sub" / cases[i].saved), "hello");
+    }
+  }
+  EXPECT_EQ(Names(root_ / "work/sub"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(Names(root_ / "work"), (std::vector<std::string>{"sub"}));
 }
 
 TEST_F(Store, ServesByNameAndByRowWithTheSafetyHeaders) {

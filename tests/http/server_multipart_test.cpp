@@ -67,12 +67,12 @@ std::vector<Case> WellFormedCases() {
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"f\"; filename=\"b.bin\"\r\n\r\n"
        "\r\n--xYzZY-4\r\n--xYzZY-42x--\r\r\n-\r\n--xYzZY-42--",
        "file f b.bin [] 30:\r\n--xYzZY-4\r\n--xYzZY-42x--\r\r\n-;"},
-      {"folders in a file name are dropped; a part without a name is skipped",
+      {"a file name is kept as sent, folders and all; a part without a name is skipped",
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"up\"; "
-       "filename=\"..\\\\..\\\\c:/x/../evil.sh\"\r\n\r\n#!\r\n"
+       "filename=\"../c:/x/../evil.sh\"\r\n\r\n#!\r\n"
        "--xYzZY-42\r\nContent-Disposition: form-data\r\n\r\nnameless\r\n"
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"dots\"; filename=\"..\"\r\n\r\nd\r\n--xYzZY-42--",
-       "file up evil.sh [] 2:#!;file dots  [] 1:d;"},
+       "file up ../c:/x/../evil.sh [] 2:#!;file dots .. [] 1:d;"},
       {"an empty file name is a field",
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"n\"; filename=\"\"\r\n\r\nv\r\n--xYzZY-42--",
        "field n=v;"},

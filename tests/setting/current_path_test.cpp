@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "setting/tempdir.hpp"
 
@@ -64,6 +66,32 @@ TEST(CleanPath, IsLexical) {
   EXPECT_EQ(setting::CleanPath("/../a/"), "/a");
   EXPECT_EQ(setting::CleanPath("a/../../b"), "../b");
   EXPECT_EQ(setting::CleanPath(""), ".");
+}
+
+TEST(RelativeToProgram, WritesPathsBelowTheProgramDirectoryRelativeToIt) {
+  struct Case {
+    std::string dir, text, relative;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/srv/app/", "remove /srv/app/uploads/file/manuals/lnk.txt: no such file",
+            "remove uploads/file/manuals/lnk.txt: no such file"},
+           {"/srv/app", "open /srv/app/uploads/file/xxx: File name too long",
+            "open uploads/file/xxx: File name too long"},
+           {"/srv/app/", "open /srv/app: Permission denied", "open .: Permission denied"},
+           {"/srv/app/", "open /srv/app/: x", "open .: x"},
+           {"/srv/app/", "/srv/app//uploads/a", "uploads/a"},
+           {"/srv/app/", "rename \"/srv/app/a\" to '/srv/app/b'", "rename \"a\" to 'b'"},
+           {"/srv/./app/", "stat /srv/app/../up/a: x", "stat ../up/a: x"},
+           {"/srv/app/", "open /srv/application/x: y", "open /srv/application/x: y"},
+           {"/srv/app/", "open /tmp/upload-1: y", "open /tmp/upload-1: y"},
+           {"/srv/app/", "x/srv/app/y and a/srv/app", "x/srv/app/y and a/srv/app"},
+           {"/", "open /uploads/x: e", "open uploads/x: e"},
+           {"/", "open /: e", "open .: e"},
+           {"", "open /srv/app/x: e", "open /srv/app/x: e"},
+           {"app/", "open /srv/app/x: e", "open /srv/app/x: e"},
+       }) {
+    EXPECT_EQ(setting::RelativeToProgram(c.text, c.dir), c.relative) << c.dir << " " << c.text;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ TEST(FilestoreNames, ExtensionsAndPlainSegments) {
   EXPECT_EQ(Extension("archive.tar.gz"), ".gz");
   EXPECT_EQ(Extension("noext"), "");
   EXPECT_EQ(Extension("dir.d/noext"), "");
+  EXPECT_EQ(Extension("sub4/Report.pdf"), ".pdf");
+  EXPECT_EQ(Extension("..\\x.txt"), ".txt");
+  for (const auto& [sent, last] : std::vector<std::pair<std::string, std::string>>{{"a.txt", "a.txt"},
+                                                                                   {"../x/a.txt", "a.txt"},
+                                                                                   {"..\\b.txt", "b.txt"},
+                                                                                   {"c:\\d/e\\f", "f"},
+                                                                                   {"dir/", ""},
+                                                                                   {"x/..", ".."}}) {
+    EXPECT_EQ(util::filestore::LastSegment(sent), last) << sent;
+  }
   EXPECT_TRUE(util::filestore::IsImage(".JPG"));
   EXPECT_FALSE(util::filestore::IsImage(".tiff"));
 

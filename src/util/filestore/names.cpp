@@ -18,6 +18,11 @@ bool IsImage(std::string_view extension) {
   return std::find(kImageExtensions.begin(), kImageExtensions.end(), lower) != kImageExtensions.end();
 }
 
+std::string_view LastSegment(std::string_view name) {
+  std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 std::string ContentName(std::string_view digest, std::string_view extension) {
   return std::string(digest) + std::string(extension);
 }

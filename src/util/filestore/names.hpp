@@ -18,6 +18,8 @@ inline constexpr std::array<std::string_view, 7> kImageExtensions{".jpg", ".jpeg
 std::string Extension(std::string_view name);
 // Whether the lower-cased extension is one of kImageExtensions.
 bool IsImage(std::string_view extension);
+// The part of a client's file name after its last "/" or "\"; the whole name when it has neither.
+std::string_view LastSegment(std::string_view name);
 // The lower-case hexadecimal digest followed by the extension.
 std::string ContentName(std::string_view digest, std::string_view extension);
 
