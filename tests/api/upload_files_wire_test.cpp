@@ -36,9 +36,9 @@ class UploadFilesWire : public DataApiTest {
     std::string body = "--b\r\nContent-Disposition: form-data; name=\"upload\"; filename=" + filename + "\r\n\r\n" +
                        content + "\r\n--b--\r\n";
     testhttp::Client client(server_->port());
-    return client.Exchange(testhttp::RequestText(
-        "POST", "/authdata/uploads", "token: " + Token() + "\r\nContent-Type: multipart/form-data; boundary=b\r\n",
-        body));
+    return client.Exchange(
+        testhttp::RequestText("POST", "/authdata/uploads",
+                              "token: " + Token() + "\r\nContent-Type: multipart/form-data; boundary=b\r\n", body));
   }
 
   fs::path cwd_, work_;
