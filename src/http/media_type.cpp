@@ -6,21 +6,26 @@ namespace http {
 
 namespace {
 
-// Reads a quoted string starting at s[0] == '"'; moves `s` past it.
-std::string ReadQuoted(std::string_view& s) {
-  std::string out;
+bool IsEscape(std::string_view s, std::size_t i, QuotedEscapes escapes) {
+  if (s[i] != '\\' || i + 1 >= s.size()) return false;
+  return escapes == QuotedEscapes::kAny || s[i + 1] == '"' || s[i + 1] == '\\';
+}
+
+// Reads a quoted string starting at s[0] == '"'; moves `s` past it. False when it is not closed.
+bool ReadQuoted(std::string_view& s, QuotedEscapes escapes, std::string& out) {
   std::size_t i = 1;
   for (; i < s.size() && s[i] != '"'; ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+    if (IsEscape(s, i, escapes)) ++i;
     out.push_back(s[i]);
   }
-  s.remove_prefix(i < s.size() ? i + 1 : i);
-  return out;
+  bool closed = i < s.size();
+  s.remove_prefix(closed ? i + 1 : i);
+  return closed;
 }
 
 }  // namespace
 
-MediaType ParseMediaType(std::string_view value) {
+MediaType ParseMediaType(std::string_view value, QuotedEscapes escapes) {
   MediaType result;
   std::size_t semi = value.find(';');
   result.type = text::Lower(text::TrimBlanks(value.substr(0, semi)));
@@ -36,7 +41,7 @@ MediaType ParseMediaType(std::string_view value) {
     rest = text::TrimBlanks(rest.substr(eq + 1));
     std::string param;
     if (!rest.empty() && rest.front() == '"') {
-      param = ReadQuoted(rest);
+      if (!ReadQuoted(rest, escapes, param)) result.unclosed_quote = true;
     } else {
       std::size_t end = rest.find(';');
       param = std::string(text::TrimBlanks(rest.substr(0, end)));

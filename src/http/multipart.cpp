@@ -136,13 +136,14 @@ bool MultipartParser::ReadHeaders() {
   }
   header_scanned_ = 0;
   if (end > limits_.part_header) return Fail("multipart: part header too large");
-  StartPart(rest.substr(2, end));
+  if (!StartPart(rest.substr(2, end))) return false;
   pos_ += end + 4;
   state_ = State::kBody;
   return true;
 }
 
-void MultipartParser::StartPart(std::string_view block) {
+// False when the part's Content-Disposition is malformed: the form fails.
+bool MultipartParser::StartPart(std::string_view block) {
   std::string disposition, content_type;
   while (!block.empty()) {
     std::size_t eol = block.find("\r\n");
@@ -155,22 +156,24 @@ void MultipartParser::StartPart(std::string_view block) {
     if (text::IEquals(name, "Content-Disposition")) disposition = value;
     if (text::IEquals(name, "Content-Type")) content_type = value;
   }
-  MediaType media = ParseMediaType(disposition);
+  MediaType media = ParseMediaType(disposition, QuotedEscapes::kQuoteAndBackslash);
+  if (media.unclosed_quote) return Fail("multipart: malformed part header");
   auto name = media.params.find("name");
   auto filename = media.params.find("filename");
   part_ = Part::kNone;
-  if (media.type != "form-data" || name == media.params.end() || name->second.empty()) return;
+  if (media.type != "form-data" || name == media.params.end() || name->second.empty()) return true;
   if (filename == media.params.end() || filename->second.empty()) {
     part_ = Part::kField;
     field_name_ = name->second;
     value_.clear();
-    return;
+    return true;
   }
   part_ = Part::kFile;
   file_ = FormFile{};
   file_.field = name->second;
   file_.filename = filename->second;
   file_.content_type = content_type;
+  return true;
 }
 
 void MultipartParser::AppendToPart(std::string_view bytes) {

@@ -53,7 +53,7 @@ class MultipartParser {
   bool ScanContent();
   bool ReadDelimiterEnd();
   bool ReadHeaders();
-  void StartPart(std::string_view header_block);
+  bool StartPart(std::string_view header_block);
   void AppendToPart(std::string_view bytes);
   void AppendToFile(std::string_view bytes);
   void EndPart();

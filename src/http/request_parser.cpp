@@ -1,7 +1,10 @@
 #include "http/request_parser.hpp"
 
 #include <algorithm>
+#include <boost/beast/http/error.hpp>
 #include <boost/system/errc.hpp>
+
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -9,6 +12,31 @@ namespace {
 
 boost::beast::error_code OutOfMemory() {
   return boost::system::errc::make_error_code(boost::system::errc::not_enough_memory);
+}
+
+boost::beast::error_code UnknownCoding() {
+  return boost::system::errc::make_error_code(boost::system::errc::not_supported);
+}
+
+enum class Framing { kChunked, kUnknownCoding, kBad };
+
+// The codings of a Transfer-Encoding list, empty elements left out: chunked alone frames the body;
+// other codings before one final chunked are codings this server does not decode; anything else
+// (no chunked, chunked not last or twice, no coding at all) leaves the length unknown.
+Framing ReadTransferCodings(std::string_view list) {
+  std::size_t codings = 0, chunked = 0;
+  bool last_chunked = false;
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view coding = text::TrimBlanks(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (coding.empty()) continue;
+    ++codings;
+    last_chunked = text::IEquals(coding, "chunked");
+    if (last_chunked) ++chunked;
+  }
+  if (!last_chunked || chunked != 1) return Framing::kBad;
+  return codings == 1 ? Framing::kChunked : Framing::kUnknownCoding;
 }
 
 }  // namespace
@@ -37,6 +65,8 @@ void RequestParser::DiscardBody(std::uint64_t limit) {
 
 bool RequestParser::OutOfBodyMemory(const boost::beast::error_code& ec) { return ec == OutOfMemory(); }
 
+bool RequestParser::UnknownTransferCoding(const boost::beast::error_code& ec) { return ec == UnknownCoding(); }
+
 void RequestParser::on_request_impl(boost::beast::http::verb verb, boost::beast::string_view method_str,
                                     boost::beast::string_view target_str, int version, boost::beast::error_code&) {
   verb_ = verb;
@@ -45,9 +75,24 @@ void RequestParser::on_request_impl(boost::beast::http::verb verb, boost::beast:
   target.assign(target_str.data(), target_str.size());
 }
 
-void RequestParser::on_field_impl(boost::beast::http::field, boost::beast::string_view name,
+void RequestParser::on_field_impl(boost::beast::http::field field, boost::beast::string_view name,
                                   boost::beast::string_view value, boost::beast::error_code&) {
+  if (field == boost::beast::http::field::content_length) has_content_length_ = true;
+  if (field == boost::beast::http::field::transfer_encoding) {
+    if (has_transfer_encoding_) transfer_codings_ += ',';
+    transfer_codings_.append(value.data(), value.size());
+    has_transfer_encoding_ = true;
+  }
   headers.emplace(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+}
+
+// Beast takes a Transfer-Encoding whose last coding is not chunked as no coding at all, so the
+// whole list is judged here.
+void RequestParser::on_header_impl(boost::beast::error_code& ec) {
+  if (!has_transfer_encoding_) return;
+  Framing framing = has_content_length_ ? Framing::kBad : ReadTransferCodings(transfer_codings_);
+  if (framing == Framing::kBad) ec = boost::beast::http::error::bad_transfer_encoding;
+  if (framing == Framing::kUnknownCoding) ec = UnknownCoding();
 }
 
 // The string of a declared length is made once; its bytes were reserved when the header was read.

@@ -3,6 +3,12 @@
 // then the body, into a string, piece by piece into a multipart parser, or nowhere. Header values
 // of any size up to the header limit are kept. The bytes a body holds in memory are kept within a
 // reservation: past it, reading ends with an error that OutOfBodyMemory recognises.
+//
+// A body is framed by Content-Length or by the chunked coding alone. A request with both, or with
+// a Transfer-Encoding that is not one final chunked, ends the reading with a framing error once
+// its header is read (RFC 9112 sections 6.1 and 6.3): UnknownTransferCoding recognises the one of
+// a list that ends in a single chunked but names other codings too (answered 501), every other
+// one is Beast's bad_transfer_encoding (answered 400).
 #include <boost/beast/core/string_type.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <cstdint>
@@ -24,6 +30,7 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
   void BodyToMultipart(MultipartParser& multipart, std::uint64_t limit, BodyReservation& reservation);
   void DiscardBody(std::uint64_t limit);
   static bool OutOfBodyMemory(const boost::beast::error_code& ec);
+  static bool UnknownTransferCoding(const boost::beast::error_code& ec);
 
   boost::beast::http::verb verb() const { return verb_; }
   unsigned version() const { return version_; }
@@ -38,7 +45,7 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
   void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {}
   void on_field_impl(boost::beast::http::field, boost::beast::string_view name, boost::beast::string_view value,
                      boost::beast::error_code& ec) override;
-  void on_header_impl(boost::beast::error_code&) override {}
+  void on_header_impl(boost::beast::error_code& ec) override;
   void on_body_init_impl(const boost::optional<std::uint64_t>& content_length, boost::beast::error_code&) override;
   std::size_t on_body_impl(boost::beast::string_view bytes, boost::beast::error_code&) override;
   void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {}
@@ -52,6 +59,9 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
   BodyReservation* reservation_ = nullptr;
   std::uint64_t limit_ = 0;  // of a string body
   bool discard_ = false;
+  bool has_content_length_ = false;
+  bool has_transfer_encoding_ = false;
+  std::string transfer_codings_;  // the values of every Transfer-Encoding field, joined by ","
 };
 
 }  // namespace http

@@ -268,6 +268,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     if (ec == bhttp::error::header_limit) return Refuse(431);
     if (ec == bhttp::error::body_limit) return Refuse(413);
     if (RequestParser::OutOfBodyMemory(ec)) return Refuse(503);
+    if (RequestParser::UnknownTransferCoding(ec)) return Refuse(501);
     if (IsMalformedRequest(ec)) return Refuse(400);
     // a client gone, a deadline passed: the connection just ends
   }

@@ -31,9 +31,11 @@ void AddStoreRoutes(http::RouterGroup& group, StoreRoutes which) {
   group.GET("/getthumbnailimage/:filename", api::GetThumbnailImage);
   group.GET("/getfileraw/:filename", api::GetFileRaw);
   group.GET("/downloadfile/:filename", api::DownloadFile);
-  // A picture is shown by an image tag, which cannot POST: GET is taken in both groups.
-  if (authdata) group.POST("/getoriginimage/:filename", api::GetOriginImage);
-  group.GET("/getoriginimage/:filename", api::GetOriginImage);
+  // POST under /authdata, GET under /data: an image tag can send no token header.
+  if (authdata)
+    group.POST("/getoriginimage/:filename", api::GetOriginImage);
+  else
+    group.GET("/getoriginimage/:filename", api::GetOriginImage);
   group.POST(authdata ? "/removefile/:id" : "/removefile", api::RemoveFileByName);
 }
 

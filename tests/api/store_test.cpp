@@ -379,7 +379,6 @@ TEST_F(Store, ServesByNameAndByRowWithTheSafetyHeaders) {
                                          {"GET", "/authdata/downloadfile/2", ""},
                                          {"GET", "/authdata/downloadfile/99", ""},
                                          {"POST", "/authdata/getoriginimage/1", "picture"},
-                                         {"GET", "/authdata/getoriginimage/1", "picture"},
                                          {"GET", "/authdata/getthumbnailimage/1", "thumb"},
                                          {"GET", "/authdata/getthumbnailimage/2", "picture q"},
                                          {"GET", "/authdata/getthumbnailimage/3", ""}}) {
@@ -394,6 +393,16 @@ TEST_F(Store, ServesByNameAndByRowWithTheSafetyHeaders) {
     EXPECT_EQ(testreq::Header(ctx, "X-Content-Type-Options"), "nosniff") << c.target;
     EXPECT_EQ(testreq::Header(ctx, "Content-Security-Policy"), "sandbox") << c.target;
   }
+  // The picture answers POST under /authdata and GET under /data; GET under /authdata is no route.
+  auto get = Get("/authdata/getoriginimage/1");
+  EXPECT_EQ(get.response.status, 404);
+  EXPECT_EQ(testreq::Body(get), "404 page not found");
+  setting::ServerSetting.NoAuth = 1;
+  auto open = Send(testreq::Request("GET", "/data/getoriginimage/1"), false);
+  EXPECT_EQ(open.response.status, 200);
+  EXPECT_EQ(Served(open), "picture");
+  EXPECT_EQ(Send(testreq::Request("POST", "/data/getoriginimage/1"), false).response.status, 404);
+  setting::ServerSetting.NoAuth = 0;
   auto range = Get("/authdata/getfileraw/manual.pdf", {{"Range", "bytes=0-3"}});
   EXPECT_EQ(range.response.status, 206);
   EXPECT_EQ(Served(range), "%PDF");
@@ -418,10 +427,15 @@ TEST_F(Store, NeverServesOutsideTheFoldersNorFollowsLinks) {
        {"/authdata/getfileraw/..", "/authdata/getfileraw/%2e%2e", "/authdata/getfileraw/..%2F..%2Fsecret.txt",
         "/authdata/getfileraw/link.pdf", "/authdata/getfileraw/rel.pdf", "/authdata/downloadfile/1",
         "/authdata/downloadfile/2", "/authdata/downloadfile/3", "/authdata/downloadfile/4", "/authdata/downloadfile/5",
-        "/authdata/downloadfile/6", "/authdata/getoriginimage/1", "/authdata/getoriginimage/2",
-        "/authdata/getthumbnailimage/3", "/file/link.pdf", "/file/out/secret.txt", "/uploads/file/rel.pdf"}) {
+        "/authdata/downloadfile/6", "/authdata/getthumbnailimage/3", "/file/link.pdf", "/file/out/secret.txt",
+        "/uploads/file/rel.pdf"}) {
     auto ctx = Get(target);
     EXPECT_EQ(ctx.response.status, 404) << target;
+  }
+  for (const std::string target : {"/authdata/getoriginimage/1", "/authdata/getoriginimage/2"}) {
+    auto ctx = Send(testreq::Request("POST", target));
+    EXPECT_EQ(ctx.response.status, 404) << target;
+    EXPECT_EQ(testreq::Body(ctx), "404 page not found\n") << target;
   }
   // The mounts of the upload folders carry the safety headers too.
   Write("uploads/file/page.html", "<script>alert(1)</script>");

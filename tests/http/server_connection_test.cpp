@@ -111,6 +111,65 @@ TEST(ServerConnection, OversizedRequestsAreRefusedBeforeTheHandler) {
   EXPECT_EQ(ran.load(), handled);
 }
 
+// A body is framed by its length or by chunked alone: any other Transfer-Encoding, or one beside a
+// Content-Length, is refused on its header (400; 501 where the list ends in one chunked but names
+// a coding the server does not decode) and the connection closes, so no byte after the header is
+// read as a request of its own.
+TEST(ServerConnection, TransferEncodingOtherThanChunkedAloneIsRefused) {
+  std::atomic<int> ran{0};
+  RunningServer server([&](http::Context& ctx) {
+    ++ran;
+    Echo(ctx);
+  });
+  struct Case {
+    const char* name;
+    std::string head;  // header lines after the request line and Host
+    unsigned status;
+    std::string answer;  // of the handler, when it runs
+  };
+  const std::string head = "POST /te HTTP/1.1\r\nHost: x\r\n";
+  const std::string body = "2\r\nab\r\n0\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"chunked", "Transfer-Encoding: chunked\r\n", 200, "POST /te 2"},
+      {"chunked in any case, blanks and empty elements", "Transfer-Encoding: ,  ChUnKeD ,\r\n", 200, "POST /te 2"},
+      {"xchunked with a length", "Transfer-Encoding: xchunked\r\nContent-Length: 2\r\n", 400, ""},
+      {"a length with xchunked", "Content-Length: 2\r\nTransfer-Encoding: xchunked\r\n", 400, ""},
+      {"chunked, identity", "Transfer-Encoding: chunked, identity\r\n", 400, ""},
+      {"identity alone", "Transfer-Encoding: identity\r\n", 400, ""},
+      {"gzip alone", "Transfer-Encoding: gzip\r\n", 400, ""},
+      {"chunked, chunked", "Transfer-Encoding: chunked, chunked\r\n", 400, ""},
+      {"chunked on two lines", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 400, ""},
+      {"chunked, then identity on a second line", "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n", 400,
+       ""},
+      {"chunked, identity on a folded line", "Transfer-Encoding: chunked,\r\n identity\r\n", 400, ""},
+      {"chunked with a length", "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", 400, ""},
+      {"a length with chunked", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", 400, ""},
+      {"no coding at all", "Transfer-Encoding: \r\n", 400, ""},
+      {"chunked with a parameter", "Transfer-Encoding: chunked;x=1\r\n", 400, ""},
+      {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501, ""},
+      {"gzip, then chunked on a second line", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501, ""},
+      {"gzip, chunked on a folded line", "Transfer-Encoding: gzip,\r\n\tchunked\r\n", 501, ""},
+  };
+  int handled = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(server.port());
+    auto reply = client.Exchange(head + c.head + "\r\n" + body);
+    ASSERT_FALSE(reply.ec) << reply.ec.message();
+    EXPECT_EQ(reply.status(), c.status);
+    if (c.status == 200) {
+      ++handled;
+      EXPECT_EQ(reply.message.body(), c.answer);
+      EXPECT_EQ(client.Read().message.body(), "GET /smuggled 0");
+      continue;
+    }
+    EXPECT_EQ(reply.message.body(), "");
+    EXPECT_FALSE(reply.message.keep_alive());
+    EXPECT_TRUE(client.ServerClosed());
+  }
+  EXPECT_EQ(ran.load(), 2 * handled);  // each chunked request and the GET after it
+}
+
 TEST(ServerConnection, ReadDeadlineCutsATricklingClient) {
   auto options = RunningServer::Loopback();
   options.read_timeout = std::chrono::seconds(1);

@@ -73,6 +73,11 @@ std::vector<Case> WellFormedCases() {
        "--xYzZY-42\r\nContent-Disposition: form-data\r\n\r\nnameless\r\n"
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"dots\"; filename=\"..\"\r\n\r\nd\r\n--xYzZY-42--",
        "file up ../c:/x/../evil.sh [] 2:#!;file dots .. [] 1:d;"},
+      {"a backslash escapes only a quote or a backslash",
+       "--xYzZY-42\r\nContent-Disposition: form-data; name=\"up\"; filename=\"C:\\dir\\win4.txt\"\r\n\r\nw\r\n"
+       "--xYzZY-42\r\nContent-Disposition: form-data; name=\"up\"; filename=\"say \\\"hi\\\".txt\"\r\n\r\nq\r\n"
+       "--xYzZY-42\r\nContent-Disposition: form-data; name=\"k\\\\1\\2\"\r\n\r\nv\r\n--xYzZY-42--",
+       "field k\\1\\2=v;file up C:\\dir\\win4.txt [] 1:w;file up say \"hi\".txt [] 1:q;"},
       {"an empty file name is a field",
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"n\"; filename=\"\"\r\n\r\nv\r\n--xYzZY-42--",
        "field n=v;"},
@@ -125,6 +130,15 @@ TEST(MultipartParser, MalformedBodiesAreErrors) {
        "error: multipart: malformed boundary line"},
       {"one dash after a boundary", "--xYzZY-42-\r\n", "error: multipart: malformed boundary line"},
       {"blanks before the closing dashes", "--xYzZY-42 \t--\r\n", "error: multipart: malformed boundary line"},
+      {"a quoted file name cut by a line break",
+       "--xYzZY-42\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x\r\nInjected: 1\"\r\n\r\nabc\r\n"
+       "--xYzZY-42--",
+       "error: multipart: malformed part header"},
+      {"a quoted name never closed", "--xYzZY-42\r\nContent-Disposition: form-data; name=\"a\r\n\r\n1\r\n--xYzZY-42--",
+       "error: multipart: malformed part header"},
+      {"a file name whose last quote is escaped",
+       "--xYzZY-42\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x\\\"\r\n\r\n1\r\n--xYzZY-42--",
+       "error: multipart: malformed part header"},
       {"header block without its end",
        "--xYzZY-42\r\nContent-Disposition: form-data; name=\"a\"\r\nX: " + std::string(70000, 'x'),
        "error: multipart: part header too large"},

@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceRouter,
                              CorsCase{"OPTIONS", "/thi/GetDataByName", false, 200, kJson, kOptions},
                              CorsCase{"OPTIONS", "/nowhere/at/all", false, 200, kJson, kOptions},
                              CorsCase{"GET", "/authdata/GetDataByName", true, 404, "text/plain", "404 page not found"},
+                             // a picture is GET only under /data: under /authdata no route, so no token check
+                             CorsCase{"GET", "/authdata/getoriginimage/p.png", false, 404, "text/plain",
+                                      "404 page not found"},
                              CorsCase{"POST", "/nowhere", false, 404, "text/plain", "404 page not found"},
                              // no serial port, no no-auth mode: those groups answer nothing
                              CorsCase{"GET", "/comm/1/2/3/", false, 404, "text/plain", "404 page not found"},
