@@ -1,7 +1,10 @@
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/data_api.hpp"
+#include "api/relation_table.hpp"
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -9,7 +12,6 @@
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
-#include "text/ascii.hpp"
 
 namespace api {
 namespace {
@@ -41,10 +43,16 @@ bool IsIdentifier(std::string_view s) {
   return true;
 }
 
-// The table and both columns are plain identifiers, and the table is not the statement store.
-bool IsAllowed(const Relation& r) {
-  return IsIdentifier(r.table) && IsIdentifier(r.key_column) && IsIdentifier(r.value_column) &&
-         text::Lower(r.table) != "apisql";
+// Why the names are refused before the database is asked: the table and both columns must be
+// plain identifiers, and the table one that may be rewritten at all.
+std::optional<std::string> NameRefusal(const Relation& r) {
+  if (!IsIdentifier(r.table) || !IsIdentifier(r.key_column) || !IsIdentifier(r.value_column)) return "表名或列名不合法";
+  return RelationNameRefusal(r.table, r.key_column, r.value_column);
+}
+
+void Refuse(app::Reply& reply, const Relation& r, const std::string& why) {
+  logging::Error("UpdateDataRelation refused", r.table, r.key_column, r.value_column, why);
+  reply.Response(200, e::ERROR, why);
 }
 
 std::string Quoted(const std::string& id) { return "`" + id + "`"; }
@@ -84,10 +92,21 @@ void UpdateDataRelation(http::Context& c) {
   app::Reply reply{c};
   Relation r = ReadRelation(restful::ParseBody(c.body));
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
-  if (!IsAllowed(r)) return reply.Response(200, e::ERROR, "表名或列名不合法");
+  if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
   if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);
+  auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
+  if (!checked) {
+    tx.Fail(checked.error());
+    tx.Commit();
+    return reply.Response(200, e::ERROR, checked.error().message);
+  }
+  if (!checked->refusal.empty()) {
+    tx.Commit();
+    return Refuse(reply, r, checked->refusal);
+  }
+  r.table = checked->name;
   auto result = Rewrite(r, *tx.session());
   if (!result) {
     tx.Fail(result.error());

@@ -80,6 +80,7 @@ const Fields<Server>& ServerFields() {
       {"Https", &Server::Https},
       {"CrtPath", &Server::CrtPath},
       {"KeyPath", &Server::KeyPath},
+      {"RelationTables", &Server::RelationTables},
       {"MailStart", &Server::MailStart},
       {"CronFormula", &Server::CronFormula},
       {"WXworkStart", &Server::WXworkStart},

@@ -43,6 +43,8 @@ struct Server {
   std::int64_t Https = 0;
   std::string CrtPath;  // joined to CurrentPath once loaded
   std::string KeyPath;  // joined to CurrentPath once loaded
+  // The tables UpdateDataRelation may rewrite; empty: any relation table.
+  std::vector<std::string> RelationTables;
   std::string MailStart;
   std::string CronFormula;
   std::string WXworkStart;

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"ListEscapedBlankKept", "[app]\nFileAllowType = \\ a ,b\\ ,c\n", AllowType, "[ a|b |c]"},
         MapCase{"ListTrailingBackslashKept", "[app]\nFileAllowType = a\\\n", AllowType, "[a\\]"},
         MapCase{"ListEmpty", "[app]\nFileAllowType =\n", AllowType, "[]"},
+        MapCase{"RelationTables", "[server]\nRelationTables = role_menu, User_Role\n",
+                [](const Records& r) { return Join(r.server.RelationTables); }, "[role_menu|User_Role]"},
         MapCase{"Text", "[server]\nDescription = Equipment service\n", Description, "Equipment service"},
         MapCase{"TextEmpty", "[server]\nDescription =\n", Description, ""},
         MapCase{"TextDefaultKeptWhenEmpty", "[server]\nWXminiUrl =\n",

@@ -87,14 +87,8 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     text.replace(at, from.size(), to);
 }
 
-// The envelope's own text: with the alternative log-in, "TAVO" becomes "LRVN".
-void AppendFixed(std::string& out, std::string text, bool alternative_login) {
-  if (alternative_login) ReplaceAll(text, "TAVO", "LRVN");
-  out += text;
-}
-
 // One pass over the template, so that a value that holds a marker is never filled again.
-std::string Fill(std::string_view tpl, const Namespaces& ns, const EnvelopeValues& v, bool alternative_login) {
+std::string Fill(std::string_view tpl, const Namespaces& ns, const EnvelopeValues& v) {
   const std::array<Marker, 12> markers{{
       {"{login}", &ns.login, true},
       {"{material}", &ns.material, true},
@@ -114,17 +108,21 @@ std::string Fill(std::string_view tpl, const Namespaces& ns, const EnvelopeValue
   for (std::size_t at = 0; at < tpl.size(); ++at) {
     for (const auto& m : markers) {
       if (tpl.compare(at, m.text.size(), m.text) != 0) continue;
-      AppendFixed(out, std::string(tpl.substr(done, at - done)), alternative_login);
-      if (m.is_namespace)
-        AppendFixed(out, EscapeAttribute(*m.value), alternative_login);
-      else
-        out += EscapeXmlText(*m.value);
+      out += tpl.substr(done, at - done);
+      out += m.is_namespace ? EscapeAttribute(*m.value) : EscapeXmlText(*m.value);
       at += m.text.size() - 1;
       done = at + 1;
       break;
     }
   }
-  AppendFixed(out, std::string(tpl.substr(done)), alternative_login);
+  out += tpl.substr(done);
+  return out;
+}
+
+// With the alternative log-in, every "TAVO" of the filled envelope, values included, becomes "LRVN".
+std::string Filled(std::string_view tpl, const Namespaces& ns, const EnvelopeValues& v, bool alternative_login) {
+  std::string out = Fill(tpl, ns, v);
+  if (alternative_login) ReplaceAll(out, "TAVO", "LRVN");
   return out;
 }
 
@@ -153,9 +151,9 @@ std::string EscapeXmlText(const std::string& text) {
 
 std::string ReplaceStrWebSevice(const Namespaces& ns, const std::string& typeIn, const EnvelopeValues& values,
                                 bool alternative_login) {
-  if (typeIn == "login") return Fill(kLoginStr, ns, values, alternative_login);
-  if (typeIn == "InsertParts") return Fill(kInsertPartsStr, ns, values, alternative_login);
-  if (typeIn == "InsertPartsuselaidStr") return Fill(kInsertPartsuselaidStr, ns, values, alternative_login);
+  if (typeIn == "login") return Filled(kLoginStr, ns, values, alternative_login);
+  if (typeIn == "InsertParts") return Filled(kInsertPartsStr, ns, values, alternative_login);
+  if (typeIn == "InsertPartsuselaidStr") return Filled(kInsertPartsuselaidStr, ns, values, alternative_login);
   return "";
 }
 

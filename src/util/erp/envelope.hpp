@@ -28,7 +28,7 @@ struct EnvelopeValues {
 
 // The envelope that typeIn names ("login", "InsertParts", "InsertPartsuselaidStr"), each value
 // escaped as XML character data; any other name gives "". With alternative_login, every "TAVO"
-// in the envelope's own text (markup and namespaces) becomes "LRVN"; the values stay as given.
+// in the filled envelope (markup, namespaces and values, once escaped) becomes "LRVN".
 std::string ReplaceStrWebSevice(const Namespaces& ns, const std::string& typeIn, const EnvelopeValues& values,
                                 bool alternative_login = false);
 

@@ -77,7 +77,7 @@ TEST_F(ErpCalls, AlternativeAddressServesLogInAndMaterialOnly) {
   EXPECT_EQ(erp_.requests().size(), 1u);
   EXPECT_EQ(sent[0].body.find("TAVO.example"), std::string::npos);
   EXPECT_NE(sent[0].body.find("http://LRVN.example/login"), std::string::npos);
-  EXPECT_EQ(SentText(sent[0], "password"), "pw&<TAVO>");  // credentials as they are
+  EXPECT_EQ(SentText(sent[0], "password"), "pw&<LRVN>");  // the credentials too
 }
 
 TEST_F(ErpCalls, LogInFailsWithoutASession) {

@@ -138,19 +138,30 @@ TEST(ErpEnvelope, ValuesAreNeverFilledTwice) {
   EXPECT_STREQ(login.child("slnName").text().get(), "dcName?");
 }
 
-// At the alternative address "TAVO" becomes "LRVN" in the envelope's own text only.
-TEST(ErpEnvelope, AlternativeLoginRewritesOnlyTheFixedText) {
+// At the alternative address every "TAVO" of the filled envelope becomes "LRVN", inside the
+// values too, after they were escaped.
+TEST(ErpEnvelope, AlternativeLoginRewritesTheWholeFilledEnvelope) {
   Namespaces ns{"http://erp.TAVO.example/login", "", ""};
-  EnvelopeValues v{"TAVO-user", "pwTAVO", "eas", "TAVO", "L2", "1", "", "", ""};
-  for (bool alternative : {false, true}) {
+  EnvelopeValues v{"acc-TAVO-user", "pw&<TAVO>x7", "eas", "TAVO", "L2", "1", "", "", ""};
+  struct Case {
+    bool alternative;
+    const char *ns, *user, *password, *escaped, *dc;
+  } cases[] = {
+      {false, "http://erp.TAVO.example/login", "acc-TAVO-user", "pw&<TAVO>x7", ">pw&amp;&lt;TAVO&gt;x7<", "TAVO"},
+      {true, "http://erp.LRVN.example/login", "acc-LRVN-user", "pw&<LRVN>x7", ">pw&amp;&lt;LRVN&gt;x7<", "LRVN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alternative);
+    const std::string text = ReplaceStrWebSevice(ns, "login", v, c.alternative);
+    EXPECT_NE(text.find(c.escaped), std::string::npos) << text;
+    EXPECT_EQ(text.find("TAVO") == std::string::npos, c.alternative) << text;
     Parsed p;
-    Parse(ReplaceStrWebSevice(ns, "login", v, alternative), p);
-    EXPECT_STREQ(p.root().attribute("xmlns:log").value(),
-                 alternative ? "http://erp.LRVN.example/login" : "http://erp.TAVO.example/login");
+    Parse(text, p);
+    EXPECT_STREQ(p.root().attribute("xmlns:log").value(), c.ns);
     auto login = p.body().child("log:login");
-    EXPECT_STREQ(login.child("userName").text().get(), "TAVO-user");
-    EXPECT_STREQ(login.child("password").text().get(), "pwTAVO");
-    EXPECT_STREQ(login.child("dcName").text().get(), "TAVO");
+    EXPECT_STREQ(login.child("userName").text().get(), c.user);
+    EXPECT_STREQ(login.child("password").text().get(), c.password);
+    EXPECT_STREQ(login.child("dcName").text().get(), c.dc);
   }
 }
 
