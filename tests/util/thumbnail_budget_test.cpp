@@ -76,14 +76,14 @@ TEST_F(ThumbnailBudget, AnEstimatePastTheLimitCannotBeMade) {
 // Whole-image decoding shows in the estimate: the DCT coefficients of a progressive JPEG, the
 // pixels of an interlaced PNG.
 TEST_F(ThumbnailBudget, EstimatesCountWhatTheDecoderBuffersWhole) {
-  const std::uint64_t pixels = 2000 * 2000;
-  std::uint64_t baseline = Estimate(Picture("b.jpg", 2000, 2000));
-  std::uint64_t progressive = Estimate(Picture("p.jpg", 2000, 2000, "[interlace]"));
-  std::uint64_t progressive444 = Estimate(Picture("f.jpg", 2000, 2000, "[interlace,subsample-mode=off]"));
+  const std::uint64_t pixels = 1000 * 1000;
+  std::uint64_t baseline = Estimate(Picture("b.jpg", 1000, 1000));
+  std::uint64_t progressive = Estimate(Picture("p.jpg", 1000, 1000, "[interlace]"));
+  std::uint64_t progressive444 = Estimate(Picture("f.jpg", 1000, 1000, "[interlace,subsample-mode=off]"));
   EXPECT_GE(progressive - baseline, pixels * 3);  // 4:2:0: 1.5 planes of 2 bytes a coefficient
   EXPECT_GE(progressive444 - baseline, pixels * 6);
-  std::uint64_t png = Estimate(Picture("b.png", 2000, 2000));
-  std::uint64_t interlaced = Estimate(Picture("i.png", 2000, 2000, "[interlace]"));
+  std::uint64_t png = Estimate(Picture("b.png", 1000, 1000));
+  std::uint64_t interlaced = Estimate(Picture("i.png", 1000, 1000, "[interlace]"));
   EXPECT_GE(interlaced - png, pixels * 3);
 }
 

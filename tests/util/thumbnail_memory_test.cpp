@@ -140,7 +140,8 @@ TEST(ThumbnailMemory, LargePicturesStayWithinTheirEstimates) {
     EXPECT_EQ(r.width, c.tw) << c.name;
     EXPECT_EQ(r.height, c.th) << c.name;
     EXPECT_GT(r.after, r.before) << c.name;
-    RecordProperty(c.name, std::to_string((r.after - r.before) / kMiB) + " MiB of " + std::to_string(r.estimate / kMiB));
+    RecordProperty(c.name,
+                   std::to_string((r.after - r.before) / kMiB) + " MiB of " + std::to_string(r.estimate / kMiB));
     EXPECT_LE(r.after - r.before, r.estimate) << c.name << ": " << (r.after - r.before) / kMiB << " MiB";
     EXPECT_LE(r.estimate, c.bound) << c.name << ": " << r.estimate / kMiB << " MiB";
   }
