@@ -1,23 +1,26 @@
-// Thumbnails of 50 pictures of 4000 x 3000 made here, 8 at a time, into a 200 x 200 box: pictures
-// per second and the peak memory of this process; then the same files through vipsthumbnail
-// (when it is installed), 8 processes at a time, for comparison.
+// Thumbnails into a 200 x 200 box against vipsthumbnail making the same size from the same file:
+// a 4000 x 3000 baseline JPEG and a 4000 x 3000 PNG, each made 5 times in a fresh process by
+// either, with the median time and the largest peak RSS and their ratios.
+//   bench_thumbnails                       the table
+//   bench_thumbnails one PICTURE           one thumbnail in this process (what the table times)
+//   bench_thumbnails progressive PATH GREY [444]   a flat 10000 x 10000 progressive JPEG
+#include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "logging/console.hpp"
-#include "util/filestore/folder.hpp"
+#include "util/filestore/decode_budget.hpp"
 #include "util/filestore/thumbnail.hpp"
 
 extern char** environ;
@@ -25,110 +28,137 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kPictures = 50;
-constexpr int kParallel = 8;
+constexpr int kRuns = 5;
+constexpr util::filestore::Size kBox{200, 200};
 
-// "p<i>.jpg" (appended piece by piece: GCC 12 misreads "p" + std::to_string(i) as an overlap).
-std::string PictureName(int i) {
-  std::string name = "p";
-  name += std::to_string(i);
-  name += ".jpg";
-  return name;
+bool Save(VipsImage* image, const std::string& path) {
+  return vips_image_write_to_file(image, path.c_str(), nullptr) == 0;
 }
 
-void MakePictures(const fs::path& dir) {
+bool NoisePicture(const std::string& path) {
   VipsImage* noise = nullptr;
-  VipsImage* picture = nullptr;
-  vips_gaussnoise(&noise, 4000, 3000, "mean", 128.0, "sigma", 40.0, nullptr);
-  vips_bandjoin_const1(noise, &picture, 0.0, nullptr);
-  VipsImage* rgb = nullptr;
-  vips_bandjoin_const1(picture, &rgb, 64.0, nullptr);
   VipsImage* bytes = nullptr;
-  vips_cast_uchar(rgb, &bytes, nullptr);
-  for (int i = 0; i < kPictures; ++i) {
-    auto path = (dir / PictureName(i)).string();
-    vips_jpegsave(bytes, path.c_str(), "Q", 85, nullptr);
-  }
-  for (VipsImage* image : {noise, picture, rgb, bytes}) g_object_unref(image);
+  VipsImage* rgb = nullptr;
+  if (vips_gaussnoise(&noise, 4000, 3000, "mean", 128.0, "sigma", 40.0, nullptr) ||
+      vips_cast_uchar(noise, &bytes, nullptr))
+    return false;
+  VipsImage* bands[] = {bytes, bytes, bytes};
+  bool ok = vips_bandjoin(bands, &rgb, 3, nullptr) == 0 && Save(rgb, path);
+  for (VipsImage* image : {noise, bytes, rgb})
+    if (image) g_object_unref(image);
+  return ok;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+int Progressive(const std::string& path, double grey, bool full_chroma) {
+  VipsImage* black = nullptr;
+  VipsImage* flat = nullptr;
+  if (vips_black(&black, 10000, 10000, "bands", 3, nullptr) ||
+      vips_linear1(black, &flat, 1.0, grey, "uchar", TRUE, nullptr))
+    return 1;
+  int rc = vips_jpegsave(flat, path.c_str(), "interlace", TRUE, "subsample_mode",
+                         full_chroma ? VIPS_FOREIGN_SUBSAMPLE_OFF : VIPS_FOREIGN_SUBSAMPLE_AUTO, nullptr);
+  g_object_unref(flat);
+  g_object_unref(black);
+  return rc == 0 ? 0 : 1;
 }
 
-double OurRate(const fs::path& dir) {
-  auto pictures = util::filestore::Folder::Open(dir, "", false);
-  auto thumbs = util::filestore::Folder::Open(dir / "ours", "", true);
-  if (!pictures || !thumbs) return 0;
-  std::atomic<int> next{0}, failed{0};
+int One(const std::string& path) {
+  file::File picture(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  util::filestore::DecodeBudget budget(4ull << 30);
+  auto thumb = util::filestore::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
+                                              std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  return thumb ? 0 : 1;
+}
+
+struct Run {
+  double seconds = 0;
+  double peak_mb = 0;
+  bool ok = false;
+};
+
+// ru_maxrss of a child carries the RSS of the process it was spawned from, so each run goes
+// through /usr/bin/time, which is small, and its %M (kilobytes) is read back.
+Run Spawn(const std::vector<std::string>& command, const fs::path& peak_file) {
+  std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", peak_file.string()};
+  args.insert(args.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Run run;
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kParallel; ++w) {
-    workers.emplace_back([&] {
-      for (int i; (i = next++) < kPictures;) {
-        if (util::filestore::Thumbnailify(*pictures, PictureName(i), *thumbs, {200, 200})) ++failed;
-      }
-    });
-  }
-  for (auto& t : workers) t.join();
-  double s = Seconds(start);
-  if (failed) logging::WriteStdout(std::to_string(failed.load()) + " thumbnails failed");
-  return kPictures / s;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::ifstream(peak_file) >> run.peak_mb;
+  run.peak_mb /= 1024;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.peak_mb > 0;
+  return run;
 }
 
-double ToolRate(const fs::path& dir) {
-  std::atomic<int> next{0}, failed{0};
-  auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kParallel; ++w) {
-    workers.emplace_back([&] {
-      for (int i; (i = next++) < kPictures;) {
-        std::string in = (dir / PictureName(i)).string();
-        std::string out = (dir / "tool" / PictureName(i)).string() + "[Q=75]";
-        std::vector<std::string> args{"vipsthumbnail", in, "-s", "200x200", "-o", out};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || status != 0)
-          ++failed;
-      }
-    });
+// Median time and largest peak of kRuns runs; not ok when one failed.
+Run Measure(const std::vector<std::string>& args, const fs::path& peak_file) {
+  std::vector<double> times;
+  Run summary{0, 0, true};
+  for (int i = 0; i < kRuns; ++i) {
+    Run r = Spawn(args, peak_file);
+    summary.ok = summary.ok && r.ok;
+    summary.peak_mb = std::max(summary.peak_mb, r.peak_mb);
+    times.push_back(r.seconds);
   }
-  for (auto& t : workers) t.join();
-  if (failed) return 0;
-  return kPictures / Seconds(start);
+  std::sort(times.begin(), times.end());
+  summary.seconds = times[times.size() / 2];
+  return summary;
+}
+
+std::string Fixed(double v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  return buf;
+}
+
+void Row(const std::string& name, const Run& ours, const Run& tool) {
+  if (!ours.ok || !tool.ok) {
+    logging::WriteStdout(name + ": " + (ours.ok ? "vipsthumbnail" : "the service's path") + " failed");
+    return;
+  }
+  logging::WriteStdout("| " + name + " | " + Fixed(ours.seconds, 3) + " | " + Fixed(tool.seconds, 3) + " | " +
+                       Fixed(ours.seconds / tool.seconds, 2) + " | " + Fixed(ours.peak_mb, 1) + " | " +
+                       Fixed(tool.peak_mb, 1) + " | " + Fixed(ours.peak_mb / tool.peak_mb, 2) + " |");
+}
+
+int Table(const std::string& self) {
+  fs::path dir = fs::temp_directory_path() / ("bench-thumbnails-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<std::string> names{"baseline.jpg", "picture.png"};
+  for (const auto& name : names) {
+    if (!NoisePicture((dir / name).string())) return 1;
+  }
+  logging::WriteStdout("4000 x 3000 into 200 x 200, median of " + std::to_string(kRuns) +
+                       " fresh processes each (targets: both ratios at most 1.2)");
+  logging::WriteStdout(
+      "| picture | ours s | vipsthumbnail s | time ratio | ours MB | vipsthumbnail MB | memory ratio |");
+  logging::WriteStdout("|---|---|---|---|---|---|---|");
+  for (const auto& name : names) {
+    std::string in = (dir / name).string();
+    std::string out = (dir / ("tool-" + name)).string() + (name.ends_with(".jpg") ? "[Q=75]" : "");
+    Run ours = Measure({self, "one", in}, dir / "peak");
+    Run tool = Measure({"/usr/bin/vipsthumbnail", in, "-s", "200x200", "-o", out}, dir / "peak");
+    Row(name, ours, tool);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (vips_init("bench_thumbnails") != 0) return 1;
-  fs::path dir = fs::temp_directory_path() / ("bench-thumbnails-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "tool");
-  MakePictures(dir);
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
-  double ours = OurRate(dir);
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  double tool = ToolRate(dir);
-  auto fixed = [](double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::string(buf);
-  };
-  logging::WriteStdout("service thumbnails: " + fixed(ours) + " pictures/s, peak memory " +
-                       fixed(static_cast<double>(after.ru_maxrss) / 1024) + " MB (" +
-                       fixed(static_cast<double>(before.ru_maxrss) / 1024) + " MB before)");
-  if (tool > 0)
-    logging::WriteStdout("vipsthumbnail: " + fixed(tool) + " pictures/s; ratio " + fixed(ours / tool) +
-                         " (target at least 0.9)");
-  else
-    logging::WriteStdout("vipsthumbnail not run (Debian package libvips-tools)");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return 0;
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() == 3 && args[1] == "one") return One(args[2]);
+  if (args.size() >= 4 && args[1] == "progressive")
+    return Progressive(args[2], std::atof(args[3].c_str()), args.size() > 4 && args[4] == "444");
+  return Table(fs::read_symlink("/proc/self/exe").string());
 }

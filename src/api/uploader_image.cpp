@@ -1,5 +1,6 @@
 #include "api/store_api.hpp"
 #include "api/store_roots.hpp"
+#include "api/thumbnail_budget.hpp"
 #include "api/upload_record.hpp"
 #include "logging/console.hpp"
 #include "logging/log.hpp"
@@ -30,7 +31,7 @@ void MakeThumbnail(const util::filestore::Folder& pictures, const http::FormFile
     logging::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
     return;
   }
-  auto err = fs::Thumbnailify(pictures, name, *thumbnails, ThumbnailBox());
+  auto err = fs::Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(), ThumbnailBudget(), ThumbnailDeadline());
   if (!err) return;
   logging::Error("thumbnailify_err", err->message);
   logging::WriteStderr((thumbnails->path() / name).string());

@@ -103,6 +103,7 @@ const Fields<Server>& ServerFields() {
       {"WXminiUrl", &Server::WXminiUrl},
       {"WXworkUrl", &Server::WXworkUrl},
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
+      {"ThumbnailMemoryLimit", &Server::ThumbnailMemoryLimit},
   };
   return f;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,7 +111,9 @@ class FilestoreFolder : public ::testing::Test {
     auto pics = util::filestore::Folder::Open(Root() / "pics", "", false);
     EXPECT_TRUE(pics);
     auto file = pics->OpenFile(name);
-    return util::filestore::MakeThumbnail(file, util::filestore::Extension(name), box);
+    util::filestore::DecodeBudget budget(1ull << 30);
+    return util::filestore::MakeThumbnail(file, util::filestore::Extension(name), box, budget,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
   }
 
   struct Decoded {

@@ -6,6 +6,7 @@
 
 #include "e/result.hpp"
 #include "file/handle.hpp"
+#include "util/filestore/decode_budget.hpp"
 #include "util/filestore/folder.hpp"
 
 namespace util::filestore {
@@ -23,14 +24,23 @@ inline constexpr std::uint64_t kMaxPixels = 100'000'000;
 // box's (the height scaled, truncated, at least 1), then the height likewise when still too tall.
 Size FitBox(Size image, Size box);
 
+// The bytes that making the thumbnail of the picture open in `picture` is expected to hold at its
+// peak, from the picture's header: its size, bands and sample size, and whether the decoder needs
+// the whole image first (progressive JPEG, interlaced PNG, GIF frames). Errors as MakeThumbnail's.
+e::Result<std::uint64_t> EstimateDecode(const file::File& picture, std::string_view extension, Size box);
+
 // The picture open in `picture` decoded by its extension (lower-cased: ".jpg", ".jpeg", ".png",
 // ".gif", of a GIF its first frame), fitted into the box with a Lanczos-3 kernel and encoded in
-// the same format (JPEG at quality 75). Errors: "Unsupport file type" directly followed by the
-// extension; "Generate thumbnail fail..." for a picture that cannot be decoded, has more than
-// kMaxPixels pixels, or a box without area.
-e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view extension, Size box);
+// the same format (JPEG at quality 75). A JPEG is shrunk as it is read where the fit allows. The
+// estimate of EstimateDecode is held from `budget` while the thumbnail is made. Errors:
+// "Unsupport file type" directly followed by the extension; "Generate thumbnail fail..." for a
+// picture that cannot be decoded, has more than kMaxPixels pixels, a box without area, or an
+// estimate that passes the budget's limit or finds no room before the deadline.
+e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view extension, Size box,
+                                     DecodeBudget& budget, DecodeBudget::Deadline deadline);
 
 // The thumbnail of the picture `name` of `pictures`, stored under the lower-cased name in `thumbnails`.
-e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Folder& thumbnails, Size box);
+e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Folder& thumbnails, Size box,
+                       DecodeBudget& budget, DecodeBudget::Deadline deadline);
 
 }  // namespace util::filestore
