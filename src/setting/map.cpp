@@ -102,6 +102,7 @@ const Fields<Server>& ServerFields() {
       {"WXminiUrl", &Server::WXminiUrl},
       {"WXworkUrl", &Server::WXworkUrl},
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
+      {"ImportTextLimit", &Server::ImportTextLimit},
   };
   return f;
 }
