@@ -15,9 +15,10 @@
 
 namespace fuzz {
 
-// Uncompressed bytes one input may inflate to, and rows read per sheet.
+// Uncompressed bytes one input may inflate to, rows and bytes of cell text read per sheet.
 inline constexpr std::uint64_t kBookBudget = 4 << 20;
 inline constexpr std::uint64_t kBookRows = 200;
+inline constexpr std::uint64_t kBookText = 1 << 20;
 
 inline void WriteZip(const std::filesystem::path& path,
                      const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -35,18 +36,25 @@ inline void WriteZip(const std::filesystem::path& path,
 }
 
 // Reads every sheet: the names are distinct and each is there; each read hands at most
-// kBookRows rows, none with a trailing empty cell or beyond the sheet's columns.
+// kBookRows rows, none with a trailing empty cell or beyond the sheet's columns, no cell beyond
+// the cell limit and no more than kBookText bytes of text in all.
 inline void ReadEverySheet(util::xlsxread::Workbook& book) {
   const auto& names = book.SheetNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     FUZZ_CHECK(book.HasSheet(names[i]));
     for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(names[j] != names[i]);
     std::uint64_t rows = 0;
-    auto end = book.ReadSheet(names[i], kBookRows, [&](util::xlsxread::Row&& row) {
+    std::uint64_t text = 0;
+    auto end = book.ReadSheet(names[i], {kBookRows, kBookText}, [&](util::xlsxread::Row&& row) {
       ++rows;
       FUZZ_CHECK(row.size() <= static_cast<std::size_t>(util::xlsxread::kMaxColumns));
-      FUZZ_CHECK(row.empty() || !row.back().empty());
+      FUZZ_CHECK(row.empty() || !row[row.size() - 1].empty());
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        FUZZ_CHECK(util::xlsxread::Utf16Units(row[c]) <= util::xlsxread::kMaxCellChars);
+        text += row[c].size();
+      }
     });
+    FUZZ_CHECK(text <= kBookText);
     FUZZ_CHECK(rows <= kBookRows);
     if (end) FUZZ_CHECK(end->rows_past_limit == 0 || rows == kBookRows);
   }

@@ -104,6 +104,7 @@ const Fields<Server>& ServerFields() {
       {"WXworkUrl", &Server::WXworkUrl},
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
       {"ThumbnailMemoryLimit", &Server::ThumbnailMemoryLimit},
+      {"ImportTextLimit", &Server::ImportTextLimit},
   };
   return f;
 }

@@ -68,6 +68,7 @@ struct Server {
   std::string WXworkUrl = "https://qyapi.weixin.qq.com";  // the WeChat Work server
   std::int64_t BodyMemoryLimit = 512;                     // megabytes of request bodies held in memory at once
   std::int64_t ThumbnailMemoryLimit = 512;                // megabytes that pictures being scaled hold at once
+  std::int64_t ImportTextLimit = 64;                      // megabytes of cell text one Excel import reads
 };
 
 struct Database {

@@ -2,6 +2,7 @@
 // of the real database.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 
@@ -10,10 +11,28 @@
 #include "restful/errmsg.hpp"
 #include "setting/tempdir.hpp"
 #include "util/workbook/writer.hpp"
+#include "util/xlsxread/zip_parts.hpp"
 
 namespace {
 
 using Sheet = std::vector<std::vector<std::string>>;
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+// Sheet XML by hand: cells without references count on from the previous one.
+std::string Inline(const std::string& text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
+std::string Shared(int index) { return "<c t=\"s\"><v>" + std::to_string(index) + "</v></c>"; }
+std::string RowOf(const std::string& cells) { return "<row>" + cells + "</row>"; }
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 // import_item checks its values, then inserts the row for the login name and answers "success".
 const std::vector<std::string> kImportSchema = {
@@ -50,6 +69,13 @@ class ImportTest : public data_api_test::DataApiTest {
           EXPECT_FALSE(writer->WriteText(static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(c), rows[r][c]));
         }
     EXPECT_FALSE(writer->Close());
+    return path;
+  }
+
+  // A workbook of one sheet "Sheet1" of hand-written rows and shared strings.
+  std::filesystem::path HandMade(const std::string& rows, const std::string& shared) {
+    auto path = dir_.path() / ("hand" + std::to_string(++books_) + ".xlsx");
+    xlsxtest::WriteZip(path, xlsxtest::OneSheet(rows, "", shared));
     return path;
   }
 
@@ -177,6 +203,83 @@ TEST_F(ImportTest, RowsPastTheLimitAreReportedNotImported) {
   EXPECT_EQ(Import({{"name", "importEcho"}, {"sheetname", "s"}, {"importParams", "v"}}, Spooled(book)),
             R"({"code":200,"data":{"err_count":2,"result":[{"error_msg":"超过10000行，未导入","input":""}],)"
             R"("success":9999},"msg":"ok"})");
+}
+
+// The shared-string bomb: one string of 1 MB, 1000 cells of it in each of 300 rows, after one
+// ordinary row. Its first cell is refused, nothing past it runs and nothing is copied.
+TEST_F(ImportTest, TheSharedStringWorkbookIsRefusedWithNothingRunPastTheBound) {
+  std::string rows = RowOf(Shared(0) + Shared(1)) + RowOf(Inline("ok1") + Inline("7"));
+  for (int r = 0; r < 300; ++r) rows += RowOf(Repeat(Shared(2), 1000));
+  auto book = HandMade(rows, "<si><t>name</t></si><si><t>qty</t></si><si><t>" + Repeat("x", 1 << 20) + "</t></si>");
+  rows = std::string();
+  ASSERT_LT(std::filesystem::file_size(book), 64u << 10);
+  long before = PeakKilobytes();
+  EXPECT_EQ(Import({{"name", "importItem"}, {"sheetname", "Sheet1"}, {"importParams", "name,qty"}}, Spooled(book)),
+            R"({"code":200,"data":"cell A3 holds more than 32767 characters)"
+            R"(（已运行1行，其中导入1行，其后的行未运行）","msg":"fail"})");
+  EXPECT_LT(PeakKilobytes() - before, 32 * 1024);
+  EXPECT_EQ(Column("SELECT name FROM item WHERE id > 5"), std::vector<std::string>{"ok1"});
+}
+
+TEST_F(ImportTest, TheBoundsOfTheTextOfOneImport) {
+  // Under a limit of 1 MiB: a header of 7 bytes, then rows of 3 bytes and 16 cells of a shared
+  // string of 32767 bytes (524,275 bytes a row): two rows fit, the third does not.
+  const std::string pad = Repeat(Shared(2), 16);
+  const std::string shared = "<si><t>name</t></si><si><t>qty</t></si><si><t>" + Repeat("p", 32767) + "</t></si>";
+  const std::string header = RowOf(Shared(0) + Shared(1));
+  auto padded = [&pad](const std::string& name) { return RowOf(Inline(name) + Inline("1") + pad); };
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::string import_params;
+    std::int64_t limit_mb;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a cell at the format's limit", header + RowOf(Inline(Repeat("n", 32767)) + Inline("1")), "name", 1,
+       R"({"code":200,"data":{"err_count":0,"result":[],"success":1},"msg":"ok"})"},
+      {"a cell past it", header + RowOf(Inline("r2") + Inline("1")) + RowOf(Inline(Repeat("中", 32768))), "name", 1,
+       R"({"code":200,"data":"cell A3 holds more than 32767 characters（已运行1行，其中导入1行，其后的行未运行）",)"
+       R"("msg":"fail"})"},
+      {"the text read within the limit", header + padded("r2") + padded("r3"), "name", 1,
+       R"({"code":200,"data":{"err_count":0,"result":[],"success":2},"msg":"ok"})"},
+      {"the text read past the limit", header + padded("r2") + padded("r3") + padded("r4"), "name", 1,
+       R"({"code":200,"data":"the text of the cells read exceeds 1048576 bytes at cell C4)"
+       R"(（已运行2行，其中导入2行，其后的行未运行）","msg":"fail"})"},
+      {"a limit not above 0 is 64 MiB", header + padded("r2") + padded("r3") + padded("r4"), "name", 0,
+       R"({"code":200,"data":{"err_count":0,"result":[],"success":3},"msg":"ok"})"},
+      {"one cell bound past the limit", header + RowOf(Inline(Repeat("n", 32767))), Repeat("name,", 40), 1,
+       R"({"code":200,"data":"the cell text bound for the statement exceeds 1048576 bytes at row 2)"
+       R"(（已运行0行，其中导入0行，其后的行未运行）","msg":"fail"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setting::ServerSetting.ImportTextLimit = c.limit_mb;
+    EXPECT_EQ(Import({{"name", "importEcho"}, {"sheetname", "Sheet1"}, {"importParams", c.import_params}},
+                     InMemory(HandMade(c.rows, shared))),
+              c.answer);
+  }
+}
+
+TEST_F(ImportTest, AFailedRowKeepsABoundedPartOfItsInput) {
+  testdb::Run(schema_, {"INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES"
+                        " ('importThree', 'SELECT ? AS a, ? AS b, ? AS c, ? AS who', '', 1)"});
+  // 4096 bytes a record, in the order of the titles: 32 for each column, its title and as much of
+  // its cell as is left.
+  auto book = HandMade(RowOf(Inline("a") + Inline("b") + Inline("c")) +
+                           RowOf(Inline(Repeat("中", 2000)) + Inline(Repeat("y", 32767)) + Inline("z")) +
+                           RowOf(Inline("short") + Inline("") + Inline("z")),
+                       "");
+  auto answer = nlohmann::json::parse(
+      Import({{"name", "importThree"}, {"sheetname", "Sheet1"}, {"importParams", "a,b,c"}}, InMemory(book)));
+  ASSERT_EQ(answer["data"]["err_count"], 2) << answer.dump();
+  // 4063 bytes left for the cell of "a", cut before the character that does not fit whole; the
+  // one byte left is too little for "b".
+  EXPECT_EQ(answer["data"]["result"][0],
+            (nlohmann::json{{"a", Repeat("中", 1354)}, {"error_msg", "导入语句没有返回msg"}, {"input", ""}}));
+  EXPECT_EQ(
+      answer["data"]["result"][1],
+      (nlohmann::json{{"a", "short"}, {"b", ""}, {"c", "z"}, {"error_msg", "导入语句没有返回msg"}, {"input", ""}}));
 }
 
 }  // namespace

@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"WXworkUrlDefault", "[server]\nWXworkUrl =\n", [](const Records& r) { return r.server.WXworkUrl; },
                 "https://qyapi.weixin.qq.com"},
         MapCase{"WXworkUrlReplaced", "[server]\nWXworkUrl = http://127.0.0.1:9\n",
-                [](const Records& r) { return r.server.WXworkUrl; }, "http://127.0.0.1:9"}),
+                [](const Records& r) { return r.server.WXworkUrl; }, "http://127.0.0.1:9"},
+        MapCase{"ImportTextLimitDefault", "[server]\n",
+                [](const Records& r) { return std::to_string(r.server.ImportTextLimit); }, "64"},
+        MapCase{"ImportTextLimitSet", "[server]\nImportTextLimit = 8\n",
+                [](const Records& r) { return std::to_string(r.server.ImportTextLimit); }, "8"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(MapRules, BooleanWords) {

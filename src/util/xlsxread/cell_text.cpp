@@ -36,6 +36,22 @@ std::optional<int> ColumnIndex(std::string_view ref) {
   return static_cast<int>(col - 1);
 }
 
+std::string CellName(int column, long row) {
+  std::string letters;
+  for (long c = static_cast<long>(column) + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+std::size_t Utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (unsigned char ch : utf8) {
+    if ((ch & 0xC0) != 0x80) ++units;  // a character starts here
+    if (ch >= 0xF0) ++units;           // four bytes: a surrogate pair
+  }
+  return units;
+}
+
 bool IsDateFormatId(int id) { return id >= 14 && id <= 22; }
 
 bool IsDateFormatCode(std::string_view code) {

@@ -1,5 +1,6 @@
 #pragma once
 // Cell references and the texts of cell values.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,9 +9,17 @@ namespace util::xlsxread {
 
 inline constexpr int kMaxColumns = 16384;
 inline constexpr long kMaxRows = 1048576;
+// Characters one cell holds at most, counted as UTF-16 code units (the format's own limit).
+inline constexpr std::size_t kMaxCellChars = 32767;
 
 // The 0-based column of a reference such as "B3"; nullopt when it names no column in range.
 std::optional<int> ColumnIndex(std::string_view ref);
+
+// The reference of a 0-based column and a 1-based row, such as "B3".
+std::string CellName(int column, long row);
+
+// The UTF-16 code units of UTF-8 text: one per character, two past U+FFFF.
+std::size_t Utf16Units(std::string_view utf8);
 
 // True for the number formats that show dates: built-in ids 14 to 22, and format codes that
 // hold y, m or d outside quotes, escapes and brackets.

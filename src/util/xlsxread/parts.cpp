@@ -93,25 +93,34 @@ struct StylesHandler : XmlHandler {
   void Text(std::string_view) override {}
 };
 
-// <si> holds <t> directly or inside runs <r>; phonetic runs <rPh> are not part of the text.
+// <si> holds <t> directly or inside runs <r>; phonetic runs <rPh> are not part of the text. A
+// text past the cell limit stops growing and is added as too long.
 struct SharedStringsHandler : XmlHandler {
-  std::vector<std::string> out;
+  SharedStrings out;
   std::string current;
+  std::size_t units = 0;
   bool in_t = false;
   int phonetic = 0;
+  bool full = false;  // the table outgrew its offsets
   void Start(std::string_view name, const char**) override {
-    if (name == "si") current.clear();
+    if (name == "si") {
+      current.clear();
+      units = 0;
+    }
     if (name == "rPh") ++phonetic;
     if (name == "t") in_t = phonetic == 0;
   }
   void End(std::string_view name) override {
     if (name == "t") in_t = false;
     if (name == "rPh") --phonetic;
-    if (name == "si") out.push_back(std::move(current));
+    if (name == "si") full = !(units > kMaxCellChars ? out.AddTooLong() : out.Add(current));
   }
   void Text(std::string_view text) override {
-    if (in_t) current.append(text);
+    if (!in_t || units > kMaxCellChars) return;
+    units += Utf16Units(text);
+    if (units <= kMaxCellChars) current.append(text);
   }
+  bool Done() const override { return full; }
 };
 
 }  // namespace
@@ -143,9 +152,10 @@ e::Result<std::vector<bool>> ReadDateStyles(Archive& archive, const std::string&
   return out;
 }
 
-e::Result<std::vector<std::string>> ReadSharedStrings(Archive& archive, const std::string& part) {
+e::Result<SharedStrings> ReadSharedStrings(Archive& archive, const std::string& part) {
   SharedStringsHandler handler;
   if (auto err = ParseEntry(archive, part, handler)) return *err;
+  if (handler.full) return e::Error{"not a workbook: too many shared strings"};
   return std::move(handler.out);
 }
 

@@ -6,6 +6,7 @@
 
 #include "e/result.hpp"
 #include "util/xlsxread/archive.hpp"
+#include "util/xlsxread/shared_strings.hpp"
 
 namespace util::xlsxread {
 
@@ -26,6 +27,7 @@ e::Result<SheetList> ReadSheetList(Archive& archive, const std::string& workbook
 // Per cell style index: whether its number format shows a date.
 e::Result<std::vector<bool>> ReadDateStyles(Archive& archive, const std::string& styles_part);
 
-e::Result<std::vector<std::string>> ReadSharedStrings(Archive& archive, const std::string& part);
+// Texts longer than a cell may hold are marked, not kept.
+e::Result<SharedStrings> ReadSharedStrings(Archive& archive, const std::string& part);
 
 }  // namespace util::xlsxread

@@ -31,9 +31,14 @@ long ParseLong(const char* text, long fallback) {
 
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(const std::vector<std::string>& shared, const std::vector<bool>& date_styles, bool date1904,
-               std::uint64_t max_rows, const std::function<void(Row&&)>& on_row)
-      : shared_(shared), date_styles_(date_styles), date1904_(date1904), max_rows_(max_rows), on_row_(on_row) {}
+  SheetHandler(const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
+               const SheetLimits& limits, const std::function<void(Row&&)>& on_row)
+      : shared_(shared),
+        date_styles_(date_styles),
+        date1904_(date1904),
+        max_rows_(limits.max_rows),
+        max_text_(limits.max_text),
+        on_row_(on_row) {}
 
   void Start(std::string_view name, const char** attrs) override {
     if (name == "row") return StartRow(attrs);
@@ -52,7 +57,9 @@ class SheetHandler : public XmlHandler {
     if (name == "sheetData") done_ = true;
   }
   void Text(std::string_view text) override {
-    if (!Reading()) return;
+    if (!Reading() || !(in_value_ || in_inline_)) return;
+    units_ += Utf16Units(text);
+    if (units_ > kMaxCellChars) return CellTooLong();
     if (in_value_) value_.append(text);
     if (in_inline_) inline_.append(text);
   }
@@ -62,7 +69,7 @@ class SheetHandler : public XmlHandler {
   SheetEnd end() const { return SheetEnd{past_}; }
 
  private:
-  bool Reading() const { return in_cell_ && emitted_ < max_rows_; }
+  bool Reading() const { return in_cell_ && emitted_ < max_rows_ && !error_; }
 
   void StartRow(const char** attrs) {
     long number = ParseLong(Attr(attrs, "r"), last_row_ + 1);
@@ -73,7 +80,7 @@ class SheetHandler : public XmlHandler {
     }
     for (long gap = last_row_ + 1; gap < number; ++gap) Emit(Row{});
     last_row_ = number;
-    row_.clear();
+    row_ = Row{};
     column_ = -1;
   }
   void StartCell(const char** attrs) {
@@ -89,17 +96,20 @@ class SheetHandler : public XmlHandler {
     style_ = ParseLong(Attr(attrs, "s"), 0);
     value_.clear();
     inline_.clear();
+    units_ = 0;
     in_cell_ = true;
   }
   void EndCell() {
+    bool reading = Reading();
     in_cell_ = false;
-    if (emitted_ >= max_rows_) return;
+    if (!reading) return;
+    if (type_ == "s") return PutShared();
     std::string text = CellText();
-    if (text.empty()) return;
-    if (row_.size() <= static_cast<std::size_t>(column_)) row_.resize(static_cast<std::size_t>(column_) + 1);
-    row_[static_cast<std::size_t>(column_)] = std::move(text);
+    Put(text, false);
   }
-  void EndRow() { Emit(std::move(row_)); }
+  void EndRow() {
+    if (!error_) Emit(std::move(row_));
+  }
 
   void Emit(Row&& row) {
     if (emitted_ < max_rows_) {
@@ -111,12 +121,29 @@ class SheetHandler : public XmlHandler {
     row_ = Row{};
   }
 
-  std::string CellText() const {
-    if (type_ == "s") {
-      auto index = ParseLong(value_.c_str(), -1);
-      return index >= 0 && static_cast<std::size_t>(index) < shared_.size() ? shared_[static_cast<std::size_t>(index)]
-                                                                            : "";
+  // A shared string is referred to, not copied; an index out of range gives an empty cell.
+  void PutShared() {
+    auto index = ParseLong(value_.c_str(), -1);
+    if (index < 0 || static_cast<std::size_t>(index) >= shared_.size()) return;
+    if (shared_.TooLong(static_cast<std::size_t>(index))) return CellTooLong();
+    Put(shared_.Text(static_cast<std::size_t>(index)), true);
+  }
+  void Put(std::string_view text, bool shared) {
+    if (text.empty()) return;
+    if (text.size() > max_text_ - spent_) {
+      error_ = e::Error{"the text of the cells read exceeds " + std::to_string(max_text_) + " bytes at cell " + Here()};
+      return;
     }
+    spent_ += text.size();
+    auto col = static_cast<std::size_t>(column_);
+    shared ? row_.Refer(col, text) : row_.Keep(col, text);
+  }
+  void CellTooLong() {
+    error_ = e::Error{"cell " + Here() + " holds more than " + std::to_string(kMaxCellChars) + " characters"};
+  }
+  std::string Here() const { return CellName(column_, last_row_); }
+
+  std::string CellText() const {
     if (type_ == "inlineStr") return inline_;
     if (type_ == "b") return value_ == "1" || value_ == "true" ? "TRUE" : "FALSE";
     if (type_ != "n") return value_;  // str (a formula's text), e (an error), d (an ISO date)
@@ -128,10 +155,12 @@ class SheetHandler : public XmlHandler {
     return NumberText(value_);
   }
 
-  const std::vector<std::string>& shared_;
+  const SharedStrings& shared_;
   const std::vector<bool>& date_styles_;
   const bool date1904_;
   const std::uint64_t max_rows_;
+  const std::uint64_t max_text_;
+  std::uint64_t spent_ = 0;  // bytes of cell text handed out
   const std::function<void(Row&&)>& on_row_;
 
   long last_row_ = 0;
@@ -140,6 +169,7 @@ class SheetHandler : public XmlHandler {
   std::string type_;
   long style_ = 0;
   std::string value_, inline_;
+  std::size_t units_ = 0;  // UTF-16 code units of the cell's text so far
   bool in_cell_ = false, in_value_ = false, in_inline_ = false;
   int phonetic_ = 0;
   std::uint64_t emitted_ = 0, past_ = 0;
@@ -185,11 +215,11 @@ e::Status Workbook::ReadParts() {
   return std::nullopt;
 }
 
-e::Result<SheetEnd> Workbook::ReadSheet(const std::string& name, std::uint64_t max_rows,
+e::Result<SheetEnd> Workbook::ReadSheet(const std::string& name, const SheetLimits& limits,
                                         const std::function<void(Row&&)>& on_row) {
   auto entry = sheets_.find(name);
   if (entry == sheets_.end()) return e::Error{"no sheet " + name};
-  SheetHandler handler(shared_, date_styles_, date1904_, max_rows, on_row);
+  SheetHandler handler(shared_, date_styles_, date1904_, limits, on_row);
   if (auto err = ParseEntry(archive_, entry->second, handler)) return *err;
   if (handler.error()) return *handler.error();
   return handler.end();

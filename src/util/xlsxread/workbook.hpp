@@ -1,6 +1,6 @@
 #pragma once
 // A reader of xlsx workbooks: sheet names, and the rows of a sheet streamed in sheet order as
-// cell texts. The shared strings and cell styles are held; a sheet never is.
+// cell texts. The shared strings and cell styles are held; a sheet never is, only its current row.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,14 +10,21 @@
 
 #include "e/result.hpp"
 #include "util/xlsxread/archive.hpp"
+#include "util/xlsxread/row.hpp"
+#include "util/xlsxread/shared_strings.hpp"
 
 namespace util::xlsxread {
 
 // Uncompressed bytes read from one workbook at most, over all its parts.
 inline constexpr std::uint64_t kMaxUncompressed = 256ull << 20;
 
-// The cell texts of one row by column from 0: a missing cell is "", trailing empty cells are cut.
-using Row = std::vector<std::string>;
+// Bytes of cell text one read of a sheet hands out by default.
+inline constexpr std::uint64_t kDefaultSheetText = 64ull << 20;
+
+struct SheetLimits {
+  std::uint64_t max_rows = 0;                  // rows handed out; the rest are only counted
+  std::uint64_t max_text = kDefaultSheetText;  // bytes of cell text over the rows handed out
+};
 
 // Rows the sheet held beyond the limit of ReadSheet (counted, not read).
 struct SheetEnd {
@@ -34,8 +41,10 @@ class Workbook {
   // Hands the first max_rows rows of the sheet to on_row in order (a row number skipped in the
   // sheet is an empty row); rows past them are only counted. Cells: strings as they are, numbers
   // as their shortest decimal text, numbers with a date format as dates, booleans "TRUE" and
-  // "FALSE", formulas their cached value.
-  e::Result<SheetEnd> ReadSheet(const std::string& name, std::uint64_t max_rows,
+  // "FALSE", formulas their cached value; trailing empty cells are cut. A cell of more than
+  // kMaxCellChars characters, or cells past max_text bytes in all, end the read with an error
+  // before the row that holds them is handed out.
+  e::Result<SheetEnd> ReadSheet(const std::string& name, const SheetLimits& limits,
                                 const std::function<void(Row&&)>& on_row);
 
  private:
@@ -45,8 +54,8 @@ class Workbook {
   Archive archive_;
   std::vector<std::string> names_;
   std::map<std::string, std::string> sheets_;  // name -> entry
-  std::vector<std::string> shared_;            // shared strings by index
-  std::vector<bool> date_styles_;              // cell style index -> shows a date
+  SharedStrings shared_;
+  std::vector<bool> date_styles_;  // cell style index -> shows a date
   bool date1904_ = false;
 };
 

@@ -35,7 +35,9 @@ void OnEnd(void* data, const XML_Char* name) {
 }
 
 void OnText(void* data, const XML_Char* text, int len) {
-  static_cast<State*>(data)->handler->Text(std::string_view(text, static_cast<std::size_t>(len)));
+  auto* s = static_cast<State*>(data);
+  s->handler->Text(std::string_view(text, static_cast<std::size_t>(len)));
+  StopWhenDone(*s);
 }
 
 // Documents of a workbook declare no entities; a document type is refused outright.

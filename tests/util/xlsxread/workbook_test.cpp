@@ -17,7 +17,7 @@ namespace {
 
 using util::xlsxread::Row;
 using util::xlsxread::Workbook;
-using Rows = std::vector<Row>;
+using Rows = std::vector<std::vector<std::string>>;
 
 struct Sheet {
   Rows rows;
@@ -29,7 +29,7 @@ Sheet Read(const std::filesystem::path& path, const std::string& sheet, std::uin
   EXPECT_TRUE(book) << (book ? "" : book.error().message);
   if (!book) return {};
   Sheet out;
-  auto end = book->ReadSheet(sheet, limit, [&out](Row&& r) { out.rows.push_back(std::move(r)); });
+  auto end = book->ReadSheet(sheet, {limit}, [&out](Row&& r) { out.rows.push_back(r.Texts()); });
   EXPECT_TRUE(end) << (end ? "" : end.error().message);
   if (end) out.past = end->rows_past_limit;
   return out;
@@ -161,10 +161,10 @@ TEST_F(ReaderTest, RefusesWhatIsNoWorkbook) {
   auto book = Workbook::Open(broken);
   ASSERT_TRUE(book);
   int seen = 0;
-  auto end = book->ReadSheet("Sheet1", 100, [&seen](Row&&) { ++seen; });
+  auto end = book->ReadSheet("Sheet1", {100}, [&seen](Row&&) { ++seen; });
   ASSERT_FALSE(end);
   EXPECT_THAT(end.error().message, ::testing::HasSubstr("not a workbook"));
-  EXPECT_FALSE(book->ReadSheet("NoSuchSheet", 100, [](Row&&) {}));
+  EXPECT_FALSE(book->ReadSheet("NoSuchSheet", {100}, [](Row&&) {}));
 }
 
 long PeakKilobytes() {
@@ -196,7 +196,7 @@ TEST_F(ReaderTest, ASheetThatInflatesBeyondTheCapIsRefusedWithoutGrowing) {
   auto book = Workbook::Open(Path("bomb.xlsx"), 1u << 20);
   ASSERT_TRUE(book);
   std::uint64_t seen = 0;
-  auto end = book->ReadSheet("Sheet1", 100000000, [&seen](Row&&) { ++seen; });
+  auto end = book->ReadSheet("Sheet1", {100000000}, [&seen](Row&&) { ++seen; });
   ASSERT_FALSE(end);
   EXPECT_THAT(end.error().message, ::testing::HasSubstr("beyond its limit"));
   EXPECT_EQ(seen, 0u);  // refused from the size the archive declares, before inflating
@@ -207,6 +207,89 @@ TEST_F(ReaderTest, ASheetThatInflatesBeyondTheCapIsRefusedWithoutGrowing) {
   auto declared = Workbook::Open(Path("bomb.xlsx"));
   ASSERT_FALSE(declared);
   EXPECT_THAT(declared.error().message, ::testing::HasSubstr("beyond its limit"));
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+std::string InlineCell(const std::string& text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
+std::string SharedCell(int index) { return "<c t=\"s\"><v>" + std::to_string(index) + "</v></c>"; }
+std::string RowOf(const std::string& cells) { return "<row>" + cells + "</row>"; }
+
+TEST_F(ReaderTest, CellsAndTheSheetsTextAreBounded) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 code units
+  const std::string shared =
+      "<si><t>" + Repeat("s", 32767) + "</t></si><si><t>" + Repeat("s", 32768) + "</t></si><si><t>abcde</t></si>";
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::uint64_t max_text;
+    std::size_t rows_handed;
+    const char* error;  // "" when the read ends well
+  };
+  const std::uint64_t kAll = util::xlsxread::kDefaultSheetText;
+  const Case cases[] = {
+      {"32767 characters", RowOf(InlineCell(Repeat("a", 32767))), kAll, 1, ""},
+      {"32768 characters", RowOf(InlineCell("x")) + RowOf(InlineCell(Repeat("a", 32768))), kAll, 1,
+       "cell A2 holds more than 32767 characters"},
+      {"32767 three-byte characters", RowOf(InlineCell(Repeat("中", 32767))), kAll, 1, ""},
+      {"16383 pairs and one", RowOf(InlineCell(Repeat(emoji, 16383) + "a")), kAll, 1, ""},
+      {"16384 pairs", RowOf(InlineCell(Repeat(emoji, 16384))), kAll, 0, "cell A1 holds more than 32767 characters"},
+      {"a long number", RowOf("<c r=\"C1\"><v>" + Repeat("1", 32768) + "</v></c>"), kAll, 0,
+       "cell C1 holds more than 32767 characters"},
+      {"a shared string at the limit", RowOf(SharedCell(0)), kAll, 1, ""},
+      {"a shared string past the limit", RowOf(SharedCell(2) + SharedCell(1)), kAll, 0,
+       "cell B1 holds more than 32767 characters"},
+      {"the text at its limit", RowOf(InlineCell("12345")) + RowOf(InlineCell("6789") + InlineCell("0")), 10, 2, ""},
+      {"one byte past it", RowOf(InlineCell("12345")) + RowOf(InlineCell("6789") + InlineCell("01")), 10, 1,
+       "the text of the cells read exceeds 10 bytes at cell B2"},
+      {"each reference to a shared string counts", RowOf(SharedCell(2) + SharedCell(2) + SharedCell(2)), 14, 0,
+       "the text of the cells read exceeds 14 bytes at cell C1"},
+      {"empty cells cost nothing", RowOf("<c r=\"A1\"/><c r=\"XFD1\" t=\"s\"><v>2</v></c>"), 5, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = Workbook::Open(HandMade(c.rows, "", shared));
+    ASSERT_TRUE(book);
+    std::size_t handed = 0;
+    auto end = book->ReadSheet("Sheet1", {100, c.max_text}, [&handed](Row&&) { ++handed; });
+    EXPECT_EQ(handed, c.rows_handed);
+    EXPECT_EQ(end ? "" : end.error().message, c.error);
+  }
+}
+
+TEST_F(ReaderTest, CellsReferToSharedStringsWithoutCopies) {
+  const std::string text = Repeat("q", 32767);
+  std::string rows;
+  for (int r = 0; r < 100; ++r) rows += RowOf(Repeat(SharedCell(0), 1000));
+  auto path = HandMade(rows, "", "<si><t>" + text + "</t></si>");
+  rows = std::string();
+  long before = PeakKilobytes();
+  auto book = Workbook::Open(path);
+  ASSERT_TRUE(book);
+  std::size_t handed = 0;
+  std::uint64_t bytes = 0;
+  auto end = book->ReadSheet("Sheet1", {100, 1ull << 40}, [&](Row&& row) {
+    ++handed;
+    ASSERT_EQ(row.size(), 1000u);
+    for (std::size_t c = 0; c < row.size(); ++c) bytes += row[c].size();
+    EXPECT_EQ(row[999], text);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(handed, 100u);
+  EXPECT_EQ(bytes, 100u * 1000u * 32767u);  // 3.3 GB of cell text handed out
+  EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+}
+
+TEST_F(ReaderTest, ManyEmptySharedStringsCostLittleMemory) {
+  const std::size_t entries = 4'000'000;  // 20 MB of <si/>; 128 MB as one string object each
+  auto path = HandMade(RowOf(SharedCell(3'999'999)), "", Repeat("<si/>", entries - 1) + "<si><t>last</t></si>");
+  long before = PeakKilobytes();
+  EXPECT_EQ(Read(path, "Sheet1").rows, (Rows{{"last"}}));
+  EXPECT_LT(PeakKilobytes() - before, 48 * 1024);
 }
 
 TEST(CellText, DateFormatsAndSerialDays) {
