@@ -26,9 +26,10 @@ int WaitEvents(short revents) {
 }  // namespace
 
 int Waits::WaitFor(int status) {
-  const auto own_end = (status & MYSQL_WAIT_TIMEOUT)
-                           ? Deadline(DeadlineClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(handle_)))
-                           : Deadline();
+  const auto own_end =
+      (status & MYSQL_WAIT_TIMEOUT)
+          ? Deadline(DeadlineClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(handle_)))
+          : Deadline();
   for (;;) {
     const int own = MillisecondsLeft(own_end);
     const int left = MillisecondsLeft(deadline_);
