@@ -9,6 +9,7 @@
 
 #include "models/db_error.hpp"
 #include "models/library.hpp"
+#include "models/waits.hpp"
 
 namespace models {
 namespace {
@@ -18,10 +19,14 @@ struct StmtClose {
 };
 using OwnedStmt = std::unique_ptr<MYSQL_STMT, StmtClose>;
 
-e::Result<OwnedStmt> Prepare(MYSQL* handle, const std::string& sql) {
-  OwnedStmt stmt(mysql_stmt_init(handle));
-  if (!stmt) return ConnectionError(handle);
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size())) return StatementError(stmt.get());
+e::Result<OwnedStmt> Prepare(Waits& w, const std::string& sql) {
+  OwnedStmt stmt(mysql_stmt_init(w.handle()));
+  if (!stmt) return ConnectionError(w.handle());
+  int rc = 0;
+  MYSQL_STMT* s = stmt.get();
+  w.Drive([&] { return mysql_stmt_prepare_start(&rc, s, sql.data(), sql.size()); },
+          [&](int ev) { return mysql_stmt_prepare_cont(&rc, s, ev); });
+  if (rc) return StatementError(s);
   return stmt;
 }
 
@@ -38,13 +43,15 @@ Connection::Connection(const EngineOptions& options)
 
 Connection::~Connection() { Close(); }
 
-e::Result<std::unique_ptr<Connection>> Connection::Open(const EngineOptions& options) {
+e::Result<std::unique_ptr<Connection>> Connection::Open(const EngineOptions& options, const Deadline& deadline) {
   std::unique_ptr<Connection> c(new Connection(options));
+  c->set_deadline(deadline);
   if (auto err = c->Connect()) return *err;
   return c;
 }
 
 e::Status Connection::Connect() {
+  if (Passed(deadline_)) return DeadlineError("before connecting");
   InitClientLibrary();
   handle_ = mysql_init(nullptr);
   if (!handle_) return e::Error{"out of memory for a database connection"};
@@ -53,15 +60,23 @@ e::Status Connection::Connect() {
   mysql_optionsv(handle_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_optionsv(handle_, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
   mysql_optionsv(handle_, MYSQL_OPT_RECONNECT, &no_reconnect);
+  mysql_optionsv(handle_, MYSQL_OPT_NONBLOCK, 0);
   SetTimeout(handle_, MYSQL_OPT_CONNECT_TIMEOUT, options_.connect_timeout);
   SetTimeout(handle_, MYSQL_OPT_READ_TIMEOUT, options_.read_timeout);
   SetTimeout(handle_, MYSQL_OPT_WRITE_TIMEOUT, options_.write_timeout);
   const bool local = !options_.unix_socket.empty();
   const char* db = options_.database.empty() ? nullptr : options_.database.c_str();
-  if (!mysql_real_connect(handle_, local ? "localhost" : options_.host.c_str(), options_.user.c_str(),
-                          options_.password.c_str(), db, local ? 0 : options_.port,
-                          local ? options_.unix_socket.c_str() : nullptr, CLIENT_MULTI_RESULTS)) {
-    e::Error err = ConnectionError(handle_);
+  MYSQL* connected = nullptr;
+  Waits waits(handle_, deadline_);
+  waits.Drive(
+      [&] {
+        return mysql_real_connect_start(&connected, handle_, local ? "localhost" : options_.host.c_str(),
+                                        options_.user.c_str(), options_.password.c_str(), db, local ? 0 : options_.port,
+                                        local ? options_.unix_socket.c_str() : nullptr, CLIENT_MULTI_RESULTS);
+      },
+      [&](int ev) { return mysql_real_connect_cont(&connected, handle_, ev); });
+  if (!connected) {
+    e::Error err = waits.expired() ? DeadlineError("while connecting") : ConnectionError(handle_);
     Close();
     return err;
   }
@@ -113,25 +128,28 @@ e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, 
   if (!handle_) return DatabaseError(CR_SERVER_GONE_ERROR, "Server has gone away");
   // Stays set when the handler throws halfway through a result: the connection is then unusable.
   broken_ = true;
-  auto result = args.empty() ? RunText(handle_, sql, handler) : RunWithArgs(sql, args, handler);
+  Waits waits(handle_, deadline_);
+  auto result = args.empty() ? RunText(waits, sql, handler) : RunWithArgs(waits, sql, args, handler);
+  if (!result && waits.expired()) result = DeadlineError("while waiting for the server");
   broken_ = !result.ok() && IsConnectionLost(result.error().code);
   return result;
 }
 
-e::Result<ExecResult> Connection::RunWithArgs(const std::string& sql, const Args& args, ResultHandler& handler) {
+e::Result<ExecResult> Connection::RunWithArgs(Waits& waits, const std::string& sql, const Args& args,
+                                              ResultHandler& handler) {
   if (cache_.capacity() == 0) {
-    auto stmt = Prepare(handle_, sql);
+    auto stmt = Prepare(waits, sql);
     if (!stmt) return stmt.error();
-    return RunPrepared(stmt->get(), args, handler);
+    return RunPrepared(waits, stmt->get(), args, handler);
   }
   MYSQL_STMT* stmt = cache_.Find(sql);
   if (!stmt) {
-    auto prepared = Prepare(handle_, sql);
+    auto prepared = Prepare(waits, sql);
     if (!prepared) return prepared.error();
     stmt = prepared->release();
     cache_.Put(sql, stmt);
   }
-  auto result = RunPrepared(stmt, args, handler);
+  auto result = RunPrepared(waits, stmt, args, handler);
   if (!result) cache_.Drop(sql);  // may hold unread results
   return result;
 }

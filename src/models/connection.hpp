@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e/result.hpp"
+#include "models/deadline.hpp"
 #include "models/engine.hpp"
 #include "models/protocols.hpp"
 #include "models/statement_cache.hpp"
@@ -15,7 +16,8 @@ namespace models {
 
 class Connection {
  public:
-  static e::Result<std::unique_ptr<Connection>> Open(const EngineOptions& options);
+  // Connects; the connect's waits end by the deadline as well as by the connect time-out.
+  static e::Result<std::unique_ptr<Connection>> Open(const EngineOptions& options, const Deadline& deadline = {});
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
@@ -32,6 +34,9 @@ class Connection {
   // Lost or closed after a failure (a time-out, the server gone, a reconnect that failed).
   bool Broken() const { return !handle_ || broken_; }
   std::uint64_t id() const;
+  // Every later wait on the server (reconnects included) ends by this deadline too; a statement
+  // whose wait it ended fails with DeadlineError and leaves the connection broken.
+  void set_deadline(const Deadline& deadline) { deadline_ = deadline; }
 
   // Runs the statement (prepared when it has arguments) and reads all its result sets.
   e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
@@ -41,12 +46,13 @@ class Connection {
   e::Status Connect();
   void Close();
   unsigned ServerStatus() const;
-  e::Result<ExecResult> RunWithArgs(const std::string& sql, const Args& args, ResultHandler& handler);
+  e::Result<ExecResult> RunWithArgs(Waits& waits, const std::string& sql, const Args& args, ResultHandler& handler);
 
   const EngineOptions& options_;
   MYSQL* handle_ = nullptr;
   StatementCache cache_;
   bool broken_ = false;
+  Deadline deadline_;
 };
 
 }  // namespace models

@@ -16,9 +16,10 @@ e::Result<std::shared_ptr<Engine>> Engine::Create(const EngineOptions& options) 
 Engine::Engine(std::shared_ptr<Pool> pool) : pool_(std::move(pool)) {}
 
 e::Result<Session> Engine::Open() {
-  auto conn = pool_->Acquire();
+  const Deadline deadline = RequestDeadlineFrom(pool_->options().request_timeout);
+  auto conn = pool_->Acquire(deadline);
   if (!conn) return conn.error();
-  return Session(pool_, std::move(*conn));
+  return Session(pool_, std::move(*conn), deadline);
 }
 
 e::Result<ResultSet> Engine::Query(const std::string& sql, const Args& args) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e/result.hpp"
+#include "models/deadline.hpp"
 #include "models/value.hpp"
 
 namespace models {
@@ -32,6 +33,10 @@ struct EngineOptions {
   std::chrono::seconds connect_timeout{10};
   std::chrono::seconds read_timeout{30};
   std::chrono::seconds write_timeout{30};
+  // Bound on the database work of one request as a whole: every wait of the sessions opened
+  // while the thread serves a request (RequestDeadline) ends this long after the first of them
+  // was opened, the wait for a free connection and the connect included (0: no such bound).
+  std::chrono::seconds request_timeout{30};
 };
 
 // Sets host and port from "host", "host:port", "[v6 address]:port" or "" (127.0.0.1:3306);
@@ -53,6 +58,8 @@ class ResultHandler;  // reads the result sets of one statement (private)
 // handed back when it is destroyed (a transaction left open is rolled back first). Once a
 // statement failed with the connection lost (the server gone, a time-out), every later statement
 // of the session fails at once with that error: a request is not held for a second time-out.
+// Opened for a request, the session's waits end by the request's deadline; once it has passed,
+// a statement fails before anything of it is sent.
 class Session {
  public:
   Session(Session&&) noexcept;
@@ -80,12 +87,13 @@ class Session {
 
  private:
   friend class Engine;
-  Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn);
+  Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn, Deadline deadline);
   e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Connection> conn_;
   bool in_tx_ = false;
   std::optional<e::Error> lost_;
+  Deadline deadline_;
 };
 
 class Engine {
@@ -93,7 +101,8 @@ class Engine {
   // Creates the engine without connecting; fails only on unusable options.
   static e::Result<std::shared_ptr<Engine>> Create(const EngineOptions& options);
 
-  // Opens a session (connecting when no idle connection is at hand).
+  // Opens a session (connecting when no idle connection is at hand). While the thread serves a
+  // request, the first open starts the request's deadline.
   e::Result<Session> Open();
 
   // One statement on a pooled connection outside any transaction (auto-commit).

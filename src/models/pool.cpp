@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "models/deadline.hpp"
+
 namespace models {
 
 Pool::Pool(EngineOptions options) : options_(std::move(options)) {
@@ -41,19 +43,22 @@ void Pool::TrimLoop() {
   }
 }
 
-e::Result<std::unique_ptr<Connection>> Pool::Acquire() {
+e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline) {
   std::unique_lock lock(mu_);
   ++waiting_;
-  freed_.wait(lock, [this] { return !idle_.empty() || !Full(); });
+  auto ready = [this] { return !idle_.empty() || !Full(); };
+  const bool got = deadline ? freed_.wait_until(lock, *deadline, ready) : (freed_.wait(lock, ready), true);
   --waiting_;
+  if (!got) return DeadlineError("while waiting for a free connection");
   if (!idle_.empty()) {
     auto conn = std::move(idle_.back().conn);
     idle_.pop_back();
+    conn->set_deadline(deadline);
     return conn;
   }
   ++open_;
   lock.unlock();
-  auto conn = Connection::Open(options_);
+  auto conn = Connection::Open(options_, deadline);
   if (!conn) {
     lock.lock();
     --open_;

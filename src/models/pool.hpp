@@ -18,8 +18,9 @@ class Pool {
   explicit Pool(EngineOptions options);
   ~Pool();
 
-  // An unused connection, or a new one; waits while max_open connections are in use.
-  e::Result<std::unique_ptr<Connection>> Acquire();
+  // An unused connection, or a new one; waits while max_open connections are in use. The wait
+  // and the connect end by the deadline.
+  e::Result<std::unique_ptr<Connection>> Acquire(const Deadline& deadline = {});
   // Takes a connection back: kept when it is reusable and there is room, closed otherwise.
   void Release(std::unique_ptr<Connection> conn);
 

@@ -123,12 +123,18 @@ e::Result<bool> FetchLongColumns(MYSQL_STMT* stmt, std::vector<OutSlot>& slots, 
   return grew;
 }
 
+int StmtCall(Waits& w, MYSQL_STMT* stmt, int (*start)(int*, MYSQL_STMT*), int (*cont)(int*, MYSQL_STMT*, int)) {
+  int rc = 0;
+  w.Drive([&] { return start(&rc, stmt); }, [&](int ev) { return cont(&rc, stmt, ev); });
+  return rc;
+}
+
 struct ResultFree {
   void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
 };
 
 // Reads one result set row by row, without storing it on the client.
-e::Status ReadSet(MYSQL_STMT* stmt, ResultHandler& handler) {
+e::Status ReadSet(Waits& w, MYSQL_STMT* stmt, ResultHandler& handler) {
   std::unique_ptr<MYSQL_RES, ResultFree> meta(mysql_stmt_result_metadata(stmt));
   if (!meta) return StatementError(stmt);
   unsigned n = mysql_num_fields(meta.get());
@@ -145,7 +151,7 @@ e::Status ReadSet(MYSQL_STMT* stmt, ResultHandler& handler) {
   if (mysql_stmt_bind_result(stmt, binds.data())) return StatementError(stmt);
   handler.columns(cols);
   for (;;) {
-    int rc = mysql_stmt_fetch(stmt);
+    int rc = StmtCall(w, stmt, mysql_stmt_fetch_start, mysql_stmt_fetch_cont);
     if (rc == MYSQL_NO_DATA) return std::nullopt;
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return StatementError(stmt);
     auto grew = FetchLongColumns(stmt, slots, binds);
@@ -159,7 +165,7 @@ e::Status ReadSet(MYSQL_STMT* stmt, ResultHandler& handler) {
 
 }  // namespace
 
-e::Result<ExecResult> RunPrepared(MYSQL_STMT* stmt, const Args& args, ResultHandler& handler) {
+e::Result<ExecResult> RunPrepared(Waits& w, MYSQL_STMT* stmt, const Args& args, ResultHandler& handler) {
   unsigned long expected = mysql_stmt_param_count(stmt);
   if (expected != args.size())
     return e::Error{"expected " + std::to_string(expected) + " arguments, got " + std::to_string(args.size())};
@@ -170,16 +176,16 @@ e::Result<ExecResult> RunPrepared(MYSQL_STMT* stmt, const Args& args, ResultHand
     std::visit(ParamBinder{binds[i], numbers[i]}, args[i]);
   }
   if (!args.empty() && mysql_stmt_bind_param(stmt, binds.data())) return StatementError(stmt);
-  if (mysql_stmt_execute(stmt)) return StatementError(stmt);
+  if (StmtCall(w, stmt, mysql_stmt_execute_start, mysql_stmt_execute_cont)) return StatementError(stmt);
   ExecResult result;
   for (;;) {
     if (mysql_stmt_field_count(stmt) > 0) {
-      if (auto err = ReadSet(stmt, handler)) return *err;
+      if (auto err = ReadSet(w, stmt, handler)) return *err;
     } else {
       result.rows_affected = mysql_stmt_affected_rows(stmt);
       result.last_insert_id = mysql_stmt_insert_id(stmt);
     }
-    int next = mysql_stmt_next_result(stmt);
+    int next = StmtCall(w, stmt, mysql_stmt_next_result_start, mysql_stmt_next_result_cont);
     if (next < 0) return result;
     if (next > 0) return StatementError(stmt);
   }

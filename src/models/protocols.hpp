@@ -7,6 +7,7 @@
 
 #include "e/result.hpp"
 #include "models/value.hpp"
+#include "models/waits.hpp"
 
 namespace models {
 
@@ -18,10 +19,10 @@ class ResultHandler {
   virtual void row(Row& row) = 0;
 };
 
-// A statement without arguments over the text protocol.
-e::Result<ExecResult> RunText(MYSQL* handle, const std::string& sql, ResultHandler& handler);
+// A statement without arguments over the text protocol. Every wait on the server goes through w.
+e::Result<ExecResult> RunText(Waits& w, const std::string& sql, ResultHandler& handler);
 
 // A prepared statement executed with its arguments bound.
-e::Result<ExecResult> RunPrepared(MYSQL_STMT* stmt, const Args& args, ResultHandler& handler);
+e::Result<ExecResult> RunPrepared(Waits& w, MYSQL_STMT* stmt, const Args& args, ResultHandler& handler);
 
 }  // namespace models

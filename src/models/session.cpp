@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "models/db_error.hpp"
+#include "models/deadline.hpp"
 #include "models/engine.hpp"
 #include "models/pool.hpp"
 #include "models/statement_log.hpp"
@@ -73,8 +74,8 @@ e::Result<ExecResult> RunOn(Connection& conn, bool in_tx, const std::string& sql
 
 }  // namespace
 
-Session::Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn)
-    : pool_(std::move(pool)), conn_(std::move(conn)) {}
+Session::Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn, Deadline deadline)
+    : pool_(std::move(pool)), conn_(std::move(conn)), deadline_(deadline) {}
 
 Session::Session(Session&&) noexcept = default;
 
@@ -85,6 +86,7 @@ Session& Session::operator=(Session&& other) noexcept {
     conn_ = std::move(other.conn_);
     in_tx_ = std::exchange(other.in_tx_, false);
     lost_ = std::exchange(other.lost_, std::nullopt);
+    deadline_ = std::exchange(other.deadline_, std::nullopt);
   }
   return *this;
 }
@@ -122,6 +124,7 @@ e::Status Session::Rollback() {
 e::Result<ExecResult> Session::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
   if (!conn_) return Closed();
   if (lost_) return *lost_;
+  if (Passed(deadline_)) return DeadlineError("before the statement was sent");
   if (pool_->options().show_sql) PrintStatement(sql, args);
   auto result = RunOn(*conn_, in_transaction(), sql, args, handler);
   if (!result && conn_->Broken()) lost_ = result.error();

@@ -15,6 +15,7 @@ e::Result<EngineOptions> DatabaseOptions(const setting::Database& d) {
   o.connect_timeout = d.ConnectTimeout;
   o.read_timeout = d.ReadTimeout;
   o.write_timeout = d.WriteTimeout;
+  o.request_timeout = d.RequestTimeout.count() > 0 ? d.RequestTimeout : d.ReadTimeout;
   return o;
 }
 

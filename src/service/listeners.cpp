@@ -6,6 +6,7 @@
 #include "api/upload_record.hpp"
 #include "http/server.hpp"
 #include "logging/console.hpp"
+#include "models/deadline.hpp"
 
 namespace service {
 namespace {
@@ -47,6 +48,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
       std::move(options),
       [router](http::Context& ctx) {
         logging::StdoutBatch log_lines(http::AfterReadyWork);
+        models::RequestDeadline database_deadline;
         router->Handle(ctx);
       },
       [router](http::Context& ctx) { return router->Admit(ctx); });

@@ -123,6 +123,7 @@ const Fields<Database>& DatabaseFields() {
       {"ConnectTimeout", &Database::ConnectTimeout},
       {"ReadTimeout", &Database::ReadTimeout},
       {"WriteTimeout", &Database::WriteTimeout},
+      {"RequestTimeout", &Database::RequestTimeout},
   };
   return f;
 }

@@ -84,6 +84,7 @@ struct Database {
   std::chrono::seconds ConnectTimeout{10};  // time-outs of every database connection
   std::chrono::seconds ReadTimeout{30};
   std::chrono::seconds WriteTimeout{30};
+  std::chrono::seconds RequestTimeout{0};  // all database work of one request; 0 or less: ReadTimeout
 };
 
 struct SerialOptions {

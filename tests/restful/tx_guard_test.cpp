@@ -9,6 +9,7 @@
 
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
+#include "models/deadline.hpp"
 #include "restful/test_schema.hpp"
 #include "support/testdb.hpp"
 
@@ -195,6 +196,24 @@ TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
     ASSERT_TRUE(tx.watched());
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("__error: ", 0), 0u);
+}
+
+TEST_F(TxGuardTest, AWriteThatOutlastsTheRequestDeadlineIsNotCommitted) {
+  auto engine = Must(models::Engine::Create([this] {
+    auto o = testdb::Options(schema_);
+    o.request_timeout = std::chrono::seconds(1);
+    return o;
+  }()));
+  {
+    models::RequestDeadline request;
+    restful::TxGuard tx(*engine, restful::Notice::Console);
+    ASSERT_NE(tx.session(), nullptr);
+    ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
+    EXPECT_FALSE(tx.session()->Query("SELECT SLEEP(2)").ok());  // the deadline ends it after 1 s
+    EXPECT_TRUE(tx.Commit());                                   // a failure, not an answer of success
+  }
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(engine->open_connections(), 0);  // the connection of the stalled wait is not pooled
 }
 
 }  // namespace

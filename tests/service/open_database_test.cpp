@@ -34,6 +34,9 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
   EXPECT_EQ(o->database, "equipment");
   EXPECT_EQ(o->connect_timeout, std::chrono::seconds(10));
   EXPECT_EQ(o->read_timeout, std::chrono::seconds(7));
+  EXPECT_EQ(o->request_timeout, std::chrono::seconds(7));  // RequestTimeout absent: the read time-out
+  d.RequestTimeout = std::chrono::seconds(3);
+  EXPECT_EQ(models::DatabaseOptions(d)->request_timeout, std::chrono::seconds(3));
   d.Host = "db:x";
   d.Password = "s3cret";
   auto bad = models::DatabaseOptions(d);

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"UnsignedNegative", "[comm]\nBaudRate = -1\n", BaudRate, "0"},
         MapCase{"Seconds", "[server]\nReadTimeout = 30\n", ReadTimeout, "30"},
         MapCase{"SecondsWithUnitIsNoNumber", "[server]\nReadTimeout = 30s\n", ReadTimeout, "0"},
+        MapCase{"DatabaseRequestTimeout", "[database]\nRequestTimeout = 5\n",
+                [](const Records& r) { return std::to_string(r.database.RequestTimeout.count()); }, "5"},
         MapCase{"List", "[app]\nFileAllowType = .pdf, .doc ,.xls\n", AllowType, "[.pdf|.doc|.xls]"},
         MapCase{"ListEmptyElements", "[app]\nFileAllowType = a,,b,\n", AllowType, "[a||b|]"},
         MapCase{"ListEscapedComma", "[app]\nFileAllowType = a\\,b,c\n", AllowType, "[a,b|c]"},

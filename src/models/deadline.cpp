@@ -1,0 +1,48 @@
+#include "models/deadline.hpp"
+
+#include <errmsg.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "models/db_error.hpp"
+
+namespace models {
+namespace {
+
+struct RequestState {
+  bool active = false;
+  Deadline deadline;
+};
+
+thread_local RequestState current;
+
+}  // namespace
+
+RequestDeadline::RequestDeadline() : outer_(!current.active) {
+  if (outer_) current = RequestState{true, std::nullopt};
+}
+
+RequestDeadline::~RequestDeadline() {
+  if (outer_) current = RequestState{};
+}
+
+Deadline RequestDeadlineFrom(std::chrono::milliseconds limit) {
+  if (!current.active) return std::nullopt;
+  if (!current.deadline && limit.count() > 0) current.deadline = DeadlineClock::now() + limit;
+  return current.deadline;
+}
+
+bool Passed(const Deadline& deadline) { return deadline && DeadlineClock::now() >= *deadline; }
+
+int MillisecondsLeft(const Deadline& deadline) {
+  if (!deadline) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - DeadlineClock::now()).count();
+  return int(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max()));
+}
+
+e::Error DeadlineError(const std::string& during) {
+  return DatabaseError(CR_SERVER_LOST, "the request's time for its database work ran out " + during);
+}
+
+}  // namespace models
