@@ -102,6 +102,7 @@ const Fields<Server>& ServerFields() {
       {"WXminiUrl", &Server::WXminiUrl},
       {"WXworkUrl", &Server::WXworkUrl},
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
+      {"DocumentMemoryLimit", &Server::DocumentMemoryLimit},
   };
   return f;
 }

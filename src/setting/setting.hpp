@@ -65,6 +65,7 @@ struct Server {
   std::string WXminiUrl = "https://api.weixin.qq.com";    // the mini-program sign-in service
   std::string WXworkUrl = "https://qyapi.weixin.qq.com";  // the WeChat Work server
   std::int64_t BodyMemoryLimit = 512;                     // megabytes of request bodies held in memory at once
+  std::int64_t DocumentMemoryLimit = 64;                  // megabytes of one request's parsed JSON body (estimated)
 };
 
 struct Database {
