@@ -62,8 +62,6 @@ post_parallel() {  # count path file [curl options...]
           n[s]++; if (t > m[s]) m[s] = t; if (!(s in f)) f[s] = line}
          END {for (s in n) printf "%s %s %dx %s\n", s, m[s], n[s], f[s]}'
 }
-         END {for (s in n) printf "%s %s %dx%s\n", s, t[s], n[s], (first[s] == "" ? "" : " " first[s])}'
-}
 
 # --- rows ---
 row_openapi_parammaps() { post_file /openapi/GetDataByName "$(parammaps_60mb)"; }
