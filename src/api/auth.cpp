@@ -6,13 +6,16 @@
 #include "app/mark_errors.hpp"
 #include "app/reply.hpp"
 #include "e/msg.hpp"
+#include "restful/json_body.hpp"
 #include "util/token/token.hpp"
 
 namespace api {
 
 void Auth(http::Context& c) {
   app::Reply r{c};
-  auto login = ReadLoginRequest(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto login = ReadLoginRequest(read.value);
   if (!login) {
     r.Response(400, e::INVALID_PARAMS, nullptr);
     return;

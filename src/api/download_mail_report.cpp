@@ -5,6 +5,7 @@
 
 #include "http/file_answer.hpp"
 #include "logging/log.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "setting/setting.hpp"
@@ -53,7 +54,9 @@ std::optional<std::filesystem::path> Build(const DownloadRequest& r) {
 }  // namespace
 
 void DownloadMailReport(http::Context& c) {
-  const auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
   const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"), restful::Text(body, "pastureName"),
                           restful::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);

@@ -3,6 +3,7 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "util/erp/bill_sync.hpp"
 
@@ -10,7 +11,9 @@ namespace api {
 
 void EasSync(http::Context& c) {
   app::Reply reply{c};
-  const auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
   const std::int64_t kind = restful::Integer(body, "typeIn");
   const std::string code = restful::Text(body, "billCode");
   logging::Error("EasSync  date: ", kind, code);

@@ -3,6 +3,7 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/console.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 
@@ -33,7 +34,9 @@ void Equipment(http::Context& c) {
     return;
   }
   auto& engine = *restful::Engine;
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string dept = restful::Text(body, "deptName");
   std::string eq_class = restful::Text(body, "eqClassId");
   std::int64_t size = restful::Integer(body, "pagecount");

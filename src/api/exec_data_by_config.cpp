@@ -8,6 +8,7 @@
 #include "restful/errmsg.hpp"
 #include "restful/exec_handovers.hpp"
 #include "restful/exec_tree.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
@@ -36,25 +37,39 @@ bool AsksForNodes(const nlohmann::json& common) {
   return it != common.end() && !it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
+// The nodes moved out of the request's document, which is not read after the answer.
 nlohmann::json NodeList(const std::vector<nlohmann::json*>& nodes) {
   nlohmann::json out = nlohmann::json::array();
-  for (const auto* node : nodes) out.push_back(*node);
+  for (auto* node : nodes) out.push_back(std::move(*node));
   return out;
+}
+
+// The shared values, taken out of the document (only the run reads them).
+nlohmann::json TakeCommon(nlohmann::json& doc) {
+  auto it = doc.find("common");
+  if (it == doc.end() || !it->is_object()) return nlohmann::json::object();
+  return std::move(*it);
+}
+
+const nlohmann::json& DataOf(const nlohmann::json& doc) {
+  static const nlohmann::json none;
+  auto it = doc.find("data");
+  return it == doc.end() ? none : *it;
 }
 
 }  // namespace
 
 void ExecDataByConfig(http::Context& c) {
   app::Reply reply{c};
-  nlohmann::json doc = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  nlohmann::json& doc = read.value;
   if (!doc.is_object()) {
     logging::WriteStdout(std::string("error:") + kNotAnObject);
     return AnswerFailure(reply, kNotAnObject);
   }
-  nlohmann::json common =
-      doc.contains("common") && doc["common"].is_object() ? doc["common"] : nlohmann::json::object();
-  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common),
-                restful::TextOf(doc.value("data", nlohmann::json())));
+  nlohmann::json common = TakeCommon(doc);
+  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
   if (tx.watched()) {

@@ -2,12 +2,15 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "restful/get_data_by_sql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 
 namespace api {
 
 void GetData(http::Context& c) {
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string returntype = restful::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
   auto page = restful::getDataBySql(restful::Text(body, "sql"), restful::Integer(body, "offset"),

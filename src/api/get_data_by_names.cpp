@@ -5,6 +5,7 @@
 #include "restful/binding.hpp"
 #include "restful/get_data_by_sql.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 
 namespace api {
@@ -30,7 +31,9 @@ nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, co
 }  // namespace
 
 void GetDataByNames(http::Context& c) {
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   nlohmann::json results = nlohmann::json::object();
   if (body.is_array()) {
     for (const auto& request : body) {

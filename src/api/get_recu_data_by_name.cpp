@@ -4,6 +4,7 @@
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/recu_data.hpp"
 #include "restful/request_values.hpp"
 #include "text/ascii.hpp"
@@ -41,7 +42,9 @@ void BindLoginByPosition(restful::TreeParams& p, const std::string& param_list, 
 
 void GetRecuDataByName(http::Context& c) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string name = restful::Text(body, "name");
   std::string idname = restful::Text(body, "idname");
   std::string login = c.login_name.value_or("");

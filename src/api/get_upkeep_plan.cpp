@@ -7,6 +7,7 @@
 #include "restful/binding.hpp"
 #include "restful/get_data_by_sql.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
@@ -23,7 +24,9 @@ void GetUpkeepPlan(http::Context& c) { GetUpkeepPlanAt(c, util::SystemClock()); 
 
 void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string name = restful::Text(body, "name");
   std::int64_t offset = restful::Integer(body, "offset");
   std::int64_t pagecount = restful::Integer(body, "pagecount");

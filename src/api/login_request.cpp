@@ -1,7 +1,5 @@
 #include "api/login_request.hpp"
 
-#include "json/parse.hpp"
-
 namespace api {
 namespace {
 
@@ -35,8 +33,7 @@ std::size_t CodePoints(const std::string& s) {
 
 }  // namespace
 
-std::optional<LoginRequest> ReadLoginRequest(std::string_view body) {
-  nlohmann::json j = ::json::Parse(body);
+std::optional<LoginRequest> ReadLoginRequest(const nlohmann::json& j) {
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   LoginRequest r;
   bool ok = ReadInteger(j, "id", r.id) && ReadText(j, "username", r.username) && ReadText(j, "password", r.password) &&

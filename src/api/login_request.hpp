@@ -20,7 +20,7 @@ struct LoginRequest {
 };
 
 // None when the body is not a JSON object of these members with their types.
-std::optional<LoginRequest> ReadLoginRequest(std::string_view body);
+std::optional<LoginRequest> ReadLoginRequest(const nlohmann::json& body);
 
 inline constexpr std::size_t kMaxLoginField = 100;  // characters (code points)
 

@@ -4,6 +4,7 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/console.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 
@@ -38,7 +39,9 @@ void PastureDepartment(http::Context& c) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return;
   }
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();
   std::string dept = restful::Text(param, "deptName");
   auto pieces = SplitAtCommas(restful::Text(param, "ids"));

@@ -4,6 +4,7 @@
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/query.hpp"
 #include "restful/request_values.hpp"
 
@@ -37,7 +38,9 @@ nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, c
 }  // namespace
 
 void PostDataByNames(http::Context& c) {
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   nlohmann::json results = nlohmann::json::object();
   if (restful::Has(body, "array") && body["array"].is_array()) {
     for (const auto& request : body["array"]) {

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "restful/errmsg.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/query.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
@@ -66,7 +67,9 @@ std::string MeterText(const nlohmann::json& row) {
 
 void PostThirdPartyData(http::Context& c) {
   app::Reply reply{c};
-  nlohmann::json body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  nlohmann::json& body = read.value;
   if (!body.is_object()) {
     const std::string message = "请求体不是 JSON 对象";
     logging::Error("PostThirdPartyData Unmarshal error:", message);

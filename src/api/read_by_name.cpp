@@ -9,6 +9,7 @@
 #include "restful/errmsg.hpp"
 #include "restful/get_data_by_sql.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
@@ -37,7 +38,9 @@ void AnswerError(const app::Reply& reply, const std::string& message) {
 
 void ReadByName(http::Context& c, const ReadByNameOptions& options) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string name = restful::Text(body, "name") + options.suffix;
   std::int64_t offset = restful::Integer(body, "offset");
   std::int64_t pagecount = restful::Integer(body, "pagecount");

@@ -5,6 +5,7 @@
 #include "logging/console.hpp"
 #include "logging/log.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/query.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
@@ -57,7 +58,9 @@ e::Result<bool> StillNamed(models::Session& session, const PictureName& picture)
 void RemovePicByName(http::Context& c) {
   logging::Info("RemovePicByName ", c.values);
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   auto statement = restful::GetSqlByNameDB(restful::Text(body, "name"));
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);

@@ -3,6 +3,7 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/console.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 
@@ -29,7 +30,9 @@ void StandardPart(http::Context& c) {
     return;
   }
   auto& engine = *restful::Engine;
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string part_class = restful::Text(body, "partClassId");
   std::int64_t size = restful::Integer(body, "pagecount");
   std::int64_t start = grid::PageStart(restful::Integer(body, "offset"), size);

@@ -6,6 +6,7 @@
 #include "e/msg.hpp"
 #include "logging/console.hpp"
 #include "models/engine.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/value_text.hpp"
@@ -112,7 +113,9 @@ std::string Bootstrap(const Target& target, const std::string& script) {
 
 void Testpartitions(http::Context& c) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   Target target{restful::Text(body, "databaseName"), restful::Text(body, "user"), restful::Text(body, "passWord"),
                 restful::Text(body, "host"), restful::Text(body, "port")};
   auto script = ReadScript();
@@ -122,7 +125,9 @@ void Testpartitions(http::Context& c) {
 
 void TestData(http::Context& c) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   reply.Response(200, e::SUCCESS,
                  "你录入的名字是：" + restful::Text(body, "sql") + "；token:" + c.login_name.value_or(""));
 }

@@ -6,6 +6,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "restful/errmsg.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
 #include "restful/tx_guard.hpp"
@@ -132,7 +133,9 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 void UpdateAndInsert(http::Context& c) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string check = restful::Text(body, "check");
   if (check != "insert" && check != "update" && check != "delete") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});

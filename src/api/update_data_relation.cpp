@@ -8,6 +8,7 @@
 #include "app/reply.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
+#include "restful/json_body.hpp"
 #include "restful/query.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
@@ -90,7 +91,9 @@ e::Result<nlohmann::json> Rewrite(const Relation& r, models::Session& session) {
 
 void UpdateDataRelation(http::Context& c) {
   app::Reply reply{c};
-  Relation r = ReadRelation(restful::ParseBody(c.body));
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  Relation r = ReadRelation(read.value);
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
   if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
 

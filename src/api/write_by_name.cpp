@@ -6,6 +6,7 @@
 #include "restful/binding.hpp"
 #include "restful/errmsg.hpp"
 #include "restful/getsql.hpp"
+#include "restful/json_body.hpp"
 #include "restful/query.hpp"
 #include "restful/request_values.hpp"
 #include "restful/sqlinit.hpp"
@@ -32,7 +33,9 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 void WriteByName(http::Context& c, const WriteByNameOptions& options) {
   app::Reply reply{c};
-  auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
   std::string name = restful::Text(body, "name") + options.suffix;
 
   restful::TxGuard tx(*restful::Engine, restful::Notice::Console);

@@ -55,6 +55,7 @@ struct Response {
   std::shared_ptr<void> keep_alive;
 };
 
+class BodyBudget;
 class Context;
 using Handler = std::function<void(Context&)>;
 using HandlerChain = std::vector<Handler>;
@@ -74,6 +75,10 @@ class Context {
   std::vector<FormFile> files;                    // multipart file parts
   std::string remote_addr;                        // peer address of the connection
   std::string full_path;                          // the registered route, "" when none matched
+
+  // --- the server's memory for request bodies, which a document parsed from the body shares ---
+  BodyBudget* body_budget = nullptr;           // none where no server runs the handler
+  std::uint64_t document_limit = 64ull << 20;  // one request's parsed document at most (estimated)
 
   // The first value of a request header, "" when absent.
   std::string header(std::string_view name) const;

@@ -32,6 +32,9 @@ struct ServerOptions {
   // Request bodies held in memory at once across the connections (string bodies, the in-memory
   // part of multipart forms); a request that would pass it is answered 503.
   std::uint64_t body_memory_limit = 512ull << 20;
+  // One request's parsed JSON document (estimated before it is built) at most; larger ones are
+  // answered 413. The document's estimate is taken from the body memory as well.
+  std::uint64_t document_limit = 64ull << 20;
   std::string spool_dir;       // where large multipart file parts go; "": the system's temporary folder
   std::string cert_path;       // PEM certificate chain; with key_path the listener speaks TLS
   std::string key_path;        // PEM private key

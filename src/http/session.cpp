@@ -111,6 +111,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       ctx_->headers = std::move(parser_->headers);
       parser_->headers.clear();  // the trailer fields of a chunked body come here
       ctx_->remote_addr = remote_;
+      ctx_->body_budget = &env_.budget;
+      ctx_->document_limit = env_.options.document_limit;
       if (DecodeTarget(*ctx_)) {
         SetRefusal(400);
         return false;

@@ -53,7 +53,8 @@ char* PutQuoted(char* p, std::string_view text) {
 template <class J>
 class Writer {
  public:
-  explicit Writer(TextBuffer& buffer) : buffer_(buffer), base_(buffer.data()), p_(base_), limit_(base_) {
+  Writer(TextBuffer& buffer, const WriteOptions& options)
+      : options_(options), buffer_(buffer), base_(buffer.data()), p_(base_), limit_(base_) {
     if (base_ != nullptr) limit_ = base_ + buffer.capacity();
   }
 
@@ -102,6 +103,11 @@ class Writer {
     top.first = false;
     p_ = PutQuoted(p_, key);
     *p_++ = ':';
+    if (options_.hidden_member && options_.hidden_member(key)) {
+      Ensure(5);
+      p_ = PutLiteral(p_, "\"***\"");
+      return;
+    }
     Open(child);  // may push: top is not used after this
   }
 
@@ -170,14 +176,16 @@ class Writer {
     }
   }
 
-  static char* PutScalar(char* p, const J& v) {
+  char* PutScalar(char* p, const J& v) const {
     using T = nlohmann::json::value_t;
     switch (v.type()) {
       case T::boolean:
         return PutLiteral(p, *v.template get_ptr<const typename J::boolean_t*>() ? "true" : "false");
       case T::number_integer:
+        if (options_.numbers_as_doubles) return WriteNumber(p, v.template get<double>());
         return std::to_chars(p, p + kScalarRoom, *v.template get_ptr<const typename J::number_integer_t*>()).ptr;
       case T::number_unsigned:
+        if (options_.numbers_as_doubles) return WriteNumber(p, v.template get<double>());
         return std::to_chars(p, p + kScalarRoom, *v.template get_ptr<const typename J::number_unsigned_t*>()).ptr;
       case T::number_float:
         return WriteNumber(p, *v.template get_ptr<const typename J::number_float_t*>());
@@ -186,6 +194,7 @@ class Writer {
     }
   }
 
+  const WriteOptions& options_;
   TextBuffer& buffer_;
   char* base_;
   char* p_;
@@ -221,9 +230,9 @@ thread_local bool LentBuffer::kept_in_use_ = false;
 
 // Writes into a lent buffer and appends the whole text at once: on WriteError out is untouched.
 template <class J>
-void AppendText(std::string& out, const J& value) {
+void AppendText(std::string& out, const J& value, const WriteOptions& options = {}) {
   LentBuffer buffer;
-  const std::string_view text = Writer<J>(buffer.get()).Write(value);
+  const std::string_view text = Writer<J>(buffer.get(), options).Write(value);
   out.append(text.data(), text.size());
 }
 
@@ -235,6 +244,12 @@ void AppendTo(std::string& out, const nlohmann::ordered_json& value) { AppendTex
 std::string Write(const nlohmann::json& value) {
   std::string out;
   AppendText(out, value);
+  return out;
+}
+
+std::string Write(const nlohmann::json& value, const WriteOptions& options) {
+  std::string out;
+  AppendText(out, value, options);
   return out;
 }
 

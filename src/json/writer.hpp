@@ -20,6 +20,13 @@ namespace json {
 std::string Write(const nlohmann::json& value);
 std::string Write(const nlohmann::ordered_json& value);
 
+// Variations of the text, written in the same walk (no copy of the value is made).
+struct WriteOptions {
+  bool numbers_as_doubles = false;                        // integers written as the doubles they convert to
+  bool (*hidden_member)(std::string_view key) = nullptr;  // such members' values written as "***"
+};
+std::string Write(const nlohmann::json& value, const WriteOptions& options);
+
 // Appends the text to out. On WriteError out is left as it was.
 void AppendTo(std::string& out, const nlohmann::json& value);
 void AppendTo(std::string& out, const nlohmann::ordered_json& value);

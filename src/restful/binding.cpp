@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "json/writer.hpp"
 #include "restful/request_values.hpp"
 #include "text/ascii.hpp"
 
@@ -17,19 +18,6 @@ void Bind(BoundArgs& out, std::string_view name, std::string text) {
   else
     out.args.emplace_back(text);
   out.texts.push_back(std::move(text));
-}
-
-nlohmann::json Masked(const nlohmann::json& v) {
-  if (v.is_array()) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& e : v) out.push_back(Masked(e));
-    return out;
-  }
-  if (!v.is_object()) return v;
-  nlohmann::json out = nlohmann::json::object();
-  for (auto it = v.begin(); it != v.end(); ++it)
-    out[it.key()] = IsSensitiveName(it.key()) ? nlohmann::json("***") : Masked(it.value());
-  return out;
 }
 
 }  // namespace
@@ -83,7 +71,9 @@ std::string BoundArgs::LogText() const {
 
 std::string MaskedParammaps(const nlohmann::json& body) {
   if (!Has(body, "parammaps")) return "";
-  return TextOf(Masked(body["parammaps"]));
+  const nlohmann::json& maps = body["parammaps"];
+  if (maps.is_string()) return maps.get<std::string>();
+  return json::Write(maps, json::WriteOptions{.numbers_as_doubles = true, .hidden_member = IsSensitiveName});
 }
 
 std::optional<std::string> BoundForLog(const nlohmann::json& body, const BoundArgs& bound) {

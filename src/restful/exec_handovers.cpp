@@ -17,6 +17,23 @@ Registry& registry() {
   return r;
 }
 
+// What the bill sync reads of a body, its first node's name and values, instead of a copy of
+// the whole request.
+nlohmann::json BillView(const nlohmann::json& body) {
+  nlohmann::json view = nlohmann::json::object();
+  auto data = body.find("data");
+  if (data == body.end() || !data->is_array() || data->empty()) return view;
+  const nlohmann::json& first = data->front();
+  nlohmann::json node = first.is_object() ? nlohmann::json::object() : first;
+  if (first.is_object()) {
+    for (const char* key : {"name", "parammaps"})
+      if (auto it = first.find(key); it != first.end()) node[key] = *it;
+  }
+  view["data"] = nlohmann::json::array();
+  view["data"].push_back(std::move(node));
+  return view;
+}
+
 }  // namespace
 
 void RegisterBillHandover(BillHandover handover) {
@@ -32,7 +49,7 @@ void RegisterPartPushHandover(PartPushHandover handover) {
 std::optional<Task> BillHandoverTask(const nlohmann::json& body) {
   std::shared_lock lock(registry().mu);
   if (!registry().bill) return std::nullopt;
-  return Task([run = registry().bill, body] { run(body); });
+  return Task([run = registry().bill, view = BillView(body)] { run(view); });
 }
 
 std::optional<Task> PartPushHandoverTask(std::string id, std::string statue) {

@@ -11,7 +11,8 @@
 
 namespace restful {
 
-// Given the request body of a committed executor request.
+// Given the request body of a committed executor request: of its "data", the first node's "name"
+// and "parammaps" (all that the bill sync reads).
 using BillHandover = std::function<void(const nlohmann::json& body)>;
 // Given the parent row's id and the statue text of a batchPartsSH node that ran.
 using PartPushHandover = std::function<void(const std::string& id, const std::string& statue)>;
@@ -20,7 +21,7 @@ using PartPushHandover = std::function<void(const std::string& id, const std::st
 void RegisterBillHandover(BillHandover handover);
 void RegisterPartPushHandover(PartPushHandover handover);
 
-// The task that hands the body over, none while nothing is registered.
+// The task that hands the body's first node over, none while nothing is registered.
 std::optional<Task> BillHandoverTask(const nlohmann::json& body);
 std::optional<Task> PartPushHandoverTask(std::string id, std::string statue);
 

@@ -7,31 +7,12 @@
 #include "json/writer.hpp"
 
 namespace restful {
-namespace {
-
-// Every number as a double, as a JSON decoder into untyped values keeps it.
-nlohmann::json NumbersAsDoubles(const nlohmann::json& v) {
-  if (v.is_number()) return nlohmann::json(v.get<double>());
-  if (v.is_array()) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& e : v) out.push_back(NumbersAsDoubles(e));
-    return out;
-  }
-  if (v.is_object()) {
-    nlohmann::json out = nlohmann::json::object();
-    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = NumbersAsDoubles(it.value());
-    return out;
-  }
-  return v;
-}
-
-}  // namespace
 
 nlohmann::json ParseBody(std::string_view body) { return json::Parse(body); }
 
 std::string TextOf(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
-  return json::Write(NumbersAsDoubles(value));
+  return json::Write(value, json::WriteOptions{.numbers_as_doubles = true});
 }
 
 bool Has(const nlohmann::json& body, std::string_view key) { return body.is_object() && body.find(key) != body.end(); }

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::uint32_t kHeaderLimit = 1048576;
 constexpr std::uint64_t kMiB = 1048576;
-constexpr std::int64_t kDefaultBodyMemory = 512;  // megabytes, for a limit that is not positive
+constexpr std::int64_t kDefaultBodyMemory = 512;     // megabytes, for a limit that is not positive
+constexpr std::int64_t kDefaultDocumentMemory = 64;  // megabytes, for a limit that is not positive
 
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
@@ -34,6 +35,8 @@ http::ServerOptions BodyOptions(const setting::Server& server) {
   options.upload_limit = api::UploadBodyLimit();
   options.body_memory_limit =
       MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
+  options.document_limit =
+      MegabytesToBytes(server.DocumentMemoryLimit > 0 ? server.DocumentMemoryLimit : kDefaultDocumentMemory);
   return options;
 }
 

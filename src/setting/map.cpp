@@ -105,6 +105,7 @@ const Fields<Server>& ServerFields() {
       {"BodyMemoryLimit", &Server::BodyMemoryLimit},
       {"ThumbnailMemoryLimit", &Server::ThumbnailMemoryLimit},
       {"ImportTextLimit", &Server::ImportTextLimit},
+      {"DocumentMemoryLimit", &Server::DocumentMemoryLimit},
   };
   return f;
 }

@@ -69,6 +69,7 @@ struct Server {
   std::int64_t BodyMemoryLimit = 512;                     // megabytes of request bodies held in memory at once
   std::int64_t ThumbnailMemoryLimit = 512;                // megabytes that pictures being scaled hold at once
   std::int64_t ImportTextLimit = 64;                      // megabytes of cell text one Excel import reads
+  std::int64_t DocumentMemoryLimit = 64;                  // megabytes of one request's parsed JSON body (estimated)
 };
 
 struct Database {

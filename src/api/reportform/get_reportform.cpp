@@ -4,6 +4,7 @@
 #include "json/parse.hpp"
 #include "logging/log.hpp"
 #include "restful/binding.hpp"
+#include "restful/json_body.hpp"
 #include "restful/request_values.hpp"
 
 namespace api {
@@ -27,7 +28,9 @@ void GetReportform(http::Context& c) { AnswerReportform(c, util::SystemClock());
 
 void AnswerReportform(http::Context& c, const util::Clock& clock) {
   app::Reply reply{c};
-  const auto body = restful::ParseBody(c.body);
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
   const std::string name = restful::Text(body, "name");
   const auto params = Parammaps(body);
   logging::Info("GetReportform ", c.values, name, restful::MaskedParammaps(body));

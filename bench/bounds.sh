@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Memory bounds, run on demand: each row sends one input to a freshly started service and prints
+# the service's peak memory (VmHWM, fresh per row since the service is restarted), its memory
+# after a short idle (VmRSS), the seconds of the slowest answer, and the answers' statuses with
+# their first bytes. A row passes when the peak stays under its target (default BodyMemoryLimit
+# plus 128 MB) and every answer came within its deadline.
+#   bench/bounds.sh [ROW...]        (default: every row of the table)
+#
+# Adding a row: write a function that sends its input to http://127.0.0.1:$http_port (the token
+# of a logged-in user is in $TOKEN, a folder for inputs in $INPUTS) and prints one line per answer
+# ("status seconds first-bytes", as post_file and post_parallel print them); then add "name|target MB or empty|function" to ROWS.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+DB_CONNECT_TIMEOUT=10 DB_READ_TIMEOUT=30 DB_WRITE_TIMEOUT=30
+BODY_MEMORY_MB=512  # BodyMemoryLimit of the template
+DEADLINE=60         # ReadTimeout and WriteTimeout of the template, seconds
+IDLE=5              # seconds after the last answer before VmRSS is read
+
+"$ROOT/scripts/deps.sh"
+"$ROOT/scripts/build.sh" equipment-service >/dev/null
+source "$ROOT/bench/lib.sh"
+bench_database bench-bounds
+INPUTS="$WORK/inputs"
+mkdir -p "$INPUTS"
+
+# --- helpers for rows ---
+# POSTs a file; prints "status seconds first-bytes" (at most 60 bytes of the answer).
+post_file() {  # path file [curl options...]
+  local path=$1 file=$2 out took
+  shift 2
+  out=$(mktemp -p "$WORK")
+  took=$(curl -s -o "$out" -w '%{http_code} %{time_total}' --max-time "$DEADLINE" -H 'Content-Type: application/json' \
+    "$@" --data-binary "@$file" "http://127.0.0.1:$http_port$path") || true
+  answer_line "${took:-000 $DEADLINE}" "$out"
+  rm -f "$out"
+}
+answer_line() { printf '%s %s\n' "$1" "$(head -c 60 "$2" | tr -d '\n')"; }
+# A file of `n` copies of `item` joined by commas between `open` and `close`, made once.
+joined_file() {  # name open item n close
+  local file="$INPUTS/$1"
+  [ -f "$file" ] || python3 - "$file" "$2" "$3" "$4" "$5" <<'PY'
+import sys
+path, open_, item, n, close = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+with open(path, "w") as f:
+    f.write(open_)
+    f.write(",".join([item] * n))
+    f.write(close)
+PY
+  echo "$file"
+}
+parammaps_60mb() { joined_file parammaps_60mb '{"name":"x","parammaps":{"x":[' '{}' 20000000 ']}}'; }
+# Sends the same file `count` times at once; one line per status: how many, the slowest, the
+# first bytes of one of them.
+post_parallel() {  # count path file [curl options...]
+  local count=$1 path=$2 file=$3 i
+  shift 3
+  for i in $(seq 1 "$count"); do post_file "$path" "$file" "$@" >"$WORK/parallel.$i" & done
+  wait
+  for i in $(seq 1 "$count"); do cat "$WORK/parallel.$i"; done |
+    awk '{s = $1; t = $2; line = $0; sub(/^[^ ]+ [^ ]+ ?/, "", line)
+          n[s]++; if (t > m[s]) m[s] = t; if (!(s in f)) f[s] = line}
+         END {for (s in n) printf "%s %s %dx %s\n", s, m[s], n[s], f[s]}'
+}
+
+# --- rows ---
+row_openapi_parammaps() { post_file /openapi/GetDataByName "$(parammaps_60mb)"; }
+row_authdata_parammaps() { post_file /authdata/GetDataByName "$(parammaps_60mb)" -H "token: $TOKEN"; }
+row_exec_nodes() {
+  local file
+  file=$(joined_file exec_nodes '{"common":{},"data":[' '{"name":"n"}' 2500000 ']}')
+  post_file /authdata/ExecDataByConfig "$file" -H "token: $TOKEN"
+}
+row_parallel_60mib() {
+  local file
+  file=$(joined_file parallel_60mib '{"name":"x","parammaps":{"x":"' 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' 1000000 '"}}')
+  post_parallel 20 /openapi/GetDataByName "$file"
+}
+# Documents that fit the per-request limit, many at once: what the service keeps afterwards.
+row_parallel_fitting() {
+  local file
+  file=$(joined_file fitting '{"name":"getUserOPEN","parammaps":{"x":[' '{"a":1}' 120000 ']}}')
+  post_parallel 20 /openapi/GetDataByName "$file"
+}
+
+ROWS=(
+  "openapi parammaps 60 MB||row_openapi_parammaps"
+  "authdata parammaps 60 MB||row_authdata_parammaps"
+  "ExecDataByConfig 2.5M nodes||row_exec_nodes"
+  "20 parallel 60 MiB bodies||row_parallel_60mib"
+  "20 parallel fitting docs||row_parallel_fitting"
+)
+
+kb_of() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$svc_pid/status"; }
+restart_service() {
+  if [ -n "$svc_pid" ]; then kill -TERM "$svc_pid" 2>/dev/null || true; wait "$svc_pid" 2>/dev/null || true; fi
+  svc_pid=""
+  bench_start_service
+}
+
+failed=0
+printf '%-30s %8s %8s %8s %7s  %s\n' row target_MB peak_MB idle_MB seconds answers
+for spec in "${ROWS[@]}"; do
+  IFS='|' read -r name target fn <<<"$spec"
+  if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx -- "$fn"; then continue; fi
+  target=${target:-$((BODY_MEMORY_MB + 128))}
+  restart_service
+  answers=$("$fn")
+  seconds=$(awk '{if ($2 > m) m = $2} END {printf "%.1f", m}' <<<"$answers")
+  sleep "$IDLE"
+  peak=$(( $(kb_of VmHWM) / 1024 ))
+  idle=$(( $(kb_of VmRSS) / 1024 ))
+  verdict=ok
+  if (( peak >= target )) || awk -v s="$seconds" -v d="$DEADLINE" 'BEGIN {exit !(s >= d)}' || grep -q '^000' <<<"$answers"; then
+    verdict=FAIL
+    failed=1
+  fi
+  first=1
+  while IFS= read -r line; do
+    if (( first )); then
+      printf '%-30s %8s %8s %8s %7s  %s\n' "$name" "$target" "$peak" "$idle" "$seconds" "$line"
+      first=0
+    else
+      printf '%-30s %8s %8s %8s %7s  %s\n' "" "" "" "" "" "$line"
+    fi
+  done <<<"$answers"
+  printf '%-30s %s\n' "" "$verdict"
+done
+exit $failed
