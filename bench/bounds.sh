@@ -16,9 +16,10 @@ DB_CONNECT_TIMEOUT=10 DB_READ_TIMEOUT=30 DB_WRITE_TIMEOUT=30
 BODY_MEMORY_MB=512  # BodyMemoryLimit of the template
 DEADLINE=60         # ReadTimeout and WriteTimeout of the template, seconds
 IDLE=5              # seconds after the last answer before VmRSS is read
+THUMB_TARGET=$((512 + 128))  # ThumbnailMemoryLimit of the template plus 128 MB
 
 "$ROOT/scripts/deps.sh"
-"$ROOT/scripts/build.sh" equipment-service >/dev/null
+"$ROOT/scripts/build.sh" equipment-service bench_thumbnails >/dev/null
 source "$ROOT/bench/lib.sh"
 bench_database bench-bounds
 INPUTS="$WORK/inputs"
@@ -63,6 +64,57 @@ post_parallel() {  # count path file [curl options...]
          END {for (s in n) printf "%s %s %dx %s\n", s, m[s], n[s], f[s]}'
 }
 
+# POSTs a multipart form; prints "status seconds first-bytes" like post_file.
+post_form() {  # path [curl options...]
+  local path=$1 out took
+  shift
+  out=$(mktemp -p "$WORK")
+  took=$(curl -s -o "$out" -w '%{http_code} %{time_total}' --max-time "$DEADLINE" -H "token: $TOKEN" \
+    "$@" "http://127.0.0.1:$http_port$path") || true
+  answer_line "${took:-000 $DEADLINE}" "$out"
+  rm -f "$out"
+}
+# Uploads every picture named at once as pictures to thumbnail; one line per status as post_parallel.
+upload_pictures() {  # file...
+  local i=0 f
+  mkdir -p "$SVC_DIR/uploads/images" "$SVC_DIR/uploads/thumbnail"
+  for f in "$@"; do
+    i=$((i + 1))
+    post_form /authdata/uploaderimage -H 'optname: eqpic' -F "file=@$f" >"$WORK/upload.$i" &
+  done
+  wait
+  for f in $(seq 1 "$i"); do cat "$WORK/upload.$f"; done |
+    awk '{s = $1; t = $2; line = $0; sub(/^[^ ]+ [^ ]+ ?/, "", line)
+          n[s]++; if (t > m[s]) m[s] = t; if (!(s in f)) f[s] = line}
+         END {for (s in n) printf "%s %s %dx %s\n", s, m[s], n[s], f[s]}'
+}
+# Six 10000 x 10000 progressive JPEGs (4:2:0, or 4:4:4 with "444"), made once.
+six_progressive() {  # [444]
+  local dir="$INPUTS/progressive${1:-}" i
+  if [ ! -f "$dir/p6.jpg" ]; then
+    mkdir -p "$dir"
+    for i in 1 2 3 4 5 6; do "$BUILD_DIR/bench_thumbnails" progressive "$dir/p$i.jpg" $((100 + i)) ${1:-} & done
+    wait
+  fi
+  printf '%s\n' "$dir"/p?.jpg
+}
+# A flat picture made once by the vips command.
+flat_picture() {  # name width height
+  local file="$INPUTS/$1"
+  [ -f "$file" ] || vips black "$file" "$2" "$3"
+  echo "$file"
+}
+# The shared-string workbook: one 1 MiB string behind 1000 cells in each of `rows` rows.
+bomb_workbook() {  # rows
+  local file="$INPUTS/bomb$1.xlsx"
+  [ -f "$file" ] || python3 "$ROOT/bench/make_bomb_xlsx.py" "$file" 1048576 1000 "$1"
+  echo "$file"
+}
+import_workbook() {  # file
+  post_form /authdata/ImportExcel -F "file=@$1" -F name=importEquipmentDemo -F sheetname=Sheet1 \
+    -F importParams=code,name,pasture,department
+}
+
 # --- rows ---
 row_openapi_parammaps() { post_file /openapi/GetDataByName "$(parammaps_60mb)"; }
 row_authdata_parammaps() { post_file /authdata/GetDataByName "$(parammaps_60mb)" -H "token: $TOKEN"; }
@@ -76,6 +128,13 @@ row_parallel_60mib() {
   file=$(joined_file parallel_60mib '{"name":"x","parammaps":{"x":"' 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' 1000000 '"}}')
   post_parallel 20 /openapi/GetDataByName "$file"
 }
+row_thumbs_six() { mapfile -t files < <(six_progressive); upload_pictures "${files[@]}"; }
+row_thumbs_six_444() { mapfile -t files < <(six_progressive 444); upload_pictures "${files[@]}"; }
+row_thumb_one() { upload_pictures "$(six_progressive | head -n 1)"; }
+row_thumb_wide_png() { upload_pictures "$(flat_picture wide.png 999999 100)"; }
+row_thumb_gif() { upload_pictures "$(flat_picture square.gif 8000 8000)"; }
+row_bomb_one_row() { import_workbook "$(bomb_workbook 1)"; }
+row_bomb_300_rows() { import_workbook "$(bomb_workbook 300)"; }
 # Documents that fit the per-request limit, many at once: what the service keeps afterwards.
 row_parallel_fitting() {
   local file
@@ -89,6 +148,13 @@ ROWS=(
   "ExecDataByConfig 2.5M nodes||row_exec_nodes"
   "20 parallel 60 MiB bodies||row_parallel_60mib"
   "20 parallel fitting docs||row_parallel_fitting"
+  "thumbnail 10000² progressive|$THUMB_TARGET|row_thumb_one"
+  "thumbnails 6x 10000² at once|$THUMB_TARGET|row_thumbs_six"
+  "thumbnails 6x 10000² 4:4:4|$THUMB_TARGET|row_thumbs_six_444"
+  "thumbnail 999999x100 PNG|$THUMB_TARGET|row_thumb_wide_png"
+  "thumbnail 8000x8000 GIF|$THUMB_TARGET|row_thumb_gif"
+  "shared strings, 1 row||row_bomb_one_row"
+  "shared strings, 300 rows||row_bomb_300_rows"
 )
 
 kb_of() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$svc_pid/status"; }

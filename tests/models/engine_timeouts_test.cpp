@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "models/deadline.hpp"
@@ -12,19 +13,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class EngineTimeouts : public EngineTest {
+// An engine whose connections go through a fault relay, each time-out `limit`; `more` adjusts
+// the options further.
+class EngineBehindRelay : public EngineTest {
  protected:
-  void SetUp() override {
+  void OpenBehindRelay(std::chrono::seconds limit, const std::function<void(models::EngineOptions&)>& more = {}) {
     Fresh();
     auto direct = testdb::Options(schema_);
     proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(direct.port));
-    engine_ = NewEngine([this](models::EngineOptions& o) {
+    engine_ = NewEngine([&](models::EngineOptions& o) {
       o.unix_socket.clear();
       o.host = "127.0.0.1";
       o.port = proxy_->port();
-      o.connect_timeout = std::chrono::seconds(1);
-      o.read_timeout = std::chrono::seconds(1);
-      o.write_timeout = std::chrono::seconds(1);
+      o.connect_timeout = limit;
+      o.read_timeout = limit;
+      o.write_timeout = limit;
+      if (more) more(o);
     });
   }
   void TearDown() override {
@@ -32,6 +36,11 @@ class EngineTimeouts : public EngineTest {
     proxy_.reset();
   }
   std::unique_ptr<testsupport::FaultProxy> proxy_;
+};
+
+class EngineTimeouts : public EngineBehindRelay {
+ protected:
+  void SetUp() override { OpenBehindRelay(std::chrono::seconds(1)); }
 };
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -72,30 +81,20 @@ TEST_F(EngineTimeouts, ACommitThatTimesOutIsAnError) {
 
 // One request's database work against a server that stalls: every wait of the request, the
 // connect included, ends by the request's deadline.
-class EngineDeadline : public EngineTest {
+class EngineDeadline : public EngineBehindRelay {
  protected:
   static constexpr auto kDeadline = std::chrono::seconds(2);
   static constexpr double kSlack = 0.7;  // seconds past the deadline a failure may take
 
   void SetUp() override {
-    Fresh();
-    auto direct = testdb::Options(schema_);
-    proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(direct.port));
-    engine_ = NewEngine([this](models::EngineOptions& o) {
-      o.unix_socket.clear();
-      o.host = "127.0.0.1";
-      o.port = proxy_->port();
-      o.connect_timeout = kDeadline;
-      o.read_timeout = kDeadline;
-      o.write_timeout = kDeadline;
+    OpenBehindRelay(kDeadline, [](models::EngineOptions& o) {
       o.request_timeout = kDeadline;
       o.max_open = 2;
     });
   }
   void TearDown() override {
     if (unblocker_.joinable()) unblocker_.join();
-    engine_.reset();
-    proxy_.reset();
+    EngineBehindRelay::TearDown();
   }
   // Lets bytes pass again after the pause.
   void UnblockAfter(std::chrono::milliseconds pause) {
@@ -106,7 +105,6 @@ class EngineDeadline : public EngineTest {
   }
   static double Deadline() { return std::chrono::duration<double>(kDeadline).count(); }
 
-  std::unique_ptr<testsupport::FaultProxy> proxy_;
   std::thread unblocker_;
 };
 

@@ -259,9 +259,7 @@ class EasSyncFaults : public erp_test::ErpTest {
  protected:
   void SetUp() override {
     ErpTest::SetUp();
-    testdb::Run(schema_,
-                {"INSERT INTO bigpartuse (id) VALUES (11)", "INSERT INTO parts (id, name) VALUES (17, '挤奶杯')",
-                 "INSERT INTO bill_rows VALUES (1,'LY-1','11','0','A','D',NULL)"});
+    OneIssueAndOnePart();
     util::erp::SetWebS(client_);
   }
 

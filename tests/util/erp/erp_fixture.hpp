@@ -149,6 +149,12 @@ class ErpTest : public data_api_test::DataApiTest {
 
   // Bill rows: seq, code, id, isZeroStock, supplier, department, useCode.
   void Rows(const std::string& values) { testdb::Run(schema_, {"INSERT INTO bill_rows VALUES " + values}); }
+  // One issue bill (id 11) with one line, and part 17.
+  void OneIssueAndOnePart() {
+    testdb::Run(schema_,
+                {"INSERT INTO bigpartuse (id) VALUES (11)", "INSERT INTO parts (id, name) VALUES (17, '挤奶杯')"});
+    Rows("(1,'LY-1','11','0','A','D',NULL)");
+  }
   // "id issync msg" of every row of the table.
   std::vector<std::string> Marks(const std::string& table) {
     return Column("SELECT CONCAT_WS(' ', id, issync, IFNULL(msg, '-')) FROM " + table + " ORDER BY id");

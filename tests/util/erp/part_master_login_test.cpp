@@ -30,9 +30,7 @@ class PartMasterLogin : public erp_test::ErpTest {
  protected:
   void SetUp() override {
     ErpTest::SetUp();
-    testdb::Run(schema_,
-                {"INSERT INTO bigpartuse (id) VALUES (11)", "INSERT INTO parts (id, name) VALUES (17, '挤奶杯')",
-                 "INSERT INTO bill_rows VALUES (1,'LY-1','11','0','A','D',NULL)"});
+    OneIssueAndOnePart();
     auto& server = setting::ServerSetting;
     server.EasName = kName;
     server.EasPassword = kPassword;
