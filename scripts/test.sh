@@ -28,6 +28,7 @@ case "$sanitize" in
   address)
     export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
     ;;
   thread)
     export TSAN_OPTIONS="second_deadlock_stack=1:suppressions=$ROOT/scripts/tsan.supp"

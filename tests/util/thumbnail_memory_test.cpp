@@ -25,6 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr util::filestore::Size kBox{200, 200};
 constexpr std::uint64_t kMiB = 1048576;
+// A sanitizer's shadow memory and redzones count in VmHWM, so the growth says nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakIsTheProgram = false;
+#else
+constexpr bool kPeakIsTheProgram = true;
+#endif
 
 std::uint64_t PeakBytes() {
   std::ifstream status("/proc/self/status");
@@ -142,7 +148,9 @@ TEST(ThumbnailMemory, LargePicturesStayWithinTheirEstimates) {
     EXPECT_GT(r.after, r.before) << c.name;
     RecordProperty(c.name,
                    std::to_string((r.after - r.before) / kMiB) + " MiB of " + std::to_string(r.estimate / kMiB));
-    EXPECT_LE(r.after - r.before, r.estimate) << c.name << ": " << (r.after - r.before) / kMiB << " MiB";
+    if constexpr (kPeakIsTheProgram) {
+      EXPECT_LE(r.after - r.before, r.estimate) << c.name << ": " << (r.after - r.before) / kMiB << " MiB";
+    }
     EXPECT_LE(r.estimate, c.bound) << c.name << ": " << r.estimate / kMiB << " MiB";
   }
   std::error_code ec;
