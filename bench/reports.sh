@@ -20,8 +20,9 @@ source "$ROOT/bench/lib.sh"
 bench_database bench-reports
 
 sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$@"; }
-# The demo rows replaced by the bench fixture: pastures 牧场01 to 牧场50 beside the group row,
-# equipment spread over them, and a year of monthly costs of every kind for each.
+# The demo rows replaced by the bench fixture: pastures 牧场01 to 牧场50 beside the group row (their
+# ids from 101, clear of the group's 18), equipment spread over them, and a year of monthly costs of
+# every kind for each.
 sql <<SQL
 DELETE FROM pasture WHERE name <> 'Loravin';
 DELETE FROM equipment_demo;
@@ -29,7 +30,7 @@ DELETE FROM report_fee_demo;
 SET SESSION max_recursive_iterations = 1000000;
 INSERT INTO pasture (id, name, sort, longitude, latitude, cows)
   WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $PASTURES)
-  SELECT n + 1, CONCAT('牧场', LPAD(n, 2, '0')), n, 110 + n / 10, 35 + n / 20, 1000 + n * 37 FROM s;
+  SELECT n + 100, CONCAT('牧场', LPAD(n, 2, '0')), n, 110 + n / 10, 35 + n / 20, 1000 + n * 37 FROM s;
 INSERT INTO equipment_demo (id, code, name, pasture, department, model, status, purchase_date, price)
   WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $EQUIPMENT)
   SELECT n, CONCAT('B-', LPAD(n, 6, '0')), CONCAT('设备类', n MOD 40), CONCAT('牧场', LPAD(n MOD $PASTURES + 1, 2, '0')),
