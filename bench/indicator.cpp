@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "logging/console.hpp"
+#include "clock/clock.hpp"
+#include "console/console.hpp"
+#include "indicator/group_workbook.hpp"
 #include "models/engine.hpp"
-#include "util/clock/clock.hpp"
-#include "util/indicator/group_workbook.hpp"
 
 namespace {
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const Busy before = ServerTotals(**engine);
     const auto start = std::chrono::steady_clock::now();
-    util::indicator::GetMailData(**engine, clock, root);
+    indicator::GetMailData(**engine, clock, root);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const Busy after = ServerTotals(**engine);
     wall_ms.push_back(ms);

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "data_api/getsql.hpp"
+#include "db/page.hpp"
+#include "db/query.hpp"
+#include "db/shared_engine.hpp"
 #include "json/writer.hpp"
-#include "restful/getsql.hpp"
-#include "restful/page.hpp"
-#include "restful/query.hpp"
-#include "restful/sqlinit.hpp"
 #include "setting/setting.hpp"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "logging/console.hpp"
-#include "util/filestore/decode_budget.hpp"
-#include "util/filestore/thumbnail.hpp"
+#include "console/console.hpp"
+#include "store/decode_budget.hpp"
+#include "store/thumbnail.hpp"
 
 extern char** environ;
 
@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kRuns = 5;
-constexpr util::filestore::Size kBox{200, 200};
+constexpr filestore::Size kBox{200, 200};
 
 bool Save(VipsImage* image, const std::string& path) {
   return vips_image_write_to_file(image, path.c_str(), nullptr) == 0;
@@ -64,9 +64,9 @@ int Progressive(const std::string& path, double grey, bool full_chroma) {
 
 int One(const std::string& path) {
   file::File picture(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  util::filestore::DecodeBudget budget(4ull << 30);
-  auto thumb = util::filestore::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
-                                              std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  filestore::DecodeBudget budget(4ull << 30);
+  auto thumb = filestore::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(60));
   return thumb ? 0 : 1;
 }
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "api/data_api.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/recu_data.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
 #include "http/context.hpp"
-#include "restful/recu_data.hpp"
-#include "restful/sqlinit.hpp"
-#include "restful/tx_guard.hpp"
 #include "setting/setting.hpp"
 
 namespace {

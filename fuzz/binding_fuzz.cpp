@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/request_values.hpp"
 #include "check.hpp"
+#include "data_api/binding.hpp"
 #include "input.hpp"
-#include "restful/binding.hpp"
-#include "restful/request_values.hpp"
 
 namespace {
 

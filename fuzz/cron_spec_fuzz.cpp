@@ -8,13 +8,13 @@
 #include <chrono>
 
 #include "check.hpp"
+#include "cron/schedule.hpp"
 #include "input.hpp"
-#include "util/cron/schedule.hpp"
 
 namespace {
 
 using namespace std::chrono;
-using util::cron::TimePoint;
+using cron::TimePoint;
 
 const date::time_zone* Local() {
   static const date::time_zone* zone = date::locate_zone("Europe/Berlin");
@@ -24,7 +24,7 @@ const date::time_zone* Local() {
 // 2026-03-29 00:30:15 UTC: Berlin skips 02:00-03:00 local half an hour later.
 const TimePoint kStart = date::sys_days{date::year{2026} / 3 / 29} + minutes{30} + seconds{15};
 
-bool FieldsAllow(const util::cron::Fields& f, const date::time_zone& zone, TimePoint when) {
+bool FieldsAllow(const cron::Fields& f, const date::time_zone& zone, TimePoint when) {
   auto local = floor<minutes>(zone.to_local(when));
   auto day = floor<date::days>(local);
   date::year_month_day ymd{day};
@@ -42,7 +42,7 @@ bool AtClockChange(const date::time_zone& zone, TimePoint when) {
   return zone.get_info(floor<seconds>(when)).begin == when;
 }
 
-void CheckFire(const util::cron::Schedule& s, TimePoint after, TimePoint when) {
+void CheckFire(const cron::Schedule& s, TimePoint after, TimePoint when) {
   FUZZ_CHECK(when > after);
   const date::time_zone& zone = s.zone ? *s.zone : *Local();
   FUZZ_CHECK(floor<minutes>(when) == when);
@@ -53,23 +53,23 @@ void CheckFire(const util::cron::Schedule& s, TimePoint after, TimePoint when) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view spec = fuzz::AsText(data, size);
-  auto parsed = util::cron::Parse(spec);
+  auto parsed = cron::Parse(spec);
   if (!parsed) {
     FUZZ_CHECK(!parsed.error().message.empty());
     return 0;
   }
-  const util::cron::Schedule& s = *parsed;
+  const cron::Schedule& s = *parsed;
   FUZZ_CHECK(spec.size() <= 256);
   if (!s.fields) {
     FUZZ_CHECK(s.every >= seconds{1} && s.every <= date::days{3660});
-    auto next = util::cron::NextFire(s, kStart, Local());
+    auto next = cron::NextFire(s, kStart, Local());
     FUZZ_CHECK(next && *next == kStart + s.every);
     return 0;
   }
   FUZZ_CHECK(s.fields->minute.any() && s.fields->hour.any() && s.fields->month.any());
-  auto first = util::cron::NextFire(s, kStart, Local());
+  auto first = cron::NextFire(s, kStart, Local());
   if (!first) return 0;
   CheckFire(s, kStart, *first);
-  if (auto second = util::cron::NextFire(s, *first, Local())) CheckFire(s, *first, *second);
+  if (auto second = cron::NextFire(s, *first, Local())) CheckFire(s, *first, *second);
   return 0;
 }

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "../tests/support/alloc_count.hpp"
+#include "app/json_body.hpp"
+#include "app/request_values.hpp"
 #include "check.hpp"
+#include "data_api/binding.hpp"
 #include "input.hpp"
 #include "json/parse.hpp"
 #include "json/writer.hpp"
-#include "restful/binding.hpp"
-#include "restful/json_body.hpp"
-#include "restful/request_values.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "check.hpp"
-#include "comm/framer.hpp"
-#include "comm/frames.hpp"
-#include "comm/reply_frame.hpp"
 #include "input.hpp"
+#include "positioning/framer.hpp"
+#include "positioning/frames.hpp"
+#include "positioning/reply_frame.hpp"
 
 namespace {
 

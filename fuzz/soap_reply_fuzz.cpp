@@ -5,8 +5,8 @@
 #include <string>
 
 #include "check.hpp"
+#include "erp/reply.hpp"
 #include "input.hpp"
-#include "util/erp/reply.hpp"
 
 namespace {
 
@@ -25,7 +25,7 @@ void CheckField(std::string_view body, const std::string& field, bool verbatim) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body = fuzz::AsText(data, size);
-  util::erp::Decoded d = util::erp::DecodeResponse(body);
+  erp::Decoded d = erp::DecodeResponse(body);
   const auto& b = d.response.Body;
   if (d.error) {
     FUZZ_CHECK(!d.error->empty());
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckField(body, b.SynMaterialResponse.SynMaterialReturn, verbatim);
   CheckField(body, b.ImportBillResponse.ImportBillReturn, verbatim);
   // The same reply again gives the same fields: nothing is kept between calls.
-  util::erp::Decoded again = util::erp::DecodeResponse(body);
+  erp::Decoded again = erp::DecodeResponse(body);
   FUZZ_CHECK(!again.error && again.response.Body.Record.size() == b.Record.size());
   return 0;
 }

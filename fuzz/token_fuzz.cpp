@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "auth/token/base64url.hpp"
+#include "auth/token/token.hpp"
 #include "check.hpp"
 #include "input.hpp"
 #include "json/parse.hpp"
 #include "setting/setting.hpp"
-#include "util/token/base64url.hpp"
-#include "util/token/token.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "check.hpp"
 #include "http/safe_path.hpp"
 #include "input.hpp"
+#include "store/folder.hpp"
+#include "store/names.hpp"
 #include "temp_folder.hpp"
-#include "util/filestore/folder.hpp"
-#include "util/filestore/names.hpp"
 
-namespace fs = util::filestore;
+namespace fs = filestore;
 
 namespace {
 

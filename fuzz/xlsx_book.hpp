@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "util/xlsxread/cell_text.hpp"
-#include "util/xlsxread/workbook.hpp"
+#include "data_api/xlsxread/cell_text.hpp"
+#include "data_api/xlsxread/workbook.hpp"
 
 namespace fuzz {
 
@@ -38,19 +38,19 @@ inline void WriteZip(const std::filesystem::path& path,
 // Reads every sheet: the names are distinct and each is there; each read hands at most
 // kBookRows rows, none with a trailing empty cell or beyond the sheet's columns, no cell beyond
 // the cell limit and no more than kBookText bytes of text in all.
-inline void ReadEverySheet(util::xlsxread::Workbook& book) {
+inline void ReadEverySheet(xlsxread::Workbook& book) {
   const auto& names = book.SheetNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     FUZZ_CHECK(book.HasSheet(names[i]));
     for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(names[j] != names[i]);
     std::uint64_t rows = 0;
     std::uint64_t text = 0;
-    auto end = book.ReadSheet(names[i], {kBookRows, kBookText}, [&](util::xlsxread::Row&& row) {
+    auto end = book.ReadSheet(names[i], {kBookRows, kBookText}, [&](xlsxread::Row&& row) {
       ++rows;
-      FUZZ_CHECK(row.size() <= static_cast<std::size_t>(util::xlsxread::kMaxColumns));
+      FUZZ_CHECK(row.size() <= static_cast<std::size_t>(xlsxread::kMaxColumns));
       FUZZ_CHECK(row.empty() || !row[row.size() - 1].empty());
       for (std::size_t c = 0; c < row.size(); ++c) {
-        FUZZ_CHECK(util::xlsxread::Utf16Units(row[c]) <= util::xlsxread::kMaxCellChars);
+        FUZZ_CHECK(xlsxread::Utf16Units(row[c]) <= xlsxread::kMaxCellChars);
         text += row[c].size();
       }
     });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
 #include "text/ascii.hpp"
 
 namespace http {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.hpp"
 #include "http/session.hpp"
-#include "logging/console.hpp"
 
 namespace http {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "console/console.hpp"
 #include "http/answer.hpp"
 #include "http/multipart.hpp"
 #include "http/request_decode.hpp"
 #include "http/request_parser.hpp"
-#include "logging/console.hpp"
 #include "text/ascii.hpp"
 
 namespace http {

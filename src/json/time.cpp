@@ -9,7 +9,7 @@
 
 namespace json {
 
-std::tm ToTm(const models::LocalDateTime& t) {
+std::tm ToTm(const util::LocalDateTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -39,7 +39,7 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 
 // The wall-clock time as seconds since 1970-01-01 00:00 of the same calendar; fields beyond
 // their range carry over as mktime carries them.
-std::int64_t WallSeconds(const models::LocalDateTime& t) {
+std::int64_t WallSeconds(const util::LocalDateTime& t) {
   const std::int64_t months = std::int64_t{t.year} * 12 + (t.month - 1);
   const std::int64_t year = FloorDiv(months, 12);
   const int month = static_cast<int>(months - year * 12) + 1;
@@ -48,7 +48,7 @@ std::int64_t WallSeconds(const models::LocalDateTime& t) {
 }
 
 // Seconds east of UTC at that wall-clock time as mktime finds it (0 when unknown).
-long MktimeOffset(const models::LocalDateTime& t) {
+long MktimeOffset(const util::LocalDateTime& t) {
   std::tm tm = ToTm(t);
   tm.tm_wday = -1;
   std::mktime(&tm);
@@ -88,7 +88,7 @@ std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
 // mktime each.
 class OffsetCache {
  public:
-  long Offset(const models::LocalDateTime& t) {
+  long Offset(const util::LocalDateTime& t) {
     const std::int64_t wall = WallSeconds(t);
     const std::int32_t day = Lookup(days_, FloorDiv(wall, kSecondsPerDay), kSecondsPerDay);
     if (day != kChanges) return day;
@@ -164,7 +164,7 @@ char* PutPair(char* p, unsigned v) {
 constexpr std::size_t kTextRoom = 128;
 
 // "YYYY-MM-DDThh:mm:ss" (as printf "%04d-%02d-%02dT%02d:%02d:%02d" writes it).
-char* PutWallClock(char* p, const models::LocalDateTime& t) {
+char* PutWallClock(char* p, const util::LocalDateTime& t) {
   auto two = [](int v) { return v >= 0 && v <= 99; };
   if (t.year < 0 || t.year > 9999 || !two(t.month) || !two(t.day) || !two(t.hour) || !two(t.minute) || !two(t.second))
     return p +
@@ -210,7 +210,7 @@ char* PutOffset(char* p, long offset) {
   return PutPair(p, static_cast<unsigned>(minutes % 60));
 }
 
-char* PutRfc3339(char* p, const models::LocalDateTime& t, long offset) {
+char* PutRfc3339(char* p, const util::LocalDateTime& t, long offset) {
   return PutOffset(PutFraction(PutWallClock(p, t), t.microsecond), offset);
 }
 
@@ -218,11 +218,11 @@ char* PutRfc3339(char* p, const models::LocalDateTime& t, long offset) {
 
 LocalTimes::LocalTimes() { offsets.FollowZone(); }
 
-std::string LocalTimes::Format(const models::LocalDateTime& t) const {
+std::string LocalTimes::Format(const util::LocalDateTime& t) const {
   char buf[kTextRoom];
   return std::string(buf, PutRfc3339(buf, t, offsets.Offset(t)));
 }
 
-std::string FormatRfc3339(const models::LocalDateTime& t) { return LocalTimes().Format(t); }
+std::string FormatRfc3339(const util::LocalDateTime& t) { return LocalTimes().Format(t); }
 
 }  // namespace json

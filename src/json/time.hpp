@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "models/value.hpp"
+#include "clock/local_date_time.hpp"
 
 namespace json {
 
@@ -13,17 +13,17 @@ namespace json {
 // change, a time that the zone skips takes the offset mktime gives it, one that it shows twice
 // either of its offsets. Offsets are kept per thread and wall-clock day (hour, on a day of a
 // change); a change of TZ is followed at the next call, one of the system zone within a second.
-std::string FormatRfc3339(const models::LocalDateTime& t);
+std::string FormatRfc3339(const util::LocalDateTime& t);
 
 // The wall-clock fields of a local date-time, ready for mktime (DST left to the zone).
-std::tm ToTm(const models::LocalDateTime& t);
+std::tm ToTm(const util::LocalDateTime& t);
 
 // FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
 // once, when the object is made, instead of at each time.
 class LocalTimes {
  public:
   LocalTimes();
-  std::string Format(const models::LocalDateTime& t) const;
+  std::string Format(const util::LocalDateTime& t) const;
 };
 
 }  // namespace json

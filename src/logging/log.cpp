@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "logging/console.hpp"
-#include "logging/layout.hpp"
+#include "console/console.hpp"
+#include "console/layout.hpp"
 #include "logging/sink.hpp"
 
 namespace logging {

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include "console/console.hpp"
+#include "console/layout.hpp"
 #include "file/file.hpp"
-#include "logging/console.hpp"
-#include "logging/layout.hpp"
 #include "logging/sink.hpp"
 #include "setting/setting.hpp"
 

@@ -15,8 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "clock/local_date_time.hpp"
 #include "e/result.hpp"
-#include "models/value.hpp"
+#include "text/secret.hpp"
 
 namespace logging {
 
@@ -29,7 +30,7 @@ void AppendDouble(std::string& out, double x);
 // By the JSON writer; a value it cannot write (NaN) falls back to a plain dump with null for it.
 void AppendJson(std::string& out, const nlohmann::json& v);
 void AppendJson(std::string& out, const nlohmann::ordered_json& v);
-void AppendDateTime(std::string& out, const models::LocalDateTime& t);
+void AppendDateTime(std::string& out, const util::LocalDateTime& t);
 
 template <class T>
 inline constexpr bool kIsOptional = false;
@@ -63,7 +64,7 @@ inline constexpr bool kIsJson = std::is_same_v<T, nlohmann::json> || std::is_sam
 // - e::Error by its message; none (std::monostate, std::nullopt, nullptr, an empty optional) as
 //   "<nil>"; an optional or a variant as the value it holds;
 // - maps as "map[k:v k2:v2]" in ascending key order, other ranges as "[a b]";
-// - nlohmann::json values by the JSON writer; a date-time as RFC 3339; a models::Secret as "***";
+// - nlohmann::json values by the JSON writer; a date-time as RFC 3339; a text::Secret as "***";
 // - anything else with an operator<< by that.
 template <class T>
 void AppendText(std::string& out, const T& v) {
@@ -91,9 +92,9 @@ void AppendText(std::string& out, const T& v) {
     detail::AppendDouble(out, static_cast<double>(v));
   } else if constexpr (std::is_same_v<D, e::Error>) {
     out += v.message;
-  } else if constexpr (std::is_same_v<D, models::LocalDateTime>) {
+  } else if constexpr (std::is_same_v<D, util::LocalDateTime>) {
     detail::AppendDateTime(out, v);
-  } else if constexpr (std::is_same_v<D, models::Secret>) {
+  } else if constexpr (std::is_same_v<D, text::Secret>) {
     out += "***";
   } else if constexpr (detail::kIsOptional<D>) {
     if (v)

@@ -2,8 +2,6 @@
 
 namespace models {
 
-std::shared_ptr<Engine> SharedEngine;
-
 e::Result<EngineOptions> DatabaseOptions(const setting::Database& d) {
   EngineOptions o;
   o.user = d.User;

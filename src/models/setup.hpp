@@ -1,15 +1,10 @@
 #pragma once
-// The engine's options from the [database] settings, and the engine made from them at start-up.
-#include <memory>
-
+// The engine's options from the [database] settings.
 #include "e/result.hpp"
 #include "models/engine.hpp"
 #include "setting/setting.hpp"
 
 namespace models {
-
-// The engine made at start-up: the same object as restful::Engine; empty before.
-extern std::shared_ptr<Engine> SharedEngine;
 
 // User, password, address, database name and time-outs of the settings; an error (that never
 // shows the password) for an unusable Host.

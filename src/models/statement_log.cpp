@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
 
 namespace models {
 namespace {

@@ -5,14 +5,13 @@
 #include <variant>
 #include <vector>
 
+#include "clock/local_date_time.hpp"
+#include "text/secret.hpp"
+
 namespace models {
 
 // A DATE, DATETIME or TIMESTAMP column read as a local time.
-struct LocalDateTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  int microsecond = 0;
-  bool operator==(const LocalDateTime&) const = default;
-};
+using LocalDateTime = util::LocalDateTime;
 
 // One column value of a result row. NULL is std::monostate. Character, DECIMAL, TIME and other
 // byte columns are text; integers are int64 (uint64 for unsigned values beyond int64); FLOAT
@@ -34,10 +33,8 @@ struct ResultSet {
   std::vector<Row> rows;
 };
 
-// A text argument that is bound like any text but never printed (passwords, tokens).
-struct Secret {
-  std::string text;
-};
+// A text argument that is bound like any text but never printed.
+using Secret = text::Secret;
 
 // A statement argument. Texts are bound as text; numbers as numbers; none as NULL.
 using Arg = std::variant<std::monostate, std::int64_t, std::uint64_t, double, std::string, Secret>;

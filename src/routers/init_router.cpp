@@ -2,11 +2,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "logging/console.hpp"
+#include "auth/routes.hpp"
+#include "console/console.hpp"
+#include "data_api/routes.hpp"
+#include "docs/docs.hpp"
+#include "erp/routes.hpp"
+#include "indicator/routes.hpp"
+#include "positioning/routes.hpp"
+#include "reports/routes.hpp"
 #include "routers/router.hpp"
 #include "routers/routes.hpp"
 #include "routers/run_mode.hpp"
 #include "setting/setting.hpp"
+#include "store/routes.hpp"
 
 namespace routers {
 
@@ -36,8 +44,10 @@ http::Router InitRouter(std::shared_ptr<comm::SerialLoop> serial) {
   if (ModeOrExit(server.RunMode) == RunMode::Debug) router.on_route(PrintRoute);
 
   auto root = router.Root();
-  AddStaticMounts(root, std::filesystem::path(setting::CurrentPath));
-  AddRootRoutes(root);
+  const std::filesystem::path base(setting::CurrentPath);
+  AddStaticMounts(root, base);
+  AddLoginRoutes(root);
+  root.GET("/swagger/*any", docs::Viewer(base / "swagger"), http::Blocking::kNever);
   if (!setting::CommSetting.PortName.empty() && serial) AddSerialRoutes(root, std::move(serial));
 
   auto manage_api = router.Group("/manage/api");
@@ -45,12 +55,19 @@ http::Router InitRouter(std::shared_ptr<comm::SerialLoop> serial) {
 
   auto authdata = router.Group("/authdata");
   UseTokenCheck(authdata);
+  AddUserRoutes(authdata);
   AddAuthdataRoutes(authdata);
+  AddReportRoutes(authdata);
+  AddStoreRoutes(authdata, StoreRoutes::kAuthdata);
+  AddIndicatorRoutes(authdata);
+  AddErpRoutes(authdata);
 
   if (server.NoAuth > 0) {
     logging::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
     AddDataRoutes(data);
+    AddStoreRoutes(data, StoreRoutes::kData);
+    AddStandardsRoutes(data);
   }
 
   auto thi = router.Group("/thi");

@@ -2,9 +2,9 @@
 // The service's router: global chain, mode, static mounts, API viewer and route table.
 #include <memory>
 
-#include "comm/serial_loop.hpp"
 #include "http/router.hpp"
-#include "routers/middleware.hpp"
+#include "middleware/middleware.hpp"
+#include "positioning/serial_loop.hpp"
 
 namespace routers {
 

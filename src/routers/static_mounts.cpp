@@ -1,6 +1,6 @@
 #include "http/static_files.hpp"
 #include "routers/routes.hpp"
-#include "util/filestore/names.hpp"
+#include "store/names.hpp"
 
 namespace routers {
 
@@ -21,7 +21,7 @@ void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base)
   Mount(root, "/myMap.json", http::ServeFile(base / "data/myMap.json"));
   // Uploaded files are served as they are, never run as pages of the site, and links planted
   // among them are not followed.
-  const auto& stored = util::filestore::StoredFileHeaders();
+  const auto& stored = filestore::StoredFileHeaders();
   Mount(root, "/file/*filepath",
         http::ServeFolder(base / "uploads/file", "filepath", http::FolderServing{{}, false, stored}));
   // The report folders hold the cost workbooks under predictable names; they reach users only

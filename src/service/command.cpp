@@ -1,6 +1,6 @@
 #include "service/command.hpp"
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
 #include "service/wrapper.hpp"
 
 namespace service {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "api/upload_record.hpp"
+#include "console/console.hpp"
 #include "http/server.hpp"
-#include "logging/console.hpp"
 #include "models/deadline.hpp"
+#include "store/upload_record.hpp"
 
 namespace service {
 namespace {

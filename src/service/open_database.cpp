@@ -1,8 +1,8 @@
 #include "service/open_database.hpp"
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
+#include "data_api/sqlinit.hpp"
 #include "models/setup.hpp"
-#include "restful/sqlinit.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
 
@@ -26,7 +26,6 @@ void OpenDatabase() {
     logging::StdLog(err->message);
     EndProcess(1);
   }
-  models::SharedEngine = restful::Engine;
 }
 
 }  // namespace service

@@ -4,22 +4,22 @@
 #include <memory>
 #include <thread>
 
-#include "logging/console.hpp"
+#include "auth/token/token.hpp"
+#include "chat/cron_wxwork.hpp"
+#include "clock/clock.hpp"
+#include "console/console.hpp"
+#include "db/shared_engine.hpp"
+#include "discovery/responder.hpp"
+#include "erp/eas_client.hpp"
+#include "erp/sync_triggers.hpp"
+#include "indicator/mail/cron_mail.hpp"
 #include "logging/log.hpp"
-#include "mdns/responder.hpp"
-#include "restful/sqlinit.hpp"
+#include "reports/inventory/cron_server.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
 #include "service/serve.hpp"
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
-#include "util/clock/clock.hpp"
-#include "util/erp/eas_client.hpp"
-#include "util/erp/sync_triggers.hpp"
-#include "util/inventory/cron_server.hpp"
-#include "util/mail/cron_mail.hpp"
-#include "util/token/token.hpp"
-#include "util/wxwork/cron_wxwork.hpp"
 
 namespace service {
 
@@ -38,10 +38,10 @@ namespace {
 // The WeChat Work messaging, when WXworkStart is exactly "1": kept for the life of the process.
 void StartWXwork(const setting::Server& server) {
   if (server.WXworkStart != "1" || !restful::Engine) return;
-  static std::unique_ptr<util::wxwork::CronWXwork> cron;
+  static std::unique_ptr<wxwork::CronWXwork> cron;
   try {
-    cron = std::make_unique<util::wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
-                                                      util::wxwork::NewClient(server, util::SystemClock()));
+    cron = std::make_unique<wxwork::CronWXwork>(server, restful::Engine, util::SystemClock(),
+                                                wxwork::NewClient(server, util::SystemClock()));
     cron->Start();
   } catch (const std::exception& fault) {
     logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
@@ -61,12 +61,12 @@ void program::run() {
   const auto& server = setting::ServerSetting;
   if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
   if (server.MailStart == "1" && !mail_timer_)
-    mail_timer_ = util::mail::StartCronMail(server, restful::Engine, util::SystemClock(), setting::CurrentPath);
+    mail_timer_ = mail::StartCronMail(server, restful::Engine, util::SystemClock(), setting::CurrentPath);
   StartWXwork(server);
   if (!inventory_timer_)
     inventory_timer_ = std::make_shared<inventory::CronServer>(restful::Engine, util::SystemClock());
-  util::erp::InitWebS(server.EasName, server.EasPassword, server.EasUrl);
-  util::erp::RegisterSyncTriggers();
+  erp::InitWebS(server.EasName, server.EasPassword, server.EasUrl);
+  erp::RegisterSyncTriggers();
   if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
   auto router = std::make_shared<const http::Router>(routers::InitRouter(serial_));
   if (serial_) serial_->Start();

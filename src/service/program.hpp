@@ -2,13 +2,13 @@
 // The service object: its start and stop handlers and the service body.
 #include <memory>
 
-#include "comm/serial_loop.hpp"
 #include "e/result.hpp"
+#include "positioning/serial_loop.hpp"
 
 namespace inventory {
 class CronServer;
 }
-namespace util::mail {
+namespace mail {
 class CronMail;
 }
 
@@ -26,7 +26,7 @@ class program {
   void run();
 
  private:
-  std::shared_ptr<util::mail::CronMail> mail_timer_;        // when [server] MailStart is "1"; to the end of the process
+  std::shared_ptr<mail::CronMail> mail_timer_;              // when [server] MailStart is "1"; to the end of the process
   std::shared_ptr<inventory::CronServer> inventory_timer_;  // lives to the end of the process
   // The serial loop when a port is configured; it serves for as long as the program lives.
   std::shared_ptr<comm::SerialLoop> serial_;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
 #include "service/signals.hpp"
 
 namespace service {

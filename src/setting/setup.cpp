@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "logging/console.hpp"
+#include "console/console.hpp"
 #include "setting/current_path.hpp"
 #include "setting/ini.hpp"
 #include "setting/map.hpp"

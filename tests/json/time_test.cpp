@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "models/value.hpp"
+
 namespace {
 
 // Sets TZ for the test and puts the former value back.

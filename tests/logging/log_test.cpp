@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/layout.hpp"
 #include "log_fixture.hpp"
-#include "logging/layout.hpp"
 #include "logging/setup.hpp"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "models/value.hpp"
+
 namespace {
 
 TEST(LogText, WritesTheDefaultTextForm) {

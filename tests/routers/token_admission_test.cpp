@@ -9,10 +9,10 @@
 #include <future>
 #include <mutex>
 
+#include "auth/routes.hpp"
 #include "http/server_support.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "routers/routes.hpp"
 #include "setting/setting.hpp"
 #include "support/tokens.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data_api/sqlinit.hpp"
 #include "models/setup.hpp"
-#include "restful/sqlinit.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
 
@@ -44,15 +44,14 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
   EXPECT_EQ(bad.error().message.find("s3cret"), std::string::npos);
 }
 
-TEST(OpenDatabase, MakesTheOneEngineOnceForBothNames) {
+TEST(OpenDatabase, MakesTheOneEngineOnce) {
   testdb::FreshSchema("t_models_setup");
   UseTestDatabase("t_models_setup");
   service::OpenDatabase();
-  ASSERT_NE(models::SharedEngine, nullptr);
-  EXPECT_EQ(models::SharedEngine, restful::Engine);
-  EXPECT_EQ(models::SharedEngine->options().max_open, 1000);
-  EXPECT_EQ(models::SharedEngine->options().max_idle, 10);
-  auto rs = models::SharedEngine->Query("SELECT DATABASE()");
+  ASSERT_NE(restful::Engine, nullptr);
+  EXPECT_EQ(restful::Engine->options().max_open, 1000);
+  EXPECT_EQ(restful::Engine->options().max_idle, 10);
+  auto rs = restful::Engine->Query("SELECT DATABASE()");
   ASSERT_TRUE(rs) << rs.error().message;
   EXPECT_EQ(rs->rows.at(0).at(0), models::Cell(std::string("t_models_setup")));
   auto first = restful::Engine;

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "curl/transfer.hpp"
 #include "support/fake_http.hpp"
-#include "util/curl/transfer.hpp"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Outcome {
 };
 
 Outcome Fetch(const FaultProxy& proxy) {
-  util::curl::Handle curl;
-  const util::curl::Limits limits{std::chrono::seconds(1), std::chrono::seconds(1), 1 << 20};
+  curl::Handle curl;
+  const curl::Limits limits{std::chrono::seconds(1), std::chrono::seconds(1), 1 << 20};
   const auto start = Clock::now();
   auto reply = curl.Get(proxy.base_url() + "/x", limits);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);

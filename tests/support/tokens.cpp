@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "util/token/base64url.hpp"
+#include "auth/token/base64url.hpp"
 
 namespace tokens {
 namespace {

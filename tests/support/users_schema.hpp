@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "db/shared_engine.hpp"
 #include "models/engine.hpp"
-#include "restful/sqlinit.hpp"
 #include "support/testdb.hpp"
 
 namespace users_schema {

@@ -1,8 +1,0 @@
-#include "api/data_api.hpp"
-#include "api/read_by_name.hpp"
-
-namespace api {
-
-void GetAccount(http::Context& c) { ReadByName(c, ReadByNameOptions{"", false, false, true}); }
-
-}  // namespace api

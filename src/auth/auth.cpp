@@ -1,0 +1,46 @@
+#include "auth/auth.hpp"
+
+#include "app/error_data.hpp"
+#include "app/json_body.hpp"
+#include "app/mark_errors.hpp"
+#include "app/reply.hpp"
+#include "auth/login_request.hpp"
+#include "auth/token/token.hpp"
+#include "auth/user_check.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void Auth(http::Context& c) {
+  app::Reply r{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto login = ReadLoginRequest(read.value);
+  if (!login) {
+    r.Response(400, e::INVALID_PARAMS, nullptr);
+    return;
+  }
+  auto failures = CheckLengths(*login);
+  if (!failures.empty()) {
+    app::MarkErrors(ValidationErrors(failures));
+    r.Response(500, e::ERROR_ADD_FAIL, FailureRecords(failures));
+    return;
+  }
+  auto found = Check(User{login->username, login->password});
+  if (!found) {
+    r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, ErrorData(found.error()));
+    return;
+  }
+  if (!*found) {
+    r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
+    return;
+  }
+  auto token = util::GenerateToken(login->username);
+  if (!token) {
+    r.Response(500, e::ERROR_AUTH_TOKEN, ErrorData(token.error()));
+    return;
+  }
+  r.Response(200, e::SUCCESS, nlohmann::json{{"token", *token}});
+}
+
+}  // namespace api

@@ -1,0 +1,11 @@
+#include "app/reply.hpp"
+#include "auth/auth.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void UserLogout(http::Context& c) {
+  app::Reply{c}.Response(200, e::SUCCESS, nlohmann::json{{"avatar", ""}, {"introduction", ""}, {"name", ""}});
+}
+
+}  // namespace api

@@ -1,0 +1,19 @@
+#include "auth/openid.hpp"
+
+#include "app/reply.hpp"
+#include "auth/wxauth.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void GetOpenID(http::Context& c) {
+  auto openid = util::SendWxAuthAPI(c.param("code"));
+  nlohmann::json data;
+  if (openid)
+    data["openid"] = *openid;
+  else
+    data["err"] = "openid 获取失败 :" + openid.error().message;
+  app::Reply{c}.Response(200, e::SUCCESS, data);
+}
+
+}  // namespace api

@@ -1,0 +1,205 @@
+#include "auth/token/token.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "auth/token/base64url.hpp"
+#include "json/parse.hpp"
+#include "setting/setting.hpp"
+
+namespace util {
+namespace {
+
+using nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+constexpr std::size_t kMaxTokenLength = 8192;  // a longer token is malformed
+
+std::string Hmac(const EVP_MD* digest, const std::string& key, std::string_view data) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(digest, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+       data.size(), mac, &len);
+  return std::string(reinterpret_cast<char*>(mac), len);
+}
+
+std::vector<std::string_view> SplitParts(std::string_view token) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = token.find('.', start);
+    parts.push_back(token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+std::optional<json> DecodeObject(std::string_view part) {
+  auto bytes = Base64UrlDecode(part);
+  if (!bytes) return std::nullopt;
+  json j = ::json::Parse(*bytes);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+// A claim that must be a text when present; false for another type.
+bool ReadText(const json& all, const char* key, std::string* out) {
+  auto it = all.find(key);
+  if (it == all.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  if (out) *out = it->get<std::string>();
+  return true;
+}
+
+// A claim that must be an integer of Unix seconds when present; false for another type.
+bool ReadSeconds(const json& all, const char* key, std::optional<std::int64_t>* out) {
+  auto it = all.find(key);
+  if (it == all.end() || it->is_null()) return true;
+  if (it->is_number_unsigned()) {
+    if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  } else if (!it->is_number_integer()) {
+    return false;
+  }
+  *out = it->get<std::int64_t>();
+  return true;
+}
+
+std::optional<Claims> ReadClaims(const json& all) {
+  Claims c;
+  c.all = all;
+  bool ok = ReadText(all, "username", &c.username) && ReadText(all, "iss", &c.iss) && ReadText(all, "sub", nullptr) &&
+            ReadText(all, "aud", nullptr) && ReadText(all, "jti", nullptr) && ReadSeconds(all, "exp", &c.exp) &&
+            ReadSeconds(all, "iat", &c.iat) && ReadSeconds(all, "nbf", &c.nbf);
+  if (!ok) return std::nullopt;
+  return c;
+}
+
+// The digest of the HMAC algorithm the header names; null for any other algorithm.
+const EVP_MD* HmacDigest(const json& header) {
+  auto it = header.find("alg");
+  if (it == header.end() || !it->is_string()) return nullptr;
+  const std::string& alg = it->get_ref<const std::string&>();
+  if (alg == "HS256") return EVP_sha256();
+  if (alg == "HS384") return EVP_sha384();
+  if (alg == "HS512") return EVP_sha512();
+  return nullptr;
+}
+
+// The signature over "header.payload", compared in constant time; never without a secret.
+bool SignatureVerifies(std::string_view signing_input, const std::string& signature, const EVP_MD* digest,
+                       const std::string& secret) {
+  if (secret.empty()) return false;
+  std::string expected = Hmac(digest, secret, signing_input);
+  return expected.size() == signature.size() && CRYPTO_memcmp(expected.data(), signature.data(), expected.size()) == 0;
+}
+
+// The claims as JSON text, with "<", ">", "&" and the line separators escaped like every JSON text
+// the service writes.
+std::string ClaimsText(const ordered_json& claims) {
+  std::string raw = claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else if (raw.compare(i, 3, "\xe2\x80\xa8") == 0)
+      out += "\\u2028", i += 2;
+    else if (raw.compare(i, 3, "\xe2\x80\xa9") == 0)
+      out += "\\u2029", i += 2;
+    else
+      out += c;
+  }
+  return out;
+}
+
+unsigned TimeFaults(const Claims& c, std::int64_t now) {
+  unsigned faults = 0;
+  if (c.exp && now > *c.exp) faults |= kTokenExpired;
+  if (c.iat && now < *c.iat) faults |= kTokenUsedBeforeIssued;
+  if (c.nbf && now < *c.nbf) faults |= kTokenNotValidYet;
+  return faults;
+}
+
+}  // namespace
+
+std::string TokenCheck::error() const {
+  static const std::pair<unsigned, const char*> kNames[] = {
+      {kTokenMalformed, "token is malformed"},
+      {kTokenAlgorithm, "signing method is not accepted"},
+      {kTokenSignature, "signature is invalid"},
+      {kTokenExpired, "token is expired"},
+      {kTokenUsedBeforeIssued, "token used before issued"},
+      {kTokenNotValidYet, "token is not valid yet"},
+  };
+  std::string out;
+  for (const auto& [bit, name] : kNames) {
+    if (!(faults & bit)) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+e::Result<std::string> GenerateToken(const std::string& username) { return GenerateToken(username, NowSeconds()); }
+
+e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now) {
+  const std::string& secret = setting::AppSetting.JwtSecret;
+  if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
+  ordered_json claims = {{"username", username}, {"exp", now + kTokenLifetime}};
+  if (!setting::AppSetting.JwtIssuer.empty()) claims["iss"] = setting::AppSetting.JwtIssuer;
+  std::string signing_input =
+      Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(ClaimsText(claims));
+  return signing_input + "." + Base64UrlEncode(Hmac(EVP_sha256(), secret, signing_input));
+}
+
+TokenCheck ParseToken(std::string_view token) { return ParseToken(token, NowSeconds()); }
+
+// The payload is read only once the signature verified, so that nothing of an unsigned token is
+// parsed beyond its small header.
+TokenCheck ParseToken(std::string_view token, std::int64_t now) {
+  TokenCheck check;
+  check.faults = kTokenMalformed;
+  if (token.size() > kMaxTokenLength) return check;
+  auto parts = SplitParts(token);
+  if (parts.size() != 3) return check;
+  auto header = DecodeObject(parts[0]);
+  auto signature = Base64UrlDecode(parts[2]);
+  if (!header || !signature) return check;
+  const EVP_MD* digest = HmacDigest(*header);
+  std::string_view signing_input = token.substr(0, parts[0].size() + 1 + parts[1].size());
+  if (!digest) {
+    check.faults = kTokenAlgorithm;
+    return check;
+  }
+  if (!SignatureVerifies(signing_input, *signature, digest, setting::AppSetting.JwtSecret)) {
+    check.faults = kTokenSignature;
+    return check;
+  }
+  auto payload = DecodeObject(parts[1]);
+  auto claims = payload ? ReadClaims(*payload) : std::nullopt;
+  if (!claims) return check;
+  check.claims = std::move(*claims);
+  check.faults = TimeFaults(check.claims, now);
+  return check;
+}
+
+std::optional<std::string> EmptyJwtSecretWarning() {
+  if (!setting::AppSetting.JwtSecret.empty()) return std::nullopt;
+  return "warning: JwtSecret of [app] is empty: no access token can be issued or accepted";
+}
+
+}  // namespace util

@@ -1,0 +1,48 @@
+#pragma once
+// Access tokens: compact JSON web tokens signed with HMAC under the setting JwtSecret.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "auth/token/claims.hpp"
+#include "e/result.hpp"
+
+namespace util {
+
+inline constexpr std::int64_t kTokenLifetime = 43200;  // seconds: 12 hours
+
+// Why a token is refused; a token may have several faults at once.
+enum TokenFault : unsigned {
+  kTokenMalformed = 1u << 0,         // over 8 KiB, or not three Base64url parts of JSON objects of the right types
+  kTokenAlgorithm = 1u << 1,         // "alg" is not HS256, HS384 or HS512
+  kTokenSignature = 1u << 2,         // the signature does not verify (always so without a secret)
+  kTokenExpired = 1u << 3,           // "exp" lies before now
+  kTokenUsedBeforeIssued = 1u << 4,  // "iat" lies after now
+  kTokenNotValidYet = 1u << 5,       // "nbf" lies after now
+};
+
+struct TokenCheck {
+  Claims claims;        // the claims as far as they could be read
+  unsigned faults = 0;  // TokenFault bits; 0 for a valid token
+  bool valid() const { return faults == 0; }
+  bool expired_only() const { return faults == kTokenExpired; }
+  // Names every fault, "" for a valid token.
+  std::string error() const;
+};
+
+// Issues a token for the user name, valid for 12 hours from now. Fails without a secret.
+e::Result<std::string> GenerateToken(const std::string& username);
+e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now);
+
+// Verifies a token against the secret, then reads its claims and checks them against the current
+// time, collecting every time fault. A token whose algorithm or signature fails is refused with
+// that fault alone: its payload is never parsed.
+TokenCheck ParseToken(std::string_view token);
+TokenCheck ParseToken(std::string_view token, std::int64_t now);
+
+// The warning line for an empty JwtSecret (no token can then be issued or accepted), none when
+// it is set. Written once at start-up, after the settings are loaded.
+std::optional<std::string> EmptyJwtSecretWarning();
+
+}  // namespace util

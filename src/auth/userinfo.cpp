@@ -1,0 +1,13 @@
+#include "app/reply.hpp"
+#include "auth/auth.hpp"
+#include "auth/user_info_query.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void GetUserinfo(http::Context& c) {
+  auto user = restful::GetUserInfo(c.login_name.value_or(""));
+  app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
+}
+
+}  // namespace api

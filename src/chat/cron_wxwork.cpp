@@ -1,0 +1,73 @@
+#include "chat/cron_wxwork.hpp"
+
+#include <exception>
+
+#include "chat/msg_poll.hpp"
+#include "chat/parts_summary.hpp"
+#include "chat/user_import.hpp"
+#include "console/console.hpp"
+#include "logging/log.hpp"
+
+namespace wxwork {
+namespace {
+
+// Runs a job, ending only its own run when it throws: with the fault logged under the job's
+// name, or silently when the name is empty.
+template <class Job>
+void Guarded(const char* name, Job job) {
+  try {
+    job();
+  } catch (const std::exception& fault) {
+    if (*name) logging::Error(std::string(name) + " pnic err", fault.what());
+  } catch (...) {
+    if (*name) logging::Error(std::string(name) + " pnic err", "unknown fault");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Client> NewClient(const setting::Server& settings, const util::Clock& clock) {
+  return std::make_shared<Client>(ClientOptions{settings.WXworkUrl, settings.WXworkCorpid, settings.WXworkSecret},
+                                  clock);
+}
+
+CronWXwork::CronWXwork(const setting::Server& settings, std::shared_ptr<models::Engine> engine,
+                       const util::Clock& clock, std::shared_ptr<Client> client)
+    : engine_(std::move(engine)),
+      clock_(clock),
+      client_(std::move(client)),
+      queue_(std::make_shared<MsgChan>(kMsgChanCapacity)),
+      sender_(*client_, *queue_, settings) {}
+
+CronWXwork::~CronWXwork() {
+  timer_.reset();  // no job runs once the queue closes
+  queue_->Close();
+  if (sending_.joinable()) sending_.join();
+}
+
+void CronWXwork::Start() {
+  logging::StdLog("Starting CronWXwork...");  // before the sender can print its first batch
+  if (!sending_.joinable()) sending_ = std::thread([this] { sender_.SendRun(); });
+  if (timer_) return;
+  timer_ = std::make_unique<cron::Cron>(clock_, kTimerPool);
+  if (auto refused = timer_->Add(kGetuseinforSchedule, "Getuseinfor", [this] { Getuseinfor(); }))
+    logging::WriteStderr("cron4 err " + refused->message);
+  timer_->Add(kGetMsgSchedule, "GetMsg", [this] { GetMsg(); });  // a refusal is not reported
+  if (auto refused = timer_->Add(kGetPartsInfoSchedule, "GetPartsInfo", [this] { GetPartsInfo(); }))
+    logging::WriteStderr("cron5 err " + refused->message);
+  timer_->Start();
+}
+
+void CronWXwork::Getuseinfor() {
+  Guarded("Getuseinfor", [this] { ImportUsers(*client_, *engine_); });
+}
+
+void CronWXwork::GetMsg() {
+  Guarded("GetMsg", [this] { PollMessages(*engine_, queue_); });
+}
+
+void CronWXwork::GetPartsInfo() {
+  Guarded("", [this] { SummariseSync(*engine_, clock_); });
+}
+
+}  // namespace wxwork

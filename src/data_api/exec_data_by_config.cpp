@@ -1,0 +1,95 @@
+#include <vector>
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "console/console.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/exec_tree.hpp"
+#include "db/errmsg.hpp"
+#include "db/exec_handovers.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+const char kNotAnObject[] = "请求体不是 JSON 对象";
+
+void AnswerFailure(const app::Reply& reply, const std::string& message) {
+  reply.Response(200, e::ERROR, restful::geterrmsg(message));
+}
+
+// The object elements of "data", in order.
+std::vector<nlohmann::json*> NodesOf(nlohmann::json& doc) {
+  std::vector<nlohmann::json*> nodes;
+  auto data = doc.find("data");
+  if (data == doc.end() || !data->is_array()) return nodes;
+  for (auto& node : *data)
+    if (node.is_object()) nodes.push_back(&node);
+  return nodes;
+}
+
+bool AsksForNodes(const nlohmann::json& common) {
+  auto it = common.find("returnmap");
+  return it != common.end() && !it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+// The nodes moved out of the request's document, which is not read after the answer.
+nlohmann::json NodeList(const std::vector<nlohmann::json*>& nodes) {
+  nlohmann::json out = nlohmann::json::array();
+  for (auto* node : nodes) out.push_back(std::move(*node));
+  return out;
+}
+
+// The shared values, taken out of the document (only the run reads them).
+nlohmann::json TakeCommon(nlohmann::json& doc) {
+  auto it = doc.find("common");
+  if (it == doc.end() || !it->is_object()) return nlohmann::json::object();
+  return std::move(*it);
+}
+
+const nlohmann::json& DataOf(const nlohmann::json& doc) {
+  static const nlohmann::json none;
+  auto it = doc.find("data");
+  return it == doc.end() ? none : *it;
+}
+
+}  // namespace
+
+void ExecDataByConfig(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  nlohmann::json& doc = read.value;
+  if (!doc.is_object()) {
+    logging::WriteStdout(std::string("error:") + kNotAnObject);
+    return AnswerFailure(reply, kNotAnObject);
+  }
+  nlohmann::json common = TakeCommon(doc);
+  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  if (tx.watched()) {
+    logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
+    return AnswerFailure(reply, tx.watched()->message);
+  }
+  if (auto task = restful::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
+  if (c.login_name) common["jwt_username"] = *c.login_name;
+
+  std::vector<nlohmann::json*> nodes = NodesOf(doc);
+  restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0};
+  if (auto err = restful::ExecTree(nodes, run)) {
+    logging::Error("ExecDataParam error:", err->message);
+    tx.Fail(*err);
+    tx.Commit();
+    return AnswerFailure(reply, err->message);
+  }
+  if (auto err = tx.Commit()) return AnswerFailure(reply, err->message);
+  if (AsksForNodes(common)) return reply.Response(200, e::SUCCESS, NodeList(nodes));
+  reply.Response(200, e::SUCCESS, "成功执行！");
+}
+
+}  // namespace api

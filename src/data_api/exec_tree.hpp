@@ -1,0 +1,44 @@
+#pragma once
+// The statement-tree executor: runs the nodes of a request document in order, queries outside
+// the request's transaction and writes on it, with the node results written into the document.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "data_api/exec_params.hpp"
+#include "db/tx_guard.hpp"
+#include "e/result.hpp"
+
+namespace restful {
+
+// At most this many node runs per request.
+inline constexpr std::size_t kMaxNodeRuns = 10000;
+
+// What one request's run shares: its common values, its top-level nodes, its transaction.
+struct ExecRun {
+  nlohmann::json& common;
+  std::vector<Holder> top_level;
+  std::vector<FieldTimes> top_times;  // one per top-level node
+  TxGuard& tx;
+  std::string login;  // bound for every parameter named jwt_username (any case)
+  std::size_t runs = 0;
+};
+
+// What a node hands back to its parent's child record, and the first row's date-time fields.
+struct NodeResult {
+  nlohmann::json list;  // null for nothing
+  FieldTimes times;
+};
+
+// Runs one node as its type says ("s1", "sm", "v", "e", else a container of children).
+e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nlohmann::json* parent_row,
+                                    const std::vector<Holder>* siblings);
+
+// Runs the node's children once per row of result["list"], setting each row's "children".
+e::Status ExitsChildrenParam(nlohmann::json& node, nlohmann::json& result, ExecRun& run);
+
+// Runs the top-level nodes of the document's "data" in order; the first error stops the run.
+e::Status ExecTree(std::vector<nlohmann::json*>& nodes, ExecRun& run);
+
+}  // namespace restful

@@ -1,0 +1,8 @@
+#include "data_api/data_api.hpp"
+#include "data_api/read_by_name.hpp"
+
+namespace api {
+
+void GetAccount(http::Context& c) { ReadByName(c, ReadByNameOptions{"", false, false, true}); }
+
+}  // namespace api

@@ -1,0 +1,26 @@
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/get_data_by_sql.hpp"
+#include "e/msg.hpp"
+
+namespace api {
+
+void GetData(http::Context& c) {
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  std::string returntype = restful::Text(body, "returntype");
+  if (returntype.empty()) returntype = "map";
+  auto page = restful::getDataBySql(restful::Text(body, "sql"), restful::Integer(body, "offset"),
+                                    restful::Integer(body, "pagecount"), returntype, {});
+  app::Reply reply{c};
+  if (!page) {
+    reply.Response(200, e::ERROR, page.error().message);
+    return;
+  }
+  reply.Response(200, e::SUCCESS, *page);
+}
+
+}  // namespace api

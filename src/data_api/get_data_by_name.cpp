@@ -1,0 +1,8 @@
+#include "data_api/data_api.hpp"
+#include "data_api/read_by_name.hpp"
+
+namespace api {
+
+void GetDataByName(http::Context& c) { ReadByName(c, ReadByNameOptions{"", true, true, true}); }
+
+}  // namespace api

@@ -1,0 +1,8 @@
+#include "data_api/data_api.hpp"
+#include "data_api/read_by_name.hpp"
+
+namespace api {
+
+void GetDataByNameOPEN(http::Context& c) { ReadByName(c, ReadByNameOptions{"OPEN", false, false, false}); }
+
+}  // namespace api

@@ -1,0 +1,48 @@
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/binding.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/get_data_by_sql.hpp"
+#include "data_api/getsql.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+nlohmann::json Failed(const e::Error& error) {
+  logging::Error("GetDataByNames  err: ", error.message);
+  return app::BatchItem(500, error.message);
+}
+
+nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
+  auto statement = restful::GetSqlByNameDB(name);
+  if (!statement) return Failed(statement.error());
+  if (statement->sqlstr.empty()) return app::BatchItem(500, "sql没找到");
+  auto bound = restful::BindJsonParams(statement->params, request, c.login_name.value_or(""));
+  auto page =
+      restful::getDataBySql(statement->sqlstr, restful::Integer(request, "offset"),
+                            restful::Integer(request, "pagecount"), restful::Text(request, "returntype"), bound.args);
+  if (!page) return Failed(page.error());
+  return std::move(page).value();
+}
+
+}  // namespace
+
+void GetDataByNames(http::Context& c) {
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  nlohmann::json results = nlohmann::json::object();
+  if (body.is_array()) {
+    for (const auto& request : body) {
+      std::string name = restful::Text(request, "name");
+      logging::Info("GetDataByNames", c.values, name, c.remote_addr);
+      results[name] = ReadOne(c, request, name);
+    }
+  }
+  app::Reply{c}.Response(200, e::SUCCESS, results);
+}
+
+}  // namespace api

@@ -1,0 +1,52 @@
+#include "data_api/get_data_by_sql.hpp"
+
+#include "db/query.hpp"
+
+namespace restful {
+namespace {
+
+std::int64_t PageIndex(std::int64_t offset) { return offset > 0 ? offset - 1 : offset; }
+
+}  // namespace
+
+PageShape ShapeOf(const std::string& returntype) {
+  if (returntype == "list") return PageShape::kList;
+  if (returntype == "listlist") return PageShape::kListList;
+  return PageShape::kMap;
+}
+
+e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                       const std::string& returntype, const models::Args& args) {
+  switch (ShapeOf(returntype)) {
+    case PageShape::kList:
+      return QueryByList(sqlstr, PageIndex(offset), pagecount, args);
+    case PageShape::kListList:
+      return QueryByListList(sqlstr, PageIndex(offset), pagecount, args);
+    case PageShape::kMap:
+      break;
+  }
+  return QueryByMap(sqlstr, PageIndex(offset), pagecount, args);
+}
+
+e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                        const std::string& returntype, const models::Args& args,
+                                        models::Session& session) {
+  switch (ShapeOf(returntype)) {
+    case PageShape::kList:
+      return QueryByListT(session, sqlstr, PageIndex(offset), pagecount, args);
+    case PageShape::kListList:
+      return QueryByListListT(session, sqlstr, PageIndex(offset), pagecount, args);
+    case PageShape::kMap:
+      break;
+  }
+  return QueryByMapT(session, sqlstr, PageIndex(offset), pagecount, args);
+}
+
+bool IsMapShape(const std::string& returntype) { return ShapeOf(returntype) == PageShape::kMap; }
+
+e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                     const models::Args& args, models::Session& session) {
+  return QueryByMapTextT(session, sqlstr, PageIndex(offset), pagecount, args);
+}
+
+}  // namespace restful

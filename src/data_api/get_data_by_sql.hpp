@@ -1,0 +1,32 @@
+#pragma once
+// The page-shape dispatch of the generic read handlers.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/page.hpp"
+#include "e/result.hpp"
+#include "models/engine.hpp"
+
+namespace restful {
+
+// The page shape a "returntype" asks for: "list", "listlist", any other text the map shape.
+enum class PageShape { kMap, kList, kListList };
+PageShape ShapeOf(const std::string& returntype);
+
+// Runs the statement through the paging routine of the shape ("list", "listlist", any other
+// text the map shape) on the shared engine; a page number above 0 counts from 1.
+e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                       const std::string& returntype, const models::Args& args);
+// The same on the caller's session.
+e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                        const std::string& returntype, const models::Args& args,
+                                        models::Session& session);
+
+// True when the return type answers the map shape (any text other than "list" and "listlist").
+bool IsMapShape(const std::string& returntype);
+// The map shape of getDataBySqlT as JSON text, the same bytes as its envelope written.
+e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                     const models::Args& args, models::Session& session);
+
+}  // namespace restful

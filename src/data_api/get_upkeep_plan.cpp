@@ -1,0 +1,60 @@
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/binding.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/get_data_by_sql.hpp"
+#include "data_api/getsql.hpp"
+#include "data_api/upkeep_calendar.hpp"
+#include "data_api/workbook_answer.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+// The calendar's failures go out as the database gave them, untranslated.
+void AnswerError(const app::Reply& reply, const std::string& message) { reply.Response(200, e::ERROR, message); }
+
+}  // namespace
+
+void GetUpkeepPlan(http::Context& c) { GetUpkeepPlanAt(c, util::SystemClock()); }
+
+void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  std::string name = restful::Text(body, "name");
+  std::int64_t offset = restful::Integer(body, "offset");
+  std::int64_t pagecount = restful::Integer(body, "pagecount");
+  std::string returntype = restful::Text(body, "returntype");
+  if (returntype.empty()) returntype = "map";
+  std::string month = restful::Text(body, "month");
+  logging::Info("GetUpkeepPlan ", c.values, name, month);
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  auto statement = restful::GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerError(reply, statement.error().message);
+  if (statement->sqlstr.empty()) {
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    return reply.Response(200, e::SUCCESS, nullptr);
+  }
+  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  if (returntype == "xlsx") {
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
+    return;
+  }
+  models::Session* session = tx.session();
+  if (session == nullptr) return AnswerError(reply, tx.watched() ? tx.watched()->message : "no database session");
+  auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, *session);
+  if (page && !month.empty()) MarkUpkeepCalendar(*session, *page, month, YesterdayText(clock));
+  if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+  if (!page) return AnswerError(reply, page.error().message);
+  reply.Response(200, e::SUCCESS, *page);
+}
+
+}  // namespace api

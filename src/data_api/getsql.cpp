@@ -1,0 +1,87 @@
+#include "data_api/getsql.hpp"
+
+#include <cstdio>
+#include <optional>
+
+#include "console/console.hpp"
+#include "data_api/apisql_cache.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "db/value_text.hpp"
+#include "setting/setting.hpp"
+
+namespace restful {
+namespace {
+
+const char* const kPreloadSql = "SELECT sqlname, sqlstr, IFNULL(params,'') FROM apisql WHERE ENABLE>0 ";
+const char* const kLookupSql = "SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND ENABLE>0 ";
+
+std::optional<ApiSql> FromCache(const std::string& name) {
+  auto cache = Apisql_cache;
+  if (!cache) return std::nullopt;
+  return cache->Get(name);
+}
+
+e::Result<ApiSql> FromRows(const std::string& name, const e::Result<models::ResultSet>& rs) {
+  if (!rs.ok()) return rs.error();
+  if (rs->rows.empty() || rs->rows.front().size() < 2) return ApiSql{};
+  const auto& row = rs->rows.front();
+  ApiSql found{CellText(row[0]), CellText(row[1])};
+  if (auto cache = Apisql_cache) cache->Set(name, found);
+  return found;
+}
+
+e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
+  if (found && setting::DatabaseSetting.ShowGetSqllog) {
+    const std::string block =
+        "==============\napisql:" + found->sqlstr + "\n--------------\nparam:" + found->params + "\n==============\n";
+    logging::WriteStdout(block);
+  }
+  return found;
+}
+
+// A cache hit when the cache is consulted; else the table read on the session.
+e::Result<ApiSql> Lookup(const std::string& name, models::Session& session, bool consult_cache) {
+  if (consult_cache)
+    if (auto hit = FromCache(name)) return Shown(*hit);
+  return Shown(FromRows(name, session.Query(kLookupSql, {name})));
+}
+
+}  // namespace
+
+void SetCacheSql() {
+  auto engine = Engine;
+  auto cache = Apisql_cache;
+  if (!engine || !cache) return;
+  auto rs = engine->Query(kPreloadSql);
+  if (!rs.ok()) return;
+  for (const auto& row : rs->rows) {
+    if (row.size() < 3) continue;
+    // A row without text is kept as an empty entry: found, but with nothing to run.
+    bool has_text = !std::holds_alternative<std::monostate>(row[1]);
+    cache->Set(CellText(row[0]), has_text ? ApiSql{CellText(row[1]), CellText(row[2])} : ApiSql{});
+  }
+}
+
+e::Result<ApiSql> GetSqlByName(const std::string& name, models::Session& session) {
+  return Lookup(name, session, true);
+}
+
+e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
+  if (setting::DatabaseSetting.CacheApiSql)
+    if (auto hit = FromCache(name)) return Shown(*hit);
+  auto engine = Engine;
+  if (!engine) return e::Error{"the database engine is not set up"};
+  return Shown(FromRows(name, engine->Query(kLookupSql, {name})));
+}
+
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, models::Session& session) {
+  return Lookup(name, session, setting::DatabaseSetting.CacheApiSql);
+}
+
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, TxGuard& tx) {
+  if (auto* session = tx.session()) return GetSqlByNameDBT(name, *session);
+  return *tx.watched();
+}
+
+}  // namespace restful

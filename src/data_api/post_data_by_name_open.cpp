@@ -1,0 +1,8 @@
+#include "data_api/data_api.hpp"
+#include "data_api/write_by_name.hpp"
+
+namespace api {
+
+void PostDataByNameOPEN(http::Context& c) { WriteByName(c, WriteByNameOptions{"OPEN", false}); }
+
+}  // namespace api

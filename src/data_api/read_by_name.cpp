@@ -1,0 +1,87 @@
+#include "data_api/read_by_name.hpp"
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "console/console.hpp"
+#include "data_api/binding.hpp"
+#include "data_api/get_data_by_sql.hpp"
+#include "data_api/getsql.hpp"
+#include "data_api/workbook_answer.hpp"
+#include "db/errmsg.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+const nlohmann::json& Member(const nlohmann::json& body, const char* key) {
+  static const nlohmann::json none;
+  return restful::Has(body, key) ? body[key] : none;
+}
+
+void LogRead(const http::Context& c, const nlohmann::json& body, const std::string& name,
+             const restful::BoundArgs& bound, const ReadByNameOptions& options) {
+  if (options.quiet_names && (name == "getNoMesList" || name == "getNoMesCount")) return;
+  if (auto shown = restful::BoundForLog(body, bound))
+    logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
+}
+
+void AnswerError(const app::Reply& reply, const std::string& message) {
+  logging::Error("GetDataByName  err: ", message);
+  reply.Response(200, e::ERROR, restful::geterrmsg(message));
+}
+
+}  // namespace
+
+void ReadByName(http::Context& c, const ReadByNameOptions& options) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  std::string name = restful::Text(body, "name") + options.suffix;
+  std::int64_t offset = restful::Integer(body, "offset");
+  std::int64_t pagecount = restful::Integer(body, "pagecount");
+  std::string returntype = restful::Text(body, "returntype");
+  if (returntype.empty()) returntype = "map";
+  std::string get_total = options.answers_total3 ? restful::Text(body, "getTotal") : "";
+  if (options.prints_part_class) logging::WriteStdout(restful::Text(Member(body, "parammaps"), "partClass"));
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  auto statement = restful::GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerError(reply, statement.error().message);
+  if (statement->sqlstr.empty()) {
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    reply.Response(200, e::SUCCESS, nullptr);
+    return;
+  }
+  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  LogRead(c, body, name, bound, options);
+
+  if (returntype == "xlsx") {
+    // The workbook is read on a connection of its own; the transaction holds only the lookup.
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
+    return;
+  }
+  models::Session& session = *tx.session();
+  if (get_total != "total3" && restful::IsMapShape(returntype)) {
+    auto text = restful::getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
+    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    if (!text) return AnswerError(reply, text.error().message);
+    reply.ResponseRaw(200, e::SUCCESS, text->text);
+    return;
+  }
+  auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);
+  if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+  if (!page) return AnswerError(reply, page.error().message);
+  if (get_total == "total3") {
+    reply.Response(200, e::SUCCESS, nlohmann::json{{"total3", (*page)["total"]}});
+    return;
+  }
+  reply.Response(200, e::SUCCESS, *page);
+}
+
+}  // namespace api

@@ -1,0 +1,135 @@
+#include <string>
+#include <vector>
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "console/console.hpp"
+#include "data_api/data_api.hpp"
+#include "db/shared_engine.hpp"
+#include "db/value_text.hpp"
+#include "e/msg.hpp"
+#include "models/engine.hpp"
+
+namespace api {
+namespace {
+
+constexpr const char* kSucceeded = "成功";
+constexpr const char* kFailed = "失败";
+constexpr const char* kNoScript = "失败：";
+
+struct Target {
+  std::string database, user, password, host, port;
+};
+
+// The schema script: column sql of the first row of sql_new.
+e::Result<std::string> ReadScript() {
+  auto rs = restful::Engine->Query("SELECT * FROM sql_new ");
+  if (!rs) return rs.error();
+  if (rs->rows.empty()) return e::Error{"sql_new has no script"};
+  for (std::size_t i = 0; i < rs->columns.size(); ++i)
+    if (rs->columns[i].name == "sql") return restful::CellText(rs->rows[0].at(i));
+  return e::Error{"sql_new has no column sql"};
+}
+
+// The pieces between the ";" of the script; pieces of nothing but white space are left out.
+std::vector<std::string> Statements(const std::string& script) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    auto semi = script.find(';', start);
+    std::string piece = script.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    if (piece.find_first_not_of(" \t\r\n\f\v") != std::string::npos) out.push_back(std::move(piece));
+    if (semi == std::string::npos) return out;
+    start = semi + 1;
+  }
+}
+
+// Every value reaches the client library as a connection setting of its own.
+e::Result<models::EngineOptions> OptionsFor(const Target& target, const std::string& database) {
+  models::EngineOptions o;
+  o.user = target.user;
+  o.password = target.password;
+  if (!target.host.empty()) o.host = target.host;
+  if (!target.port.empty()) {
+    std::int64_t port = restful::ParseInteger(target.port);
+    if (port <= 0 || port > 65535) return e::Error{"invalid port " + target.port};
+    o.port = static_cast<unsigned>(port);
+  }
+  o.database = database;
+  o.max_open = 10;
+  o.max_idle = 10;
+  o.connect_timeout = std::chrono::seconds(10);
+  return o;
+}
+
+// A session on the target server with the given default database.
+e::Result<std::pair<std::shared_ptr<models::Engine>, models::Session>> Connect(const Target& target,
+                                                                               const std::string& database) {
+  auto options = OptionsFor(target, database);
+  if (!options) return options.error();
+  auto engine = models::Engine::Create(*options);
+  if (!engine) return engine.error();
+  auto session = (*engine)->Open();
+  if (!session) return session.error();
+  return std::make_pair(std::move(*engine), std::move(*session));
+}
+
+std::string QuoteIdentifier(const std::string& name) {
+  std::string out = "`";
+  for (char ch : name) out += ch == '`' ? std::string("``") : std::string(1, ch);
+  return out + "`";
+}
+
+// Runs the script in a new database of the target server; the text of the answer.
+std::string Bootstrap(const Target& target, const std::string& script) {
+  {
+    auto server = Connect(target, "mysql");
+    if (!server) {
+      logging::WriteStderr("err1 " + server.error().message);
+      return kFailed + server.error().message;
+    }
+    if (auto made = server->second.Exec("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(target.database)); !made)
+      logging::WriteStderr("err2 " + made.error().message);
+  }
+  auto db = Connect(target, target.database);
+  if (!db) {
+    logging::WriteStderr("err3 " + db.error().message);
+    return kFailed + db.error().message;
+  }
+  std::string last_failure;
+  bool failed = false;
+  for (const auto& statement : Statements(script)) {
+    if (auto ran = db->second.Exec(statement); !ran) {
+      logging::WriteStderr("err4 " + ran.error().message);
+      last_failure = ran.error().message;
+      failed = true;
+    }
+  }
+  return failed ? kFailed + last_failure : kSucceeded + target.database;
+}
+
+}  // namespace
+
+void Testpartitions(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  Target target{restful::Text(body, "databaseName"), restful::Text(body, "user"), restful::Text(body, "passWord"),
+                restful::Text(body, "host"), restful::Text(body, "port")};
+  auto script = ReadScript();
+  if (!script) return reply.Response(200, e::SUCCESS, kNoScript + script.error().message);
+  reply.Response(200, e::SUCCESS, Bootstrap(target, *script));
+}
+
+void TestData(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  reply.Response(200, e::SUCCESS,
+                 "你录入的名字是：" + restful::Text(body, "sql") + "；token:" + c.login_name.value_or(""));
+}
+
+}  // namespace api

@@ -1,0 +1,123 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/data_api.hpp"
+#include "data_api/relation_table.hpp"
+#include "db/query.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+struct Relation {
+  std::string table, key_column, key, value_column;
+  std::vector<std::string> values;
+};
+
+Relation ReadRelation(const nlohmann::json& body) {
+  Relation r{restful::Text(body, "name"),
+             restful::Text(body, "dataname"),
+             restful::Text(body, "datavalue"),
+             restful::Text(body, "valuename"),
+             {}};
+  if (restful::Has(body, "values") && body["values"].is_array())
+    for (const auto& v : body["values"]) r.values.push_back(restful::TextOf(v));
+  return r;
+}
+
+bool IsWordChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+}
+
+bool IsIdentifier(std::string_view s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (char ch : s)
+    if (!IsWordChar(ch)) return false;
+  return true;
+}
+
+// Why the names are refused before the database is asked: the table and both columns must be
+// plain identifiers, and the table one that may be rewritten at all.
+std::optional<std::string> NameRefusal(const Relation& r) {
+  if (!IsIdentifier(r.table) || !IsIdentifier(r.key_column) || !IsIdentifier(r.value_column)) return "表名或列名不合法";
+  return RelationNameRefusal(r.table, r.key_column, r.value_column);
+}
+
+void Refuse(app::Reply& reply, const Relation& r, const std::string& why) {
+  logging::Error("UpdateDataRelation refused", r.table, r.key_column, r.value_column, why);
+  reply.Response(200, e::ERROR, why);
+}
+
+std::string Quoted(const std::string& id) { return "`" + id + "`"; }
+
+std::string InsertMissing(const Relation& r) {
+  return "INSERT INTO " + Quoted(r.table) + " (" + Quoted(r.key_column) + ", " + Quoted(r.value_column) +
+         ") SELECT DISTINCT ?, ? FROM dual WHERE NOT EXISTS (SELECT 1 FROM " + Quoted(r.table) + " WHERE " +
+         Quoted(r.value_column) + " = ? AND " + Quoted(r.key_column) + " = ?)";
+}
+
+std::string DeleteOthers(const Relation& r, models::Args& args) {
+  std::string sql = "DELETE FROM " + Quoted(r.table) + " WHERE " + Quoted(r.key_column) + " = ?";
+  args.emplace_back(r.key);
+  if (r.values.empty()) return sql;
+  sql += " AND " + Quoted(r.value_column) + " NOT IN (";
+  for (std::size_t i = 0; i < r.values.size(); ++i) {
+    sql += i ? ", ?" : "?";
+    args.emplace_back(r.values[i]);
+  }
+  return sql + ")";
+}
+
+e::Result<nlohmann::json> Rewrite(const Relation& r, models::Session& session) {
+  const std::string insert = InsertMissing(r);
+  for (const auto& v : r.values) {
+    auto added = restful::ExecQueryT(session, insert, {r.key, v, v, r.key});
+    if (!added) return added.error();
+  }
+  models::Args args;
+  std::string sql = DeleteOthers(r, args);
+  return restful::ExecQueryT(session, sql, args);
+}
+
+}  // namespace
+
+void UpdateDataRelation(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  Relation r = ReadRelation(read.value);
+  logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
+  if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);
+  auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
+  if (!checked) {
+    tx.Fail(checked.error());
+    tx.Commit();
+    return reply.Response(200, e::ERROR, checked.error().message);
+  }
+  if (!checked->refusal.empty()) {
+    tx.Commit();
+    return Refuse(reply, r, checked->refusal);
+  }
+  r.table = checked->name;
+  auto result = Rewrite(r, *tx.session());
+  if (!result) {
+    tx.Fail(result.error());
+    tx.Commit();
+    return reply.Response(200, e::ERROR, result.error().message);
+  }
+  if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);
+  reply.Response(200, e::SUCCESS, *result);
+}
+
+}  // namespace api

@@ -1,0 +1,32 @@
+#pragma once
+// The maintenance-plan calendar: the rows of a page marked with the plans and jobs of one month,
+// one key "m<day>" per day that has a job.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "clock/clock.hpp"
+#include "http/context.hpp"
+#include "models/engine.hpp"
+
+namespace api {
+
+// GetUpkeepPlan on a clock of the caller's ("yesterday" is its local time minus 24 hours).
+void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock);
+
+// The day text of the clock's local time minus 24 hours.
+std::string YesterdayText(const util::Clock& clock);
+
+// "m" and the day of the month of a job's planned day, without a leading zero; nullopt for a
+// text too short to hold a day.
+std::optional<std::string> CalendarKey(const std::string& plantime);
+
+// "2" late (not completed, planned before yesterday), "1" completed, "0" open.
+char StateDigit(const std::string& flow_completed, const std::string& plantime, const std::string& yesterday);
+
+// Marks every row object of the page's "list" that has an "id" with its plans' jobs of the month.
+// Failed calendar reads leave marks out.
+void MarkUpkeepCalendar(models::Session& session, nlohmann::json& page, const std::string& month,
+                        const std::string& yesterday);
+
+}  // namespace api

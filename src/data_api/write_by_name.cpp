@@ -1,0 +1,59 @@
+#include "data_api/write_by_name.hpp"
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/binding.hpp"
+#include "data_api/getsql.hpp"
+#include "db/errmsg.hpp"
+#include "db/query.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "db/write_triggers.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+namespace {
+
+void LogWrite(const http::Context& c, const nlohmann::json& body, const std::string& name,
+              const restful::BoundArgs& bound) {
+  if (auto shown = restful::BoundForLog(body, bound))
+    logging::Info("PostDataByName ", c.values, c.remote_addr, name, *shown);
+}
+
+// The write did not happen: the transaction is rolled back on the way out.
+void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
+  logging::Error("PostDataByName  err: ", error.message);
+  tx.Fail(error);
+  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+}
+
+}  // namespace
+
+void WriteByName(http::Context& c, const WriteByNameOptions& options) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  std::string name = restful::Text(body, "name") + options.suffix;
+
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  if (options.runs_write_triggers)
+    for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
+  auto statement = restful::GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerFailure(reply, tx, statement.error());
+  if (statement->sqlstr.empty()) {
+    if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+    reply.Response(200, e::SUCCESS, nullptr);
+    return;
+  }
+  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  LogWrite(c, body, name, bound);
+  auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
+  if (!result) return AnswerFailure(reply, tx, result.error());
+  if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+  reply.Response(200, e::SUCCESS, *result);
+}
+
+}  // namespace api

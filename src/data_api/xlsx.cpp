@@ -1,0 +1,71 @@
+#include "data_api/xlsx.hpp"
+
+#include <limits>
+
+#include "data_api/default_text.hpp"
+#include "data_api/getvalue.hpp"
+#include "db/query.hpp"
+#include "db/shared_engine.hpp"
+#include "workbook/writer.hpp"
+
+namespace restful {
+namespace {
+
+// Writes each streamed row as the next sheet row; the first failure stops the writing.
+class SheetSink : public models::RowSink {
+ public:
+  explicit SheetSink(workbook::Writer& writer) : writer_(writer) {}
+
+  void columns(const std::vector<models::Column>& cols) override {
+    columns_ = cols;
+    for (std::size_t c = 0; c < cols.size() && !failed_; ++c) Put(c, cols[c].name);
+    ++row_;
+  }
+
+  void row(const models::Row& r) override {
+    if (failed_) return;
+    for (std::size_t c = 0; c < r.size() && c < columns_.size() && !failed_; ++c) {
+      auto value = getValue(r[c], columns_[c].type_name);
+      if (std::holds_alternative<std::monostate>(value)) continue;
+      Put(c, DefaultText(value));
+    }
+    ++row_;
+  }
+
+  const e::Status& failed() const { return failed_; }
+
+ private:
+  void Put(std::size_t col, std::string_view text) {
+    if (text.empty()) return;
+    if (col > std::numeric_limits<std::uint16_t>::max()) {
+      failed_ = e::Error{"workbook: too many columns"};
+      return;
+    }
+    failed_ = writer_.WriteText(row_, static_cast<std::uint16_t>(col), text);
+  }
+
+  workbook::Writer& writer_;
+  std::vector<models::Column> columns_;
+  std::uint32_t row_ = 0;
+  e::Status failed_;
+};
+
+}  // namespace
+
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args) {
+  if (auto refused = sqlCheckParam(sql)) return *refused;
+  auto engine = Engine;
+  if (!engine) return e::Error{"database engine not set up"};
+  auto file = file::TempFile::CreateInTemp("equipment-", ".xlsx");
+  if (!file.ok()) return file.error();
+  file->Close();  // the workbook writer opens it by name
+  auto writer = workbook::Writer::Create(file->path(), "Sheet1");
+  if (!writer.ok()) return writer.error();
+  SheetSink sink(*writer);
+  if (auto err = engine->Stream(sql, args, sink)) return *err;
+  if (sink.failed()) return *sink.failed();
+  if (auto err = writer->Close()) return *err;
+  return std::move(file).value();
+}
+
+}  // namespace restful

@@ -1,0 +1,29 @@
+#include "db/after_commit.hpp"
+
+#include <exception>
+
+#include "console/console.hpp"
+
+namespace restful {
+
+TaskPool& AfterCommitPool() {
+  static TaskPool* pool = new TaskPool(4, 1024);
+  return *pool;
+}
+
+void CommitTasks::Run(TaskPool& pool) {
+  for (auto& task : tasks_) {
+    Task copy = task;
+    if (pool.Post(std::move(task))) continue;
+    try {
+      copy();
+    } catch (const std::exception& e) {
+      logging::WriteStderr(std::string("after-commit task failed: ") + e.what());
+    } catch (...) {
+      logging::WriteStderr("after-commit task failed");
+    }
+  }
+  tasks_.clear();
+}
+
+}  // namespace restful

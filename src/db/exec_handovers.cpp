@@ -1,0 +1,61 @@
+#include "db/exec_handovers.hpp"
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace restful {
+namespace {
+
+struct Registry {
+  std::shared_mutex mu;
+  BillHandover bill;
+  PartPushHandover part_push;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+// What the bill sync reads of a body, its first node's name and values, instead of a copy of
+// the whole request.
+nlohmann::json BillView(const nlohmann::json& body) {
+  nlohmann::json view = nlohmann::json::object();
+  auto data = body.find("data");
+  if (data == body.end() || !data->is_array() || data->empty()) return view;
+  const nlohmann::json& first = data->front();
+  nlohmann::json node = first.is_object() ? nlohmann::json::object() : first;
+  if (first.is_object()) {
+    for (const char* key : {"name", "parammaps"})
+      if (auto it = first.find(key); it != first.end()) node[key] = *it;
+  }
+  view["data"] = nlohmann::json::array();
+  view["data"].push_back(std::move(node));
+  return view;
+}
+
+}  // namespace
+
+void RegisterBillHandover(BillHandover handover) {
+  std::unique_lock lock(registry().mu);
+  registry().bill = std::move(handover);
+}
+
+void RegisterPartPushHandover(PartPushHandover handover) {
+  std::unique_lock lock(registry().mu);
+  registry().part_push = std::move(handover);
+}
+
+std::optional<Task> BillHandoverTask(const nlohmann::json& body) {
+  std::shared_lock lock(registry().mu);
+  if (!registry().bill) return std::nullopt;
+  return Task([run = registry().bill, view = BillView(body)] { run(view); });
+}
+
+std::optional<Task> PartPushHandoverTask(std::string id, std::string statue) {
+  std::shared_lock lock(registry().mu);
+  if (!registry().part_push) return std::nullopt;
+  return Task([run = registry().part_push, id = std::move(id), statue = std::move(statue)] { run(id, statue); });
+}
+
+}  // namespace restful

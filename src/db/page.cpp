@@ -1,0 +1,296 @@
+#include "db/page.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "db/value_text.hpp"
+#include "json/number.hpp"
+#include "json/quote.hpp"
+#include "json/string.hpp"
+#include "json/time.hpp"
+
+namespace restful {
+namespace {
+
+using Columns = std::vector<std::pair<std::string, std::size_t>>;
+
+// The distinct column names in order of first appearance, each with the index of its last
+// column (a later column of the same name wins, as in a row object).
+Columns DistinctColumns(const std::vector<models::Column>& columns) {
+  Columns out;
+  std::unordered_map<std::string_view, std::size_t> seen;
+  out.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    auto [it, fresh] = seen.try_emplace(columns[i].name, out.size());
+    if (fresh)
+      out.emplace_back(columns[i].name, i);
+    else
+      out[it->second].second = i;
+  }
+  return out;
+}
+
+// Ceiling of n / d for d > 0 (C++ division truncates toward zero, the ceiling for n <= 0).
+std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return n > 0 ? (n - 1) / d + 1 : n / d; }
+
+// Hands the JSON value of a cell to put: numbers as numbers, texts as texts (moved), date-times
+// as RFC 3339 texts, NULL and the zero date as null.
+template <class Put>
+void PutCell(models::Cell&& cell, const json::LocalTimes& times, Put&& put) {
+  struct Visit {
+    const json::LocalTimes& times;
+    Put& put;
+    void operator()(std::monostate) const { put(nullptr); }
+    void operator()(std::int64_t v) const { put(v); }
+    void operator()(std::uint64_t v) const { put(v); }
+    void operator()(double v) const { put(v); }
+    void operator()(std::string& v) const { put(std::move(v)); }
+    void operator()(const models::LocalDateTime& t) const {
+      if (IsZeroDate(t))
+        put(nullptr);
+      else
+        put(times.Format(t));
+    }
+  };
+  std::visit(Visit{times, put}, cell);
+}
+
+// Appends the cell's value to a list, made in place.
+void AppendCell(nlohmann::json::array_t& values, models::Cell&& cell, const json::LocalTimes& times) {
+  PutCell(std::move(cell), times, [&](auto&& v) { values.emplace_back(std::forward<decltype(v)>(v)); });
+}
+
+nlohmann::json ToJson(models::Cell&& cell, const json::LocalTimes& times) {
+  nlohmann::json out;
+  PutCell(std::move(cell), times, [&](auto&& v) { out = std::forward<decltype(v)>(v); });
+  return out;
+}
+
+// A row object, its members in key order so that each goes in at the end; NULL columns left out.
+nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
+  nlohmann::json obj = nlohmann::json::object();
+  auto& members = obj.get_ref<nlohmann::json::object_t&>();
+  for (const auto& [name, index] : sorted) {
+    if (index >= row.size()) continue;
+    auto value = ToJson(std::move(row[index]), times);
+    if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
+  }
+  return obj;
+}
+
+nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+  if (rows.empty()) return nullptr;
+  auto sorted = DistinctColumns(columns);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const json::LocalTimes times;
+  nlohmann::json list = nlohmann::json::array();
+  auto& items = list.get_ref<nlohmann::json::array_t&>();
+  items.reserve(rows.size());
+  for (auto& row : rows) items.push_back(RowObject(sorted, std::move(row), times));
+  return list;
+}
+
+nlohmann::json ColumnLists(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+  nlohmann::json lists = nlohmann::json::object();
+  if (rows.empty()) return lists;
+  const json::LocalTimes times;
+  auto& members = lists.get_ref<nlohmann::json::object_t&>();
+  for (const auto& [name, index] : DistinctColumns(columns)) {
+    nlohmann::json::array_t values;
+    values.reserve(rows.size());
+    for (auto& row : rows) {
+      if (index < row.size())
+        AppendCell(values, std::move(row[index]), times);
+      else
+        values.emplace_back(nullptr);
+    }
+    members.emplace(name, std::move(values));
+  }
+  return lists;
+}
+
+void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+  nlohmann::json names = nlohmann::json::array();
+  nlohmann::json list = nlohmann::json::array();
+  if (!rows.empty()) {
+    const auto distinct = DistinctColumns(columns);
+    for (const auto& [name, index] : distinct) names.push_back(name);
+    auto& items = list.get_ref<nlohmann::json::array_t&>();
+    items.reserve(rows.size());
+    const json::LocalTimes times;
+    for (auto& row : rows) {
+      nlohmann::json::array_t values;
+      values.reserve(distinct.size());
+      for (const auto& [name, index] : distinct) {
+        if (index < row.size())
+          AppendCell(values, std::move(row[index]), times);
+        else
+          values.emplace_back(nullptr);
+      }
+      items.emplace_back(std::move(values));
+    }
+  }
+  env["columnsname"] = std::move(names);
+  env["list"] = std::move(list);
+}
+
+// A growable text filled through a raw pointer, with room asked for ahead of each piece.
+class TextOut {
+ public:
+  explicit TextOut(std::size_t guess) { text_.resize(guess); }
+
+  char* Room(std::size_t n) {
+    if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    return text_.data() + used_;
+  }
+  void Advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+  void Append(std::string_view s) {
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    Advance(p + s.size());
+  }
+  void Quoted(std::string_view s) {
+    json::quote::RawSink sink{Room(json::quote::MaxQuoted(s.size()))};
+    json::quote::Quote(sink, s);
+    Advance(sink.p);
+  }
+  template <class Int>
+  void Integer(Int v) {
+    char* p = Room(json::kNumberRoom);
+    Advance(std::to_chars(p, p + json::kNumberRoom, v).ptr);
+  }
+  void Number(double v) { Advance(json::WriteNumber(Room(json::kNumberRoom), v)); }
+  std::string Take() && {
+    text_.resize(used_);
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
+// A row object's member: the quoted name and colon written once per page, and its column.
+struct MemberColumn {
+  std::string key;
+  std::size_t index;
+};
+
+std::vector<MemberColumn> MemberColumns(const std::vector<models::Column>& columns) {
+  auto sorted = DistinctColumns(columns);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<MemberColumn> out;
+  out.reserve(sorted.size());
+  for (const auto& [name, index] : sorted) {
+    std::string key;
+    json::AppendQuoted(key, name);
+    key += ':';
+    out.push_back({std::move(key), index});
+  }
+  return out;
+}
+
+// Writes the member of a cell unless it is NULL or the zero date; true when written.
+bool PutMember(TextOut& out, const MemberColumn& member, const models::Cell& cell, const json::LocalTimes& times,
+               bool first) {
+  if (std::holds_alternative<std::monostate>(cell)) return false;
+  const auto* t = std::get_if<models::LocalDateTime>(&cell);
+  if (t && IsZeroDate(*t)) return false;
+  if (!first) out.Append(",");
+  out.Append(member.key);
+  if (auto v = std::get_if<std::int64_t>(&cell))
+    out.Integer(*v);
+  else if (auto u = std::get_if<std::uint64_t>(&cell))
+    out.Integer(*u);
+  else if (auto d = std::get_if<double>(&cell))
+    out.Number(*d);
+  else if (auto s = std::get_if<std::string>(&cell))
+    out.Quoted(*s);
+  else
+    out.Quoted(times.Format(*t));
+  return true;
+}
+
+void PutMapList(TextOut& out, const models::ResultSet& page) {
+  if (page.rows.empty()) {
+    out.Append("null");
+    return;
+  }
+  const auto members = MemberColumns(page.columns);
+  const json::LocalTimes times;
+  out.Append("[");
+  bool first_row = true;
+  for (const auto& row : page.rows) {
+    out.Append(first_row ? "{" : ",{");
+    first_row = false;
+    bool first = true;
+    for (const auto& member : members) {
+      if (member.index < row.size() && PutMember(out, member, row[member.index], times, first)) first = false;
+    }
+    out.Append("}");
+  }
+  out.Append("]");
+}
+
+}  // namespace
+
+nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
+
+nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window) {
+  const auto rows = static_cast<std::int64_t>(page.rows.size());
+  const std::int64_t total = count != 0 ? count : rows;
+  nlohmann::json env = nlohmann::json::object();
+  switch (shape) {
+    case Shape::Map:
+      env["list"] = MapList(page.columns, std::move(page.rows));
+      break;
+    case Shape::List:
+      env["lists"] = ColumnLists(page.columns, std::move(page.rows));
+      break;
+    case Shape::ListList:
+      ValueLists(env, page.columns, std::move(page.rows));
+      break;
+  }
+  env["total"] = total;
+  env["code"] = 0;
+  env["message"] = "ok";
+  env["pageSize"] = window.size;
+  if (window.size > 0) {
+    env["pages"] = CeilDiv(total, window.size);
+    env["pageNum"] = CeilDiv(window.start + 1, window.size);
+  }
+  return env;
+}
+
+PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window) {
+  const auto rows = static_cast<std::int64_t>(page.rows.size());
+  const std::int64_t total = count != 0 ? count : rows;
+  TextOut out(256 + page.rows.size() * page.columns.size() * 24);
+  out.Append("{\"code\":0,\"list\":");
+  PutMapList(out, page);
+  out.Append(",\"message\":\"ok\"");
+  if (window.size > 0) {
+    out.Append(",\"pageNum\":");
+    out.Integer(CeilDiv(window.start + 1, window.size));
+  }
+  out.Append(",\"pageSize\":");
+  out.Integer(window.size);
+  if (window.size > 0) {
+    out.Append(",\"pages\":");
+    out.Integer(CeilDiv(total, window.size));
+  }
+  out.Append(",\"total\":");
+  out.Integer(total);
+  out.Append("}");
+  return {std::move(out).Take(), total};
+}
+
+nlohmann::json ExecEnvelope(const models::ExecResult& r) {
+  return {{"result", nlohmann::json::object()}, {"LastInsertId", r.last_insert_id}, {"RowsAffected", r.rows_affected}};
+}
+
+}  // namespace restful

@@ -1,0 +1,180 @@
+#include "db/query.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+#include "console/console.hpp"
+#include "db/page.hpp"
+#include "db/shared_engine.hpp"
+
+namespace restful {
+namespace {
+
+using Runner = std::function<e::Result<models::ResultSet>(const std::string&, const models::Args&)>;
+
+Runner OnEngine() {
+  return [engine = Engine](const std::string& sql, const models::Args& args) -> e::Result<models::ResultSet> {
+    if (!engine) return e::Error{"database engine not set up"};
+    return engine->Query(sql, args);
+  };
+}
+
+Runner OnSession(models::Session& session) {
+  return [&session](const std::string& sql, const models::Args& args) { return session.Query(sql, args); };
+}
+
+void Print(const char* tag, const std::string& error) { logging::WriteStdout(std::string(tag) + " " + error); }
+
+// The "count" column of the first row: a number as it is, a text read as a decimal integer.
+std::int64_t CountOf(const models::ResultSet& rs) {
+  if (rs.rows.empty()) return 0;
+  for (std::size_t i = 0; i < rs.columns.size() && i < rs.rows[0].size(); ++i) {
+    if (rs.columns[i].name != "count") continue;
+    const auto& cell = rs.rows[0][i];
+    if (auto v = std::get_if<std::int64_t>(&cell)) return *v;
+    if (auto u = std::get_if<std::uint64_t>(&cell))
+      return *u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                 ? std::numeric_limits<std::int64_t>::max()
+                 : static_cast<std::int64_t>(*u);
+    if (auto d = std::get_if<double>(&cell)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&cell)) {
+      std::int64_t n = 0;
+      auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), n);
+      return ec == std::errc() && p == s->data() + s->size() ? n : 0;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+// The first row of the page: page index times page size for a positive size and index.
+std::int64_t StartOf(std::int64_t offset, std::int64_t size) {
+  if (size <= 0 || offset <= 0) return offset;
+  std::int64_t start = 0;
+  if (__builtin_mul_overflow(offset, size, &start)) return std::numeric_limits<std::int64_t>::max() - 1;
+  return start;
+}
+
+std::string PageSql(const std::string& sql, std::int64_t start, std::int64_t size) {
+  std::string out = sql + " LIMIT " + std::to_string(size);
+  if (start > 0) out += " OFFSET " + std::to_string(start);
+  return out;
+}
+
+// One page of rows with the count query's figure (0 when it did not run) and its window.
+struct PageRows {
+  models::ResultSet page;
+  std::int64_t count = 0;
+  PageWindow window;
+};
+
+e::Result<PageRows> PageOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
+                           std::int64_t count, const models::Args& args) {
+  if (auto refused = sqlCheckParam(sql)) return *refused;
+  const std::int64_t size = (shape != Shape::Map && count == 0) ? 1000 : count;
+  std::int64_t total = 0;
+  if (size > 1) {
+    auto counted = run("SELECT COUNT(*) as count FROM (" + sql + ") a", args);
+    if (!counted.ok()) {
+      if (shape == Shape::Map) Print("s1", counted.error().message);
+      return counted.error();
+    }
+    total = CountOf(*counted);
+  }
+  const std::int64_t start = StartOf(offset, size);
+  const bool all = shape == Shape::Map && size == 0;
+  auto page = run(all ? sql : PageSql(sql, start, size), args);
+  if (!page.ok()) return page.error();
+  return PageRows{std::move(page).value(), total, PageWindow{start, size}};
+}
+
+e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
+                                std::int64_t count, const models::Args& args) {
+  auto rows = PageOf(shape, run, sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return Envelope(shape, std::move(rows->page), rows->count, rows->window);
+}
+
+e::Result<PageText> PagedText(const Runner& run, const std::string& sql, std::int64_t offset, std::int64_t count,
+                              const models::Args& args) {
+  auto rows = PageOf(Shape::Map, run, sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return MapEnvelopeText(std::move(rows->page), rows->count, rows->window);
+}
+
+}  // namespace
+
+e::Status sqlCheckParam(const std::string& sql) {
+  if (sql.find(';') != std::string::npos) return e::Error{"can not have ;"};
+  return std::nullopt;
+}
+
+e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                     const models::Args& args) {
+  return Paged(Shape::Map, OnEngine(), sql, offset, count, args);
+}
+
+e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                          const models::Args& args) {
+  auto rows = PageOf(Shape::Map, OnEngine(), sql, offset, count, args);
+  if (!rows.ok()) return rows.error();
+  return std::move(rows->page);
+}
+
+e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                   const models::Args& args) {
+  return PagedText(OnEngine(), sql, offset, count, args);
+}
+
+e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const models::Args& args) {
+  return PagedText(OnSession(session), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                      const models::Args& args) {
+  return Paged(Shape::List, OnEngine(), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                          const models::Args& args) {
+  return Paged(Shape::ListList, OnEngine(), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> QueryByMapT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                      std::int64_t count, const models::Args& args) {
+  return Paged(Shape::Map, OnSession(session), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                       std::int64_t count, const models::Args& args) {
+  return Paged(Shape::List, OnSession(session), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                           std::int64_t count, const models::Args& args) {
+  return Paged(Shape::ListList, OnSession(session), sql, offset, count, args);
+}
+
+e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args) {
+  if (auto refused = sqlCheckParam(sql)) return *refused;
+  auto engine = Engine;
+  if (!engine) return e::Error{"database engine not set up"};
+  auto r = engine->Exec(sql, args);
+  if (!r.ok()) return r.error();
+  return ExecEnvelope(*r);
+}
+
+e::Result<nlohmann::json> ExecQueryT(models::Session& session, const std::string& sql, const models::Args& args) {
+  if (auto refused = sqlCheckParam(sql)) return *refused;
+  auto r = session.Exec(sql, args);
+  if (!r.ok()) {
+    Print("exe", r.error().message);
+    return r.error();
+  }
+  return ExecEnvelope(*r);
+}
+
+}  // namespace restful

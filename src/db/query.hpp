@@ -1,0 +1,48 @@
+#pragma once
+// The paging query and execute routines: a statement text and its arguments in, a paging
+// envelope or an execution result out. Routines without "T" run on the shared engine outside
+// any transaction; the "T" twins run on the caller's session and never end its transaction.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/page.hpp"
+#include "e/result.hpp"
+#include "models/engine.hpp"
+
+namespace restful {
+
+// The error "can not have ;" when the text holds a ";" anywhere.
+e::Status sqlCheckParam(const std::string& sql);
+
+// offset: the page counted from 0; count: rows per page (0: all rows in the map shape, 1000 in
+// the list shapes).
+e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                     const models::Args& args);
+e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                      const models::Args& args);
+e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                          const models::Args& args);
+
+e::Result<nlohmann::json> QueryByMapT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                      std::int64_t count, const models::Args& args);
+e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                       std::int64_t count, const models::Args& args);
+e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                           std::int64_t count, const models::Args& args);
+
+// The rows of QueryByMap's page as the database gave them, before they become row objects.
+e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                          const models::Args& args);
+
+// The map shape as JSON text: the same bytes as json::Write of QueryByMap's envelope.
+e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                   const models::Args& args);
+e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const models::Args& args);
+
+// The execution result {"result": {}, "LastInsertId": n, "RowsAffected": n}.
+e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args);
+e::Result<nlohmann::json> ExecQueryT(models::Session& session, const std::string& sql, const models::Args& args);
+
+}  // namespace restful

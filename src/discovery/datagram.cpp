@@ -1,0 +1,9 @@
+#include "discovery/datagram.hpp"
+
+namespace mdns {
+
+bool AsksFor(const RecvBuffer& buffer, std::string_view servicename) {
+  return std::string_view(buffer.data(), buffer.size()).find(servicename) != std::string_view::npos;
+}
+
+}  // namespace mdns

@@ -1,0 +1,108 @@
+#include "erp/bill_sync.hpp"
+
+#include <exception>
+
+#include "console/console.hpp"
+#include "db/shared_engine.hpp"
+#include "erp/mark_row.hpp"
+#include "logging/log.hpp"
+#include "setting/setting.hpp"
+
+namespace erp {
+namespace {
+
+constexpr const char* kQuitOfUseForm =
+    "select id from bigpartquit where useForm=? and issync = 0  order by id  limit 1";
+
+using Builder = Built (*)(const SyncEnv&, const nlohmann::json&, const std::string&, const std::string&);
+
+struct Kind {
+  std::int64_t kind;
+  Builder builder;  // null for the part-master push
+  const char* sqlname;
+  const char* bill_type;
+  const char* table;  // lower case, as the installation's tables are named
+};
+
+constexpr Kind kKinds[] = {
+    {1, BigpartLaid, "syncEASPpartlaid", "006", "bigpartlaid"},
+    {2, BigpartUse, "syncEASPpartuse", "100", "bigpartuse"},
+    {3, BigpartUse, "syncEASPpartquit", "100", "bigpartquit"},
+    {4, BigpartLaid, "syncEASPpartrefund", "006", "bigpartrefund"},
+    {5, nullptr, "syncEASParts", "", "parts"},
+    {6, BigpartLaid, "syncEASPpartlaid", "008", "bigparttransfer"},
+    {7, BigpartUseTransfer, "syncEASPpartuse", "009", "bigpartuse"},
+    {10, BigpartUse, "syncEASPpartquit", "100", "bigpartquit"},
+};
+
+const Kind* FindKind(std::int64_t kind) {
+  for (const auto& k : kKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+// A quit given by its use form: the id of its first unsynchronised quit, else the code as it is.
+nlohmann::json QuitCode(models::Engine& engine, const nlohmann::json& use_form) {
+  auto found = engine.Query(kQuitOfUseForm, {CodeArg(use_form)});
+  if (!found || found->rows.empty() || found->rows.front().empty()) return use_form;
+  return CellText(found->rows.front().front());
+}
+
+Built Build(const SyncEnv& env, const Kind& k, const nlohmann::json& code, const std::string& statue) {
+  if (!k.builder) return {CodeText(code), CheckEASWebServiceParts(env, statue, k.sqlname, CodeText(code))};
+  if (k.kind == 3) return k.builder(env, QuitCode(env.engine, code), k.sqlname, k.bill_type);
+  return k.builder(env, code, k.sqlname, k.bill_type);
+}
+
+void Record(models::Engine& engine, const Kind& k, const Built& built) {
+  if (built.error) {
+    logging::Info("EASBillSync err", built.error->message);
+    logging::WriteStdout("EASBillSync err " + built.error->message);
+    // No row was read: there is no row to record the failure on.
+    if (!built.row_id.empty()) MarkFailed(engine, k.table, built.row_id, built.error->message);
+    return;
+  }
+  if (!built.row_id.empty()) MarkSynced(engine, k.table, built.row_id);
+}
+
+// Stands in for the ERP client before one is set: every call fails.
+class NoClient : public Erp {
+ public:
+  std::string RequestSession() override { return "error: " + std::string(kText); }
+  Login LoginAt(const std::string&) override { return {"", std::string(kText)}; }
+  Outcome InsertParts(const std::string&, const Parts&, const std::string&) override { return kText; }
+  Outcome InsertPartsuselaid(const std::string&, const std::string&, const std::string&) override { return kText; }
+
+ private:
+  static constexpr const char* kText = "ERP client not started";
+};
+
+}  // namespace
+
+e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
+  try {
+    logging::WriteStdout("++++++++++++++++ " + std::to_string(kind) + " " + CodeText(code));
+    const Kind* k = FindKind(kind);
+    if (!k) return e::Error{kUnknownKind};
+    Built built = Build(env, *k, code, statue);
+    Record(env.engine, *k, built);
+    return built.error;
+  } catch (const std::exception& fault) {
+    logging::Error("EASBillSync recover err :", fault.what());
+    return e::Error{fault.what()};
+  } catch (...) {
+    logging::Error("EASBillSync recover err :", "unknown failure");
+    return e::Error{"unknown failure"};
+  }
+}
+
+e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
+  auto engine = restful::Engine;
+  if (!engine) return e::Error{"database engine not started"};
+  auto erp = WebS();
+  NoClient none;
+  SyncEnv env{*engine, erp ? *erp : static_cast<Erp&>(none), setting::ServerSetting.EasUrlTem};
+  return EASBillSync(env, kind, code, statue);
+}
+
+}  // namespace erp

@@ -1,0 +1,27 @@
+#include "erp/eas_sync.hpp"
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "e/msg.hpp"
+#include "erp/bill_sync.hpp"
+#include "logging/log.hpp"
+
+namespace api {
+
+void EasSync(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
+  const std::int64_t kind = restful::Integer(body, "typeIn");
+  const std::string code = restful::Text(body, "billCode");
+  logging::Error("EasSync  date: ", kind, code);
+  if (auto err = erp::EASBillSync(kind, code, "1")) {
+    logging::Error("EasSync  err: ", err->message);
+    return reply.Response(200, e::ERROR, err->message);
+  }
+  reply.Response(200, e::SUCCESS, "成功");
+}
+
+}  // namespace api

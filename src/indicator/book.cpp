@@ -1,0 +1,100 @@
+#include "indicator/book.hpp"
+
+#include <cstdio>
+
+namespace indicator {
+
+CellValue FromDatabase(const models::Cell& cell) {
+  struct Visit {
+    CellValue operator()(std::monostate) const { return std::string(); }
+    CellValue operator()(std::int64_t v) const { return v; }
+    CellValue operator()(std::uint64_t v) const { return static_cast<double>(v); }
+    CellValue operator()(double v) const { return v; }
+    CellValue operator()(const std::string& v) const { return v; }
+    CellValue operator()(const models::LocalDateTime& t) const {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                    t.second);
+      return std::string(buf);
+    }
+  };
+  return std::visit(Visit{}, cell);
+}
+
+e::Status Sheet::Set(std::uint32_t row, std::uint16_t col, CellValue value) {
+  if (auto err = CheckCell(row, col, value)) return err;
+  cells_[{row, col}] = std::move(value);
+  return std::nullopt;
+}
+
+e::Status Sheet::SetRow(std::uint32_t row, std::uint16_t col, const std::vector<CellValue>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto err = CheckCell(row, col + static_cast<std::uint32_t>(i), values[i])) return err;
+  for (const auto& v : values) cells_[{row, col++}] = v;
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxColumns = 16384;
+constexpr std::size_t kMaxTextChars = 32767;
+
+// Characters of a UTF-8 text: the bytes that do not continue a sequence.
+std::size_t CharCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (row >= kMaxRows || col >= kMaxColumns)
+    return e::Error{"cell row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) +
+                    " lies outside the sheet"};
+  const auto* text = std::get_if<std::string>(&value);
+  if (text && CharCount(*text) > kMaxTextChars)
+    return e::Error{"cell " + ColumnName(static_cast<std::uint16_t>(col)) + std::to_string(row + 1) + ": a text of " +
+                    std::to_string(CharCount(*text)) + " characters, more than the " + std::to_string(kMaxTextChars) +
+                    " a cell holds"};
+  return std::nullopt;
+}
+
+bool Book::Has(const std::string& name) const {
+  for (const auto& sheet : sheets_)
+    if (sheet.name() == name) return true;
+  return false;
+}
+
+Sheet& Book::AddSheet(const std::string& name) {
+  std::string fit = SheetName(name);
+  for (int n = 2; Has(fit); ++n) {
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    fit = SheetName(name.substr(0, 31 - suffix.size())) + suffix;
+  }
+  return sheets_.emplace_back(fit);
+}
+
+std::string SheetName(const std::string& name) {
+  constexpr std::size_t kMaxChars = 31;
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const bool starts_char = (byte & 0xC0) != 0x80;
+    if (starts_char && chars++ == kMaxChars) break;
+    const char c = name[i];
+    const bool forbidden = c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']';
+    out += forbidden ? '_' : c;
+  }
+  return out.empty() ? "Sheet" : out;
+}
+
+std::string ColumnName(std::uint16_t col) {
+  std::string out;
+  for (unsigned n = col + 1u; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return out;
+}
+
+}  // namespace indicator

@@ -1,0 +1,74 @@
+#include "indicator/download_mail_report.hpp"
+
+#include <filesystem>
+#include <optional>
+
+#include "app/json_body.hpp"
+#include "app/request_values.hpp"
+#include "clock/clock.hpp"
+#include "db/shared_engine.hpp"
+#include "http/file_answer.hpp"
+#include "indicator/equipment_export.hpp"
+#include "indicator/group_workbook.hpp"
+#include "indicator/pasture_sheet.hpp"
+#include "logging/log.hpp"
+#include "setting/setting.hpp"
+
+namespace api {
+namespace {
+
+struct DownloadRequest {
+  std::string name, date, pasture_name, pasture_id;
+};
+
+void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
+
+// The equipment export served from the file its build opened, so a later export cannot swap it;
+// a named statement missing from apisql fails the request with 500 and no body.
+void ServeEquipment(http::Context& c, models::Engine& engine, const std::string& parammaps) {
+  auto built = indicator::DownloadEquipment(engine, setting::CurrentPath, parammaps);
+  if (built.statement_missing) {
+    logging::Error("DownloadEquipment", built.error ? built.error->message : std::string());
+    c.status_only(500);
+    return;
+  }
+  if (built.path.empty() || !http::SendFile(c, built.path, std::move(built.opened))) NotFound(c);
+}
+
+// The built file of the request's kind; none for an unknown kind or a failed build (the
+// builders refuse days and names that would leave the download folder).
+std::optional<std::filesystem::path> Build(const DownloadRequest& r) {
+  auto engine = restful::Engine;
+  if (!engine) return std::nullopt;
+  const std::filesystem::path root = setting::CurrentPath;
+  const auto& clock = util::SystemClock();
+  e::Result<std::filesystem::path> built = e::Error{"unknown download kind"};
+  if (r.name == "DownloadMailReportJY")
+    built = indicator::DownloadDataJT(*engine, clock, root, r.date);
+  else if (r.name == "DownloadMailReportMC")
+    built = indicator::DownloadDataMC(*engine, clock, root, r.pasture_name, r.date, r.pasture_id);
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+}  // namespace
+
+void DownloadMailReport(http::Context& c) {
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
+  const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"), restful::Text(body, "pastureName"),
+                          restful::Text(body, "pastureId")};
+  logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
+  if (r.name == "DownloadEquipment") {
+    if (auto engine = restful::Engine)
+      ServeEquipment(c, *engine, restful::Text(body, "parammaps"));
+    else
+      NotFound(c);
+    return;
+  }
+  const auto path = Build(r);
+  if (!path || !http::SendFile(c, *path)) NotFound(c);
+}
+
+}  // namespace api

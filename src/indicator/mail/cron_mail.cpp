@@ -1,0 +1,73 @@
+#include "indicator/mail/cron_mail.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "console/console.hpp"
+#include "indicator/mail/send_mail.hpp"
+#include "logging/log.hpp"
+
+namespace mail {
+
+namespace {
+constexpr std::size_t kPoolSize = 2;
+}
+
+CronMail::CronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+                   std::filesystem::path root, SmtpClient client, const date::time_zone* zone)
+    : engine_(engine),
+      clock_(clock),
+      jobs_(server, std::move(engine), clock, std::move(root)),
+      client_(std::move(client)),
+      timer_(clock, kPoolSize, zone) {
+  logging::StdLog("Starting Cron...");
+  AddMail();
+  AddBuild();
+  timer_.Start();
+}
+
+void CronMail::AddMail() {
+  auto job = [this] {
+    if (!engine_) {
+      logging::Error(" SendMail pnic err", "no database engine");
+      return;
+    }
+    SendMail(*engine_, client_, clock_, jobs_.TodaysWorkbook());
+  };
+  const std::string& spec = jobs_.mail_schedule();
+  if (auto refused = timer_.Add(spec, "SendMail", job)) {
+    logging::WriteStderr("cron1 err " + refused->message);
+    const char* fallback = indicator::MailReportJobs::kMailFallback;
+    if (auto again = timer_.Add(fallback, "SendMail", job))
+      logging::WriteStderr("cron2 err " + again->message);
+    else
+      logging::WriteStderr(std::string("开始启动定时任务发送邮件 ") + fallback);
+    return;
+  }
+  logging::WriteStderr("开始启动定时任务发送邮件  " + spec);
+}
+
+void CronMail::AddBuild() {
+  auto job = [this] {
+    if (!engine_) {
+      logging::Error("GetMailData", "no database engine");
+      return;
+    }
+    jobs_.BuildWorkbook();
+  };
+  if (auto refused = timer_.Add(indicator::MailReportJobs::kBuildSchedule, "GetMailData", job))
+    logging::WriteStderr("cron3 err " + refused->message);
+}
+
+std::shared_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
+                                        const util::Clock& clock, const std::filesystem::path& root) {
+  try {
+    return std::make_shared<CronMail>(server, std::move(engine), clock, root, SmtpClient(server.MailHost));
+  } catch (const std::exception& fault) {
+    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " \n");
+    logging::Error("panic recover err ", fault.what());
+    return nullptr;
+  }
+}
+
+}  // namespace mail

@@ -1,0 +1,40 @@
+#pragma once
+// The jobs of the mail-report timer: the nightly workbook build at 01:00, and the report mail at
+// [server] CronFormula ("0 9 * * *" when the timer refuses it). Built in the service body from
+// the settings, the engine and a clock; the timer registers the jobs and runs each due run.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "clock/clock.hpp"
+#include "models/engine.hpp"
+#include "setting/setting.hpp"
+
+namespace indicator {
+
+class MailReportJobs {
+ public:
+  static constexpr const char* kBuildSchedule = "0 1 * * *";
+  static constexpr const char* kMailFallback = "0 9 * * *";
+
+  // `root` is the program directory (setting::CurrentPath).
+  MailReportJobs(const setting::Server& server, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+                 std::filesystem::path root);
+
+  // The report mail's schedule as configured; the timer falls back to kMailFallback when it
+  // refuses it.
+  const std::string& mail_schedule() const { return mail_schedule_; }
+
+  // The nightly build: the day's workbook of the clock's date (GetMailData).
+  void BuildWorkbook() const;
+  // The file that the day's mail attaches.
+  std::filesystem::path TodaysWorkbook() const;
+
+ private:
+  std::string mail_schedule_;
+  std::shared_ptr<models::Engine> engine_;
+  const util::Clock& clock_;
+  std::filesystem::path root_;
+};
+
+}  // namespace indicator

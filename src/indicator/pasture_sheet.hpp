@@ -1,0 +1,28 @@
+#pragma once
+// A pasture sheet: one block per department of the pasture, then the pasture total block.
+#include <filesystem>
+#include <string>
+
+#include "clock/clock.hpp"
+#include "e/result.hpp"
+#include "indicator/book.hpp"
+#include "models/engine.hpp"
+
+namespace indicator {
+
+// Adds the pasture's sheet for `day` (its year label `year`) to the book.
+void WritePastureSheet(models::Engine& engine, Book& book, const std::string& pasture_name,
+                       const models::Arg& pasture_id, const std::string& day, int year);
+
+// The nightly pasture sheet: the build's local day, labelled with the year of the day before.
+void GetPastureDeptData(models::Engine& engine, const util::Clock& clock, Book& book, const std::string& pasture_name,
+                        const models::Arg& pasture_id);
+
+// Builds the pasture's workbook for a requested day into root/uploads/Downloadmailreport/ and
+// returns its path; an error for a day that is no day text, a name that would leave the folder,
+// or a failed save.
+e::Result<std::filesystem::path> DownloadDataMC(models::Engine& engine, const util::Clock& clock,
+                                                const std::filesystem::path& root, const std::string& pasture_name,
+                                                const std::string& day, const std::string& pasture_id);
+
+}  // namespace indicator

@@ -1,0 +1,113 @@
+#include "indicator/save.hpp"
+
+#include <fcntl.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "console/console.hpp"
+#include "file/temp_file.hpp"
+#include "indicator/paths.hpp"
+
+namespace indicator {
+namespace {
+
+e::Error Failed(const std::string& what, lxw_error err) { return e::Error{what + ": " + lxw_strerror(err)}; }
+
+bool Inside(const std::optional<Range>& r, std::uint32_t row, std::uint16_t col) {
+  return r && row >= r->first_row && row <= r->last_row && col >= r->first_col && col <= r->last_col;
+}
+
+// Closes a workbook not yet closed (a failed build), so its handles and memory go.
+struct BookCloser {
+  void operator()(lxw_workbook* book) const { workbook_close(book); }
+};
+using BookPtr = std::unique_ptr<lxw_workbook, BookCloser>;
+
+lxw_error WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const CellValue& v, lxw_format* fmt) {
+  if (const auto* text = std::get_if<std::string>(&v)) {
+    if (text->empty()) return worksheet_write_blank(ws, row, col, fmt);
+    return worksheet_write_string(ws, row, col, text->c_str(), fmt);
+  }
+  if (const auto* i = std::get_if<std::int64_t>(&v))
+    return worksheet_write_number(ws, row, col, static_cast<double>(*i), fmt);
+  return worksheet_write_number(ws, row, col, std::get<double>(v), fmt);
+}
+
+e::Status WriteSheet(lxw_workbook* book, const Sheet& sheet, lxw_format* centred) {
+  lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name().c_str());
+  if (!ws) return e::Error{"workbook: sheet " + sheet.name() + " cannot be added"};
+  for (const auto& w : sheet.widths())
+    if (auto err = worksheet_set_column(ws, w.first_col, w.last_col, w.width, nullptr))
+      return Failed("workbook column width", err);
+  const auto& range = sheet.centred();
+  for (const auto& m : sheet.merges()) {
+    lxw_format* fmt = Inside(range, m.first_row, m.first_col) ? centred : nullptr;
+    if (auto err = worksheet_merge_range(ws, m.first_row, m.first_col, m.last_row, m.last_col, "", fmt))
+      return Failed("workbook merge", err);
+  }
+  for (const auto& [at, value] : sheet.cells()) {
+    lxw_format* fmt = Inside(range, at.first, at.second) ? centred : nullptr;
+    if (auto err = WriteCell(ws, at.first, at.second, value, fmt)) return Failed("workbook cell", err);
+  }
+  if (!range) return std::nullopt;
+  for (auto row = range->first_row; row <= range->last_row; ++row)
+    for (auto col = range->first_col; col <= range->last_col; ++col)
+      if (!sheet.cells().contains({row, col})) worksheet_write_blank(ws, row, col, centred);
+  return std::nullopt;
+}
+
+e::Status WriteBook(const Book& book, const std::filesystem::path& path) {
+  BookPtr wb(workbook_new(path.c_str()));
+  if (!wb) return e::Error{"workbook: cannot be created"};
+  lxw_format* centred = workbook_add_format(wb.get());
+  if (!centred) return e::Error{"workbook: the centred style cannot be made"};
+  format_set_align(centred, LXW_ALIGN_CENTER);
+  format_set_align(centred, LXW_ALIGN_VERTICAL_CENTER);
+  for (const auto& sheet : book.sheets())
+    if (auto err = WriteSheet(wb.get(), sheet, centred)) return err;
+  if (auto err = workbook_close(wb.release())) return Failed("workbook", err);
+  return std::nullopt;
+}
+
+}  // namespace
+
+e::Status SaveBook(const Book& book, const std::filesystem::path& target) {
+  std::filesystem::path folder = target.parent_path();
+  file::File dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.is_open()) return e::Error{"workbook folder " + folder.string() + ": " + std::strerror(errno)};
+  auto temp = file::TempFile::CreateAt(dir, folder, ".building-");
+  if (!temp.ok()) return temp.error();
+  temp->Close();  // the workbook writer opens it by name
+  if (auto err = WriteBook(book, temp->path())) return err;
+  return temp->RenameTo(target.filename().string(), 0644);
+}
+
+e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::filesystem::path& target) {
+  if (auto err = PathCheck(target.parent_path().string())) logging::WriteStderr("PathCheck err " + err->message);
+  if (auto err = SaveBook(book, target)) {
+    logging::WriteStderr(err->message);
+    return *err;
+  }
+  return target;
+}
+
+FileNameLock::FileNameLock(const std::filesystem::path& target) {
+  static std::mutex table_mutex;
+  static std::map<std::string, std::weak_ptr<std::mutex>> table;
+  {
+    std::lock_guard guard(table_mutex);
+    std::erase_if(table, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = table[target.string()];
+    mutex_ = slot.lock();
+    if (!mutex_) slot = mutex_ = std::make_shared<std::mutex>();
+  }
+  lock_ = std::unique_lock(*mutex_);
+}
+
+}  // namespace indicator

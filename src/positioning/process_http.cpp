@@ -1,0 +1,20 @@
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "positioning/fingerprints.hpp"
+#include "positioning/positioning.hpp"
+
+namespace api {
+
+void ProcessHttp(http::Context& c, const AskReader& ask) {
+  app::Reply reply{c};
+  auto params = IntegerParams(c, {"id", "x", "y"});
+  if (!params) return reply.Response(200, e::INVALID_PARAMS, "id, x and y must be integers");
+  const std::int64_t x = (*params)[1], y = (*params)[2];
+  auto frame = ask((*params)[0]);
+  if (!frame) return reply.Response(200, e::ERROR, "超时");
+  auto saved = comm::saveData(*frame, x, y);
+  if (!saved) return reply.Response(200, e::ERROR, saved.error().message);
+  reply.Response(200, e::SUCCESS, *saved);
+}
+
+}  // namespace api

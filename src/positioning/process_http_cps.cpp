@@ -1,0 +1,19 @@
+#include "app/reply.hpp"
+#include "e/msg.hpp"
+#include "positioning/fingerprints.hpp"
+#include "positioning/positioning.hpp"
+
+namespace api {
+
+void ProcessHttpCPS(http::Context& c, const AskReader& ask) {
+  app::Reply reply{c};
+  auto params = IntegerParams(c, {"id", "limit"});
+  if (!params) return reply.Response(200, e::INVALID_PARAMS, "id and limit must be integers");
+  auto frame = ask((*params)[0]);
+  if (!frame) return reply.Response(200, e::ERROR, "超时");
+  auto located = comm::savePointData(*frame, (*params)[1]);
+  if (!located) return reply.Response(200, e::ERROR, located.error().message);
+  reply.Response(200, e::SUCCESS, *located);
+}
+
+}  // namespace api

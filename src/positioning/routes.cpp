@@ -1,0 +1,17 @@
+#include "positioning/routes.hpp"
+
+#include "positioning/positioning.hpp"
+
+namespace routers {
+
+void AddSerialRoutes(http::RouterGroup& root, std::shared_ptr<comm::SerialLoop> serial) {
+  api::AskReader ask = [serial = std::move(serial)](std::int64_t id) { return serial->Ask(id); };
+  auto comm = [ask](http::Context& c) { api::ProcessHttp(c, ask); };
+  auto cps = [ask](http::Context& c) { api::ProcessHttpCPS(c, ask); };
+  root.GET("/comm/:id/:x/:y/", comm);
+  root.POST("/comm/:id/:x/:y/", comm);
+  root.GET("/cps/:id/:limit", cps);
+  root.POST("/cps/:id/:limit", cps);
+}
+
+}  // namespace routers

@@ -1,0 +1,13 @@
+#pragma once
+// The positioning rows.
+#include <memory>
+
+#include "http/router.hpp"
+#include "positioning/serial_loop.hpp"
+
+namespace routers {
+
+// GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit, exchanging through the serial loop.
+void AddSerialRoutes(http::RouterGroup& root, std::shared_ptr<comm::SerialLoop> serial);
+
+}  // namespace routers

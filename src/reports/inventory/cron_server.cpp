@@ -1,0 +1,28 @@
+#include "reports/inventory/cron_server.hpp"
+
+#include "console/console.hpp"
+#include "logging/log.hpp"
+#include "reports/inventory/snapshot.hpp"
+
+namespace inventory {
+
+CronServer::CronServer(std::shared_ptr<models::Engine> engine, const util::Clock& clock, const date::time_zone* zone)
+    : engine_(std::move(engine)), timer_(clock, 2, zone) {
+  Register("0 1 1 * *", "Pastures", &Pastures);
+  Register("1 1 1 * *", "PartClass", &PartClass);
+  timer_.Start();
+}
+
+void CronServer::Register(const char* spec, const char* name, bool (*job)(models::Engine&)) {
+  auto engine = engine_;
+  auto refused = timer_.Add(spec, name, [engine, name, job] {
+    if (!engine) {
+      logging::Error(name, "no database engine");
+      return;
+    }
+    job(*engine);
+  });
+  if (refused) logging::StdLog("定时任务出错___" + refused->message);
+}
+
+}  // namespace inventory

@@ -1,0 +1,126 @@
+#include "reports/reportform/frame.hpp"
+
+#include "app/request_values.hpp"
+#include "data_api/getsql.hpp"
+#include "db/query.hpp"
+#include "db/shared_engine.hpp"
+#include "db/value_text.hpp"
+#include "logging/log.hpp"
+
+namespace api::reportform {
+namespace {
+
+// A DATE column as the server writes it; every other cell by the common text form.
+std::string CellOf(const models::Column& column, const models::Cell& cell) {
+  const auto* date = std::get_if<models::LocalDateTime>(&cell);
+  if (date && column.type_name == "DATE") return restful::CellText(cell).substr(0, 10);
+  return restful::CellText(cell);
+}
+
+Rows RowsOf(const models::ResultSet& rs) {
+  Rows rows;
+  rows.reserve(rs.rows.size());
+  for (const auto& cells : rs.rows) {
+    Row row;
+    for (std::size_t i = 0; i < rs.columns.size() && i < cells.size(); ++i)
+      row.insert_or_assign(rs.columns[i].name, CellOf(rs.columns[i], cells[i]));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string Param(const ReportCall& call, std::string_view key) { return restful::Text(call.params, key); }
+
+const std::string& Column(const Row& row, std::string_view key) {
+  static const std::string none;
+  auto it = row.find(key);
+  return it == row.end() ? none : it->second;
+}
+
+void LogFailure(const std::string& report, const e::Error& error) {
+  logging::Error("GetReportform", report, error.message);
+}
+
+std::string ReportSql(const std::string& report) {
+  auto found = restful::GetSqlByNameDB(report);
+  if (!found) {
+    LogFailure(report, found.error());
+    return "";
+  }
+  return found->sqlstr;
+}
+
+e::Result<Rows> Run(const std::string& sql, const Texts& args) {
+  if (sql.empty()) return Rows{};
+  if (auto refused = restful::sqlCheckParam(sql)) return *refused;
+  auto engine = restful::Engine;
+  if (!engine) return e::Error{"the database engine is not set up"};
+  auto rs = engine->Query(sql, models::Args(args.begin(), args.end()));
+  if (!rs) return rs.error();
+  return RowsOf(*rs);
+}
+
+Rows RunReport(const std::string& report, const std::string& sql, const Texts& args) {
+  auto rows = Run(sql, args);
+  if (rows) return std::move(rows).value();
+  LogFailure(report, rows.error());
+  return {};
+}
+
+Rows LookupAndRun(const std::string& report, const Texts& args) { return RunReport(report, ReportSql(report), args); }
+
+Texts PastureNames(const std::string& report, const char* sql) {
+  Texts names;
+  auto rows = Run(sql, {});
+  if (!rows) {
+    LogFailure(report, rows.error());
+    return names;
+  }
+  for (const auto& row : *rows) names.push_back(Column(row, "name"));
+  return names;
+}
+
+Texts Times(int count, const Texts& texts) {
+  Texts out;
+  for (int i = 0; i < count; ++i) out.insert(out.end(), texts.begin(), texts.end());
+  return out;
+}
+
+Texts Join(std::initializer_list<Texts> parts) {
+  Texts out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+void Lay(nlohmann::json& chart, const Texts& points, const Rows& rows, const char* key, const Match& match,
+         std::initializer_list<Into> into, const Fill& fill) {
+  for (const auto& to : into)
+    if (!chart.contains(to.list)) chart[to.list] = nlohmann::json::array();
+  for (const auto& point : points) {
+    bool matched = false;
+    for (const auto& row : rows) {
+      if (!match(Column(row, key), point)) continue;
+      matched = true;
+      for (const auto& to : into) chart[to.list].push_back(Column(row, to.column));
+    }
+    if (matched) continue;
+    const std::string filled = fill(point);
+    for (const auto& to : into) chart[to.list].push_back(filled);
+  }
+}
+
+nlohmann::json Array(const Texts& texts) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& t : texts) out.push_back(t);
+  return out;
+}
+
+nlohmann::json Finish(nlohmann::json object) {
+  object["code"] = 0;
+  object["message"] = "ok";
+  return object;
+}
+
+}  // namespace api::reportform

@@ -1,0 +1,43 @@
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "data_api/binding.hpp"
+#include "e/msg.hpp"
+#include "json/parse.hpp"
+#include "logging/log.hpp"
+#include "reports/reportform/reportform.hpp"
+
+namespace api {
+namespace {
+
+// "parammaps" as an object: the member itself, or the object a text member holds; else empty.
+nlohmann::json Parammaps(const nlohmann::json& body) {
+  if (!restful::Has(body, "parammaps")) return nlohmann::json::object();
+  const auto& member = body["parammaps"];
+  if (member.is_object()) return member;
+  if (member.is_string()) {
+    auto inner = json::Parse(member.get_ref<const std::string&>());
+    if (inner.is_object()) return inner;
+  }
+  return nlohmann::json::object();
+}
+
+}  // namespace
+
+void GetReportform(http::Context& c) { AnswerReportform(c, util::SystemClock()); }
+
+void AnswerReportform(http::Context& c, const util::Clock& clock) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  const auto& body = read.value;
+  const std::string name = restful::Text(body, "name");
+  const auto params = Parammaps(body);
+  logging::Info("GetReportform ", c.values, name, restful::MaskedParammaps(body));
+  if (auto report = praseReportform(name, params, clock))
+    reply.Response(200, e::SUCCESS, *report);
+  else
+    reply.Response(200, e::SUCCESS, nullptr);
+}
+
+}  // namespace api

@@ -1,0 +1,181 @@
+#include <charconv>
+
+#include "app/json_body.hpp"
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
+#include "db/errmsg.hpp"
+#include "db/shared_engine.hpp"
+#include "db/tx_guard.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+#include "reports/standards/standards.hpp"
+#include "reports/standards/standards_grid.hpp"
+
+namespace api {
+namespace {
+
+// Pairs of pasture and value one request may carry: each costs a statement.
+constexpr std::size_t kMaxPairs = 1000;
+
+struct Statements {
+  const char* duplicate;
+  const char* record;
+  const char* clear;
+  const char* remove;
+  std::size_t fixed_members;  // members of "param" besides the pairs
+};
+
+const Statements kEquipment{
+    " select * from equipment_standard where eqClassId =? and deapartmentName = ?",
+    "call add_equipment_standard(?,?,?,?,?,?)",
+    "delete from equipment_standard   where deapartmentName=? and eqClassId=?",
+    "delete from equipment_standard   where deapartmentName=? and pastureId=? and eqClassId=?",
+    4,
+};
+const Statements kPart{
+    " select * from part_standard where partClassId2 =? ",
+    "call add_part_standard(?,?,?)",
+    "delete from part_standard where partClassId2 =?",
+    "delete from part_standard   where  pastureId=? and partClassId2=?",
+    2,
+};
+
+// The request, read once.
+struct Standard {
+  bool part = false;
+  const Statements* sql = &kEquipment;
+  std::string dept, use, eq_code;
+  std::int64_t eq_class = 0, part_class = 0;
+  std::vector<std::pair<std::int64_t, std::string>> pairs;  // pasture, value
+  e::Status step_error;  // an update answers it: "param" not an object, a part class not an integer
+  e::Status too_large;
+};
+
+e::Status IntegerError(const nlohmann::json& param, const char* key) {
+  std::string text = restful::Text(param, key);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return std::nullopt;
+  return e::Error{std::string(key) + " \"" + text + "\" is not an integer"};
+}
+
+Standard ReadStandard(const nlohmann::json& body) {
+  Standard s;
+  s.part = restful::Text(body, "name") == "partStandard";
+  s.sql = s.part ? &kPart : &kEquipment;
+  nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();
+  s.dept = restful::Text(param, "deptName");
+  s.use = restful::Text(param, "use");
+  s.eq_code = restful::Text(param, "eqCode");
+  s.eq_class = restful::Integer(param, "eqClassId");
+  s.part_class = restful::Integer(param, "partClassId");
+  if (!param.is_object()) {
+    s.step_error = e::Error{"param is not a JSON object"};
+    return s;
+  }
+  if (s.part) s.step_error = IntegerError(param, "partClassId");
+  std::size_t members = param.size();
+  std::size_t count = members > s.sql->fixed_members ? (members - s.sql->fixed_members) / 2 : 0;
+  if (count > kMaxPairs) {
+    s.too_large = e::Error{"more than " + std::to_string(kMaxPairs) + " pasture pairs"};
+    return s;
+  }
+  for (std::size_t i = 1; i <= count; ++i) {
+    s.pairs.emplace_back(restful::Integer(param, grid::Numbered("pastureId", i)),
+                         restful::Text(param, grid::Numbered("m", i)));
+  }
+  return s;
+}
+
+models::Args RecordArgs(const Standard& s, std::int64_t pasture, const std::string& value) {
+  if (s.part) return {s.part_class, pasture, value};
+  return {s.dept, s.use, s.eq_class, pasture, value, s.eq_code};
+}
+
+// Records every pair with a value; the first failure ends the work.
+e::Status RecordPairs(models::Session& session, const Standard& s) {
+  for (const auto& [pasture, value] : s.pairs) {
+    if (value.empty()) continue;
+    if (auto run = session.Exec(s.sql->record, RecordArgs(s, pasture, value)); !run) return run.error();
+  }
+  return std::nullopt;
+}
+
+e::Status Clear(models::Session& session, const Standard& s) {
+  models::Args args = s.part ? models::Args{s.part_class} : models::Args{s.dept, s.eq_class};
+  if (auto run = session.Exec(s.sql->clear, args); !run) return run.error();
+  return std::nullopt;
+}
+
+e::Status DeletePairs(models::Session& session, const Standard& s) {
+  for (const auto& pair : s.pairs) {
+    models::Args args = s.part ? models::Args{pair.first, s.part_class} : models::Args{s.dept, pair.first, s.eq_class};
+    if (auto run = session.Exec(s.sql->remove, args); !run) return run.error();
+  }
+  return std::nullopt;
+}
+
+e::Result<bool> IsDuplicate(models::Session& session, const Standard& s) {
+  models::Args args = s.part ? models::Args{s.part_class} : models::Args{s.eq_class, s.dept};
+  auto rows = session.Query(s.sql->duplicate, args);
+  if (!rows) return rows.error();
+  return !rows->rows.empty();
+}
+
+void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
+  logging::Error("UpdateAndInsert err:", error.message);
+  tx.Fail(error);
+  tx.Commit();
+  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+}
+
+}  // namespace
+
+void UpdateAndInsert(http::Context& c) {
+  app::Reply reply{c};
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) return c.status_only(static_cast<int>(read.refused));
+  auto& body = read.value;
+  std::string check = restful::Text(body, "check");
+  if (check != "insert" && check != "update" && check != "delete") {
+    reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
+    return;
+  }
+  if (!restful::Engine) {
+    reply.Response(200, e::ERROR, "the database engine is not open");
+    return;
+  }
+  Standard s = ReadStandard(body);
+  if (s.too_large) {
+    reply.Response(200, e::ERROR, s.too_large->message);
+    return;
+  }
+  if (check == "update" && s.step_error) {
+    reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
+    return;
+  }
+  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
+  auto& session = *tx.session();
+  e::Status failed;
+  if (check == "insert") {
+    auto duplicate = IsDuplicate(session, s);
+    if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
+    if (*duplicate) {
+      tx.Commit();
+      reply.Response(200, e::ERROR, restful::geterrmsg("请不输入重复数据"));
+      return;
+    }
+    failed = RecordPairs(session, s);
+  } else if (check == "update") {
+    failed = Clear(session, s);
+    if (!failed) failed = RecordPairs(session, s);
+  } else {
+    failed = DeletePairs(session, s);
+  }
+  if (failed) return AnswerFailure(reply, tx, *failed);
+  if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+  reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
+}
+
+}  // namespace api

@@ -1,0 +1,43 @@
+#include "store/routes.hpp"
+
+#include "store/store_api.hpp"
+#include "store/upload_record.hpp"
+
+namespace routers {
+
+namespace {
+
+// An upload route whose requests declaring a body above the upload limit are refused, before
+// the body is read, with the upload's own size refusal.
+void AddUpload(const http::RouterGroup& group, const std::string& path, http::Handler handler,
+               std::string (*too_large)()) {
+  auto upload = group.Group("");
+  upload.Guard([](http::Context& c) { return !api::DeclaresOversizedUpload(c); });
+  upload.Use([too_large](http::Context& c) {
+    if (!c.refused || !api::DeclaresOversizedUpload(c)) return c.next();
+    api::RefuseUpload(c, too_large());
+    c.abort();
+  });
+  upload.POST(path, std::move(handler), http::Blocking::kMay, http::Uploads::kYes);
+}
+
+}  // namespace
+
+void AddStoreRoutes(http::RouterGroup& group, StoreRoutes which) {
+  const bool authdata = which == StoreRoutes::kAuthdata;
+  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", api::UploadFile, api::DocumentTooLarge);
+  group.POST("/uploads", api::UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
+  AddUpload(group, "/uploaderimage", api::UploaderImage, api::PictureTooLarge);
+  group.POST("/removeimage", api::RemovePicByName);
+  group.GET("/getthumbnailimage/:filename", api::GetThumbnailImage);
+  group.GET("/getfileraw/:filename", api::GetFileRaw);
+  group.GET("/downloadfile/:filename", api::DownloadFile);
+  // POST under /authdata, GET under /data: an image tag can send no token header.
+  if (authdata)
+    group.POST("/getoriginimage/:filename", api::GetOriginImage);
+  else
+    group.GET("/getoriginimage/:filename", api::GetOriginImage);
+  group.POST(authdata ? "/removefile/:id" : "/removefile", api::RemoveFileByName);
+}
+
+}  // namespace routers

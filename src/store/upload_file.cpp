@@ -1,0 +1,46 @@
+#include <algorithm>
+
+#include "console/console.hpp"
+#include "logging/log.hpp"
+#include "setting/setting.hpp"
+#include "store/folder.hpp"
+#include "store/names.hpp"
+#include "store/store_api.hpp"
+#include "store/store_roots.hpp"
+#include "store/upload_record.hpp"
+
+namespace api {
+
+namespace {
+
+bool AllowedDocument(const std::string& extension) {
+  const auto& allowed = setting::AppSetting.FileAllowType;
+  return allowed.empty() || std::find(allowed.begin(), allowed.end(), extension) != allowed.end();
+}
+
+}  // namespace
+
+void UploadFile(http::Context& c) {
+  namespace fs = filestore;
+  std::string id = c.param("id"), sub = c.param("name");
+  logging::Info("UploadFile ", c.values, id, sub);
+  const http::FormFile* file = c.form_file("file");
+  if (!file) return parseFormFail(c);
+  std::string optname = c.header("optname");
+  if (!fs::IsPlainSegment(sub, true)) return RefuseUpload(c, "非法的目录名: " + sub);
+
+  std::string extension = fs::Extension(file->filename);
+  if (!AllowedDocument(extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
+  const std::int64_t limit = setting::AppSetting.FileMaxSize;
+  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
+
+  auto upload = StoreUpload(DocumentRoot(), sub, *file, extension);
+  if (!upload) return AnswerUploadFailure(c, upload.error());
+  const auto& stored = upload->stored;
+  UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};
+  auto result = RunRecordStatement(optname, c, values);
+  if (!result) return AnswerUploadFailure(c, result.error());
+  AnswerUpload(c, *result, stored, file->filename, file->size);
+}
+
+}  // namespace api

@@ -1,0 +1,67 @@
+#include "console/console.hpp"
+#include "logging/log.hpp"
+#include "setting/setting.hpp"
+#include "store/folder.hpp"
+#include "store/names.hpp"
+#include "store/store_api.hpp"
+#include "store/store_roots.hpp"
+#include "store/thumbnail.hpp"
+#include "store/thumbnail_budget.hpp"
+#include "store/upload_record.hpp"
+#include "text/ascii.hpp"
+
+namespace api {
+
+namespace {
+
+filestore::Size ThumbnailBox() {
+  const auto& app = setting::AppSetting;
+  auto side = [](std::int64_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; };
+  return {side(app.ThumbnailMaxWidth), side(app.ThumbnailMaxHeight)};
+}
+
+// The thumbnail in the thumbnail folder of the same subfolder; a byte copy of the picture when
+// it cannot be scaled.
+void MakeThumbnail(const filestore::Folder& pictures, const http::FormFile& file, const std::string& sub,
+                   const std::string& name) {
+  namespace fs = filestore;
+  auto thumbnails = fs::Folder::Open(ThumbnailRoot(), sub, true);
+  if (!thumbnails) {
+    logging::Error("thumbnailify_err", thumbnails.error().message);
+    logging::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
+    return;
+  }
+  auto err = fs::Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(), ThumbnailBudget(), ThumbnailDeadline());
+  if (!err) return;
+  logging::Error("thumbnailify_err", err->message);
+  logging::WriteStderr((thumbnails->path() / name).string());
+  if (auto copy = fs::StoreAs(*thumbnails, ContentOf(file), name))
+    logging::WriteStdout("CreateThumbnail err " + copy->message);
+}
+
+}  // namespace
+
+void UploaderImage(http::Context& c) {
+  namespace fs = filestore;
+  logging::Info("UploaderImage ", c.values);
+  const http::FormFile* file = c.form_file("file");
+  if (!file) return parseFormFail(c);
+  std::string optname = c.header("optname");
+  if (!fs::IsPlainSegment(optname, true)) return RefuseUpload(c, "非法的目录名: " + optname);
+
+  std::string extension = text::Lower(fs::Extension(file->filename));
+  if (!fs::IsImage(extension)) return RefuseUpload(c, "不支持的上传文件类型: " + extension);
+  const std::int64_t limit = setting::AppSetting.ImageMaxSize;
+  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, PictureTooLarge());
+
+  auto upload = StoreUpload(PictureRoot(), optname, *file, extension);
+  if (!upload) return AnswerUploadFailure(c, upload.error());
+  const auto& stored = upload->stored;
+  MakeThumbnail(upload->folder, *file, optname, stored.name);
+  UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
+  auto result = RunRecordStatement(optname, c, values);
+  if (!result) return AnswerUploadFailure(c, result.error());
+  AnswerUpload(c, *result, stored, file->filename, file->size);
+}
+
+}  // namespace api

@@ -1,0 +1,110 @@
+// Lines written from many threads at once reach the descriptor whole, each once, in each thread's
+// order: lines longer than a pipe writes at once included. A batch holds its thread's lines.
+#include "console/line_writer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.hpp"
+
+namespace {
+
+std::string Line(int thread, int index) {
+  std::size_t filler = index % 40 == 0 ? 20000 : static_cast<std::size_t>(index % 97);
+  return std::to_string(thread) + " " + std::to_string(index) + " " + std::string(filler, 'a' + thread) + "\n";
+}
+
+TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
+  constexpr int kThreads = 8, kLines = 2000;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+  });
+  {
+    logging::LineWriter writer(fds[1]);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&writer, t] {
+        for (int i = 0; i < kLines; ++i) writer.Write(Line(t, i));
+      });
+    for (auto& th : threads) th.join();
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+
+  std::vector<int> next(kThreads, 0);
+  std::istringstream in(received);
+  int count = 0;
+  for (std::string line; std::getline(in, line); ++count) {
+    std::istringstream fields(line);
+    int t = -1, i = -1;
+    fields >> t >> i;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
+    ASSERT_EQ(i, next[t]) << "thread " << t;
+    ASSERT_EQ(line + "\n", Line(t, i)) << "thread " << t << " line " << i;
+    ++next[t];
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output swapped for a non-blocking pipe while the test runs.
+class StdoutPipe {
+ public:
+  StdoutPipe() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    EXPECT_EQ(::pipe2(fds_, O_NONBLOCK), 0);
+    ::dup2(fds_[1], STDOUT_FILENO);
+  }
+  ~StdoutPipe() {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  std::string Read() {
+    char buf[4096];
+    ssize_t n = ::read(fds_[0], buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  int saved_ = -1;
+  int fds_[2] = {-1, -1};
+};
+
+TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
+  StdoutPipe out;
+  {
+    logging::StdoutBatch batch;
+    logging::WriteStdout("first\n");
+    {
+      logging::StdoutBatch inner;
+      logging::WriteStdout("second\n");
+    }
+    EXPECT_EQ(out.Read(), "");
+    std::thread([] { logging::WriteStdout("other thread\n"); }).join();
+    EXPECT_EQ(out.Read(), "other thread\n");
+    logging::WriteStdout("third\n");
+  }
+  EXPECT_EQ(out.Read(), "first\nsecond\nthird\n");
+  logging::WriteStdout("unbatched\n");
+  EXPECT_EQ(out.Read(), "unbatched\n");
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// A schema with named statements and an item table, the shared engine on it, the service's
+// router, a token for "alice" and the log file of the test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/shared_engine.hpp"
+#include "db/test_schema.hpp"
+#include "logging/log_fixture.hpp"
+#include "logging/setup.hpp"
+#include "routers/request.hpp"
+#include "routers/router.hpp"
+#include "setting/setting.hpp"
+#include "support/testdb.hpp"
+#include "support/tokens.hpp"
+
+namespace data_api_test {
+
+inline const std::string kSecret = "data-api-secret";
+
+inline std::vector<std::string> Schema() {
+  return {
+      "CREATE TABLE apisql (id INT AUTO_INCREMENT PRIMARY KEY, sqlname VARCHAR(100) NOT NULL, sqlstr TEXT,"
+      " params VARCHAR(1000), enable INT NOT NULL DEFAULT 1, remark VARCHAR(255), KEY idx_sqlname (sqlname))",
+      "CREATE TABLE err_msg (id INT AUTO_INCREMENT PRIMARY KEY, err VARCHAR(500) NOT NULL, msg VARCHAR(500),"
+      " UNIQUE KEY uk_err (err))",
+      "CREATE TABLE item (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(50) NOT NULL, qty INT,"
+      " owner VARCHAR(50), UNIQUE KEY uk_name (name))",
+      "INSERT INTO item (name, qty, owner) VALUES ('a', 1, 'alice'), ('b', 2, 'bob'), ('c', 3, NULL),"
+      " ('d', 4, 'alice'), ('e', 5, 'bob')",
+      "CREATE PROCEDURE add_then_fail(IN n VARCHAR(50)) BEGIN INSERT INTO item (name, qty) VALUES (n, 9);"
+      " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused after insert'; END",
+      "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES"
+      " ('getItems', 'SELECT id, name, qty FROM item WHERE qty >= ? ORDER BY id', 'minQty', 1),"
+      " ('getItemsOPEN', 'SELECT id, name FROM item WHERE qty >= ? ORDER BY id', 'minQty', 1),"
+      " ('whoAmI', 'SELECT ? AS pasture, ? AS who', 'pastureId, jwt_username', 1),"
+      " ('whoAmIOPEN', 'SELECT ? AS pasture, ? AS who', 'pastureId, jwt_username', 1),"
+      " ('echo', 'SELECT ? AS v', 'v', 1),"
+      " ('disabledOne', 'SELECT 1 AS one', '', 0),"
+      " ('badColumn', 'SELECT nosuch FROM item', '', 1),"
+      " ('twoStatements', 'SELECT 1; SELECT 2', '', 1),"
+      " ('getNoMesList', 'SELECT id FROM item WHERE id = ?', 'id', 1),"
+      " ('addItem', 'INSERT INTO item (name, qty, owner) VALUES (?, ?, ?)', 'name,qty,jwt_username', 1),"
+      " ('addItemOPEN', 'INSERT INTO item (name, qty, owner) VALUES (?, ?, ?)', 'name,qty,jwt_username', 1),"
+      " ('addThenFail', 'CALL add_then_fail(?)', 'name', 1),"
+      " ('setQty', 'UPDATE item SET qty = ? WHERE name = ?', 'qty,name', 1),"
+      " ('login', 'SELECT COUNT(*) AS n FROM item WHERE name = ? AND owner = ?', 'name,password', 1)",
+  };
+}
+
+class DataApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_app_ = setting::AppSetting;
+    saved_server_ = setting::ServerSetting;
+    saved_db_ = setting::DatabaseSetting;
+    saved_engine_ = restful::Engine;
+    dir_.emplace();
+    ASSERT_EQ(logging::Open(), std::nullopt);
+    setting::AppSetting.JwtSecret = kSecret;
+    setting::AppSetting.JwtIssuer = "";
+    setting::ServerSetting.RunMode = "test";
+    setting::ServerSetting.NoAuth = 0;
+    setting::DatabaseSetting.CacheApiSql = false;
+    setting::DatabaseSetting.ShowGetSqllog = false;
+    schema_ = restful_test::TestSchema("t_api");
+    testdb::FreshSchema(schema_, Schema());
+    restful::Engine = models::Engine::Create(testdb::Options(schema_)).value();
+  }
+  void TearDown() override {
+    restful::Engine = saved_engine_;
+    setting::AppSetting = saved_app_;
+    setting::ServerSetting = saved_server_;
+    setting::DatabaseSetting = saved_db_;
+  }
+
+  static std::string Token(const std::string& user = "alice") {
+    return tokens::Signed(R"({"username":")" + user + R"(","exp":4102444800})", kSecret);
+  }
+
+  // Posts the body through the service's router; with a token unless told otherwise.
+  http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
+    auto router = routers::InitRouter();
+    auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
+    if (with_token) ctx.headers.emplace("token", Token());
+    ctx.body = body;
+    ::testing::internal::CaptureStdout();
+    router.Handle(ctx);
+    console_ = ::testing::internal::GetCapturedStdout();
+    return ctx;
+  }
+  std::string Answer(const std::string& path, const std::string& body, bool with_token = true) {
+    return testreq::Body(Post(path, body, with_token));
+  }
+
+  std::string Log() const { return logtest::ReadFile(dir_->log_dir() / logging::getLogFileName()); }
+
+  // The first column of every row of a query, as texts.
+  std::vector<std::string> Column(const std::string& sql) {
+    auto rs = restful::Engine->Query(sql);
+    EXPECT_TRUE(rs) << (rs ? "" : rs.error().message);
+    std::vector<std::string> out;
+    if (!rs) return out;
+    for (const auto& row : rs->rows) {
+      const auto& cell = row.at(0);
+      if (const auto* s = std::get_if<std::string>(&cell))
+        out.push_back(*s);
+      else if (const auto* i = std::get_if<std::int64_t>(&cell))
+        out.push_back(std::to_string(*i));
+      else
+        out.push_back("NULL");
+    }
+    return out;
+  }
+
+  std::string schema_;
+  std::string console_;  // what the request printed on standard output
+
+ private:
+  std::optional<logtest::ProgramDir> dir_;
+  setting::App saved_app_;
+  setting::Server saved_server_;
+  setting::Database saved_db_;
+  std::shared_ptr<models::Engine> saved_engine_;
+};
+
+}  // namespace data_api_test

@@ -1,0 +1,60 @@
+#include "db/after_commit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+TEST(CommitTasks, RunOnThePoolAndDiscardedOnesNever) {
+  std::atomic<int> runs{0};
+  std::mutex mu;
+  std::set<std::thread::id> threads;
+  restful::TaskPool pool(2, 64);
+  restful::CommitTasks dropped;
+  dropped.Add([&] { runs += 100; });
+  dropped.Discard();
+  dropped.Run(pool);
+  restful::CommitTasks kept;
+  for (int i = 0; i < 10; ++i)
+    kept.Add([&] {
+      std::lock_guard lock(mu);
+      threads.insert(std::this_thread::get_id());
+      ++runs;
+    });
+  kept.Run(pool);
+  EXPECT_TRUE(kept.empty());
+  pool.Drain();
+  EXPECT_EQ(runs, 10);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(CommitTasks, AFullQueueRunsTheTaskOnTheCaller) {
+  restful::TaskPool pool(1, 1);
+  std::promise<void> started;
+  std::mutex gate;
+  gate.lock();
+  restful::CommitTasks first;
+  first.Add([&] {
+    started.set_value();
+    std::lock_guard lock(gate);  // holds the one worker
+  });
+  first.Run(pool);
+  started.get_future().wait();
+  std::thread::id second_on, third_on;
+  restful::CommitTasks more;
+  more.Add([&] { second_on = std::this_thread::get_id(); });  // fills the queue
+  more.Add([&] { third_on = std::this_thread::get_id(); });   // finds it full
+  more.Run(pool);
+  EXPECT_EQ(third_on, std::this_thread::get_id());
+  gate.unlock();
+  pool.Drain();
+  EXPECT_NE(second_on, std::thread::id());
+  EXPECT_NE(second_on, std::this_thread::get_id());
+}
+
+}  // namespace

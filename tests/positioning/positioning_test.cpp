@@ -1,0 +1,150 @@
+// The positioning handlers, with a stand-in for the reader, and their routes.
+#include "positioning/positioning.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/fixture.hpp"
+#include "positioning/cps_schema.hpp"
+#include "positioning/frames.hpp"
+#include "positioning/pty.hpp"
+#include "routers/request.hpp"
+#include "routers/router.hpp"
+#include "setting/setting.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Positioning : public restful_test::DbTest {
+ protected:
+  void SetUp() override { Open(commtest::kCpsTables); }
+
+  // The answer of a handler for the path, the reader answering `frame` (none: silent).
+  std::string Answer(void (*handler)(http::Context&, const api::AskReader&), const std::string& path,
+                     std::map<std::string, std::string> params, std::optional<std::string> frame) {
+    auto ctx = testreq::Request("GET", path);
+    ctx.params = std::move(params);
+    asked_.clear();
+    ::testing::internal::CaptureStdout();
+    handler(ctx, [&](std::int64_t id) {
+      asked_.push_back(id);
+      return frame;
+    });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ctx.response.status, 200);
+    return testreq::Body(ctx);
+  }
+  std::vector<std::int64_t> asked_;
+};
+
+TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
+  const std::string one_pair = comm::HexText(commtest::Reply(7, {{10, 64}}));
+  const std::string no_pair = comm::HexText(commtest::Reply(7, {}));
+  const struct {
+    const char* name;
+    void (*handler)(http::Context&, const api::AskReader&);
+    std::map<std::string, std::string> params;
+    std::optional<std::string> frame;
+    const char* body;
+  } cases[] = {
+      {"stored",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       one_pair,
+       R"({"code":200,"data":"成功保存","msg":"ok"})"},
+      {"no pair",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       no_pair,
+       R"({"code":200,"data":"没有收到数据","msg":"ok"})"},
+      {"time-out",
+       api::ProcessHttp,
+       {{"id", "7"}, {"x", "3"}, {"y", "4"}},
+       std::nullopt,
+       R"({"code":200,"data":"超时","msg":"fail"})"},
+      {"located",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       one_pair,
+       R"({"code":200,"data":{"code":0,"list":[{"X":"3.0000","Y":"4.0000"}],"message":"ok","pageSize":0,"total":1},"msg":"ok"})"},
+      {"cps time-out",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       std::nullopt,
+       R"({"code":200,"data":"超时","msg":"fail"})"},
+      {"refused frame",
+       api::ProcessHttpCPS,
+       {{"id", "7"}, {"limit", "1"}},
+       std::string("55aa0300000000"),
+       R"({"code":200,"data":"回复帧太短: 长度字节 3","msg":"fail"})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(c.handler, "/x", c.params, c.frame), c.body) << c.name;
+    EXPECT_EQ(asked_, std::vector<std::int64_t>{7}) << c.name;
+  }
+}
+
+TEST_F(Positioning, RefusesPathValuesThatAreNoIntegersWithoutAsking) {
+  for (const auto& params :
+       std::vector<std::map<std::string, std::string>>{{{"id", "a"}, {"x", "3"}, {"y", "4"}},
+                                                       {{"id", "1"}, {"x", "3.5"}, {"y", "4"}},
+                                                       {{"id", "1"}, {"x", "3"}, {"y", "99999999999999999999"}}}) {
+    auto body = Answer(api::ProcessHttp, "/x", params, std::string("55aa"));
+    EXPECT_EQ(body, R"({"code":200,"data":"id, x and y must be integers","msg":"请求参数错误"})");
+    EXPECT_TRUE(asked_.empty());
+  }
+  EXPECT_EQ(Answer(api::ProcessHttpCPS, "/x", {{"id", "1"}, {"limit", "-"}}, std::nullopt),
+            R"({"code":200,"data":"id and limit must be integers","msg":"请求参数错误"})");
+}
+
+class SerialRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = setting::CommSetting;
+    saved_server_ = setting::ServerSetting;
+    setting::ServerSetting.RunMode = "test";
+    setting::CurrentPath = ::testing::TempDir();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+  }
+  void TearDown() override {
+    const auto console = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    if (HasFailure()) ADD_FAILURE() << "console:\n" << console;
+    setting::CommSetting = saved_;
+    setting::ServerSetting = saved_server_;
+  }
+  static http::Context Handle(const http::Router& router, const std::string& method, const std::string& target) {
+    auto ctx = testreq::Request(method, target);
+    router.Handle(ctx);
+    return ctx;
+  }
+  setting::SerialOptions saved_;
+  setting::Server saved_server_;
+};
+
+TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
+  setting::CommSetting.PortName = (std::filesystem::path(::testing::TempDir()) / "no-such-port").string();
+  comm::LoopTimings timings;
+  timings.give_up = 200ms;
+  auto serial = std::make_shared<comm::SerialLoop>(setting::CommSetting, timings);
+  serial->Start();
+  {
+    auto router = routers::InitRouter(serial);
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/comm/1/2/3/"}, {"POST", "/comm/1/2/3/"}, {"GET", "/cps/1/2"}, {"POST", "/cps/1/2"}}) {
+      auto ctx = Handle(router, method, target);
+      EXPECT_EQ(testreq::Body(ctx), R"({"code":200,"data":"超时","msg":"fail"})") << method << " " << target;
+    }
+    EXPECT_EQ(Handle(router, "GET", "/comm/1/2/3").response.status, 301);
+  }
+  serial.reset();
+
+  setting::CommSetting.PortName.clear();
+  auto router = routers::InitRouter();
+  EXPECT_EQ(Handle(router, "GET", "/comm/1/2/3/").response.status, 404);
+  EXPECT_EQ(Handle(router, "GET", "/cps/1/2").response.status, 404);
+}
+
+}  // namespace
