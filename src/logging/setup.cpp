@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "clock/local_time.hpp"
 #include "console/console.hpp"
 #include "console/layout.hpp"
 #include "file/file.hpp"
@@ -70,7 +71,8 @@ void RunReopening(std::chrono::milliseconds period) {
 
 std::string getLogFileName() {
   const auto& app = setting::AppSetting;
-  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, LocalNow()) + "." + app.LogFileExt;
+  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, util::LocalTm(util::SystemClock().Now())) + "." +
+         app.LogFileExt;
 }
 
 std::string getLogFilePath() {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "clock/local_time.hpp"
 #include "console/layout.hpp"
 #include "log_fixture.hpp"
 #include "logging/setup.hpp"
@@ -60,7 +61,8 @@ TEST_F(LogFile, WritesTheLineFrameWithTheCallersFileAndLine) {
 TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
   // The fixture started from a folder without runtime/ or logs/.
   EXPECT_EQ(logging::getLogFilePath(), setting::CurrentPath + "runtime/logs/");
-  EXPECT_EQ(logging::getLogFileName(), "log" + logging::FormatTimeLayout("20060102", logging::LocalNow()) + ".log");
+  EXPECT_EQ(logging::getLogFileName(),
+            "log" + logging::FormatTimeLayout("20060102", util::LocalTm(util::SystemClock().Now())) + ".log");
   EXPECT_TRUE(std::regex_match(logging::getLogFileName(), std::regex(R"(log\d{8}\.log)")));
   ASSERT_TRUE(fs::is_regular_file(current()));
 
