@@ -28,11 +28,10 @@ namespace {
 
 e::Result<file::File> OpenForNow() { return file::MustOpen(getLogFileName(), getLogFilePath()); }
 
-void SwitchTo(file::File next, bool mirror) {
+void SwitchTo(file::File next) {
   detail::Sink& sink = detail::TheSink();
   std::lock_guard lock(sink.mu);
   sink.file = std::move(next);
-  if (mirror) sink.mirror_diagnostics = true;
 }
 
 struct Task {
@@ -83,14 +82,14 @@ e::Status Open() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
   WriteStderr(getLogFilePath());
-  SwitchTo(std::move(opened.value()), false);
+  SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 
 e::Status Reopen() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
-  SwitchTo(std::move(opened.value()), true);
+  SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 

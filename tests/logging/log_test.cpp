@@ -81,20 +81,18 @@ TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
   setting::AppSetting.LogSaveName = "next";
   ASSERT_EQ(logging::Reopen(), std::nullopt);
   logging::Info("after");
-  logging::WriteDiagnostic("[router] diagnostic\n");
   ASSERT_NE(first, current());
   auto old_lines = Lines(first);
   ASSERT_EQ(old_lines.size(), 1u);
   EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
   auto new_lines = Lines(current());
-  ASSERT_EQ(new_lines.size(), 2u);
+  ASSERT_EQ(new_lines.size(), 1u);
   EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
-  EXPECT_EQ(new_lines[1], "[router] diagnostic");
 
   // The same name again: the file is appended to, nothing is lost.
   ASSERT_EQ(logging::Reopen(), std::nullopt);
   logging::Info("again");
-  EXPECT_EQ(Lines(current()).size(), 3u);
+  EXPECT_EQ(Lines(current()).size(), 2u);
 }
 
 TEST_F(LogFile, TheReopeningTaskFiresOnItsPeriod) {
