@@ -35,7 +35,7 @@ void Auth(http::Context& c) {
     r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
     return;
   }
-  auto token = util::GenerateToken(login->username);
+  auto token = util::GenerateToken(login->username, util::SystemClock());
   if (!token) {
     r.Response(500, e::ERROR_AUTH_TOKEN, ErrorData(token.error()));
     return;

@@ -128,7 +128,7 @@ void ExpectTokenFor(const http::Context& ctx, const std::string& username) {
   EXPECT_EQ(answer["msg"], "ok");
   ASSERT_TRUE(answer["data"]["token"].is_string()) << answer.dump();
   EXPECT_EQ(answer["data"].size(), 1u);
-  auto check = util::ParseToken(answer["data"]["token"].get<std::string>());
+  auto check = util::ParseToken(answer["data"]["token"].get<std::string>(), util::SystemClock());
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, username);
 }

@@ -35,7 +35,7 @@ class UserinfoTest : public ::testing::Test {
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
     auto router = routers::InitRouter();
-    auto ctx = testreq::Request(method, target, {{"token", util::GenerateToken(user).value()}});
+    auto ctx = testreq::Request(method, target, {{"token", util::GenerateToken(user, util::SystemClock()).value()}});
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
     ::testing::internal::GetCapturedStdout();
@@ -78,7 +78,7 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
   auto router = routers::InitRouter();
-  const std::string token = util::GenerateToken("alice").value();
+  const std::string token = util::GenerateToken("alice", util::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
   auto info = testreq::Request("GET", "/authdata/userinfo", {{"token", token}});
   auto logout = testreq::Request("POST", "/authdata/logout", {{"token", token}});
