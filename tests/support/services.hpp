@@ -9,8 +9,8 @@
 namespace testsvc {
 
 inline app::Services Services(const util::Clock& clock = util::SystemClock()) {
-  return {restful::Engine,      setting::ServerSetting, setting::AppSetting, setting::CommSetting,
-          setting::CurrentPath, clock};
+  return {restful::Engine,      setting::ServerSetting, setting::AppSetting,
+          setting::CommSetting, setting::CurrentPath,   clock};
 }
 
 }  // namespace testsvc
