@@ -8,7 +8,6 @@
 #include "data_api/exec_tree.hpp"
 #include "db/errmsg.hpp"
 #include "db/exec_handovers.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -59,7 +58,7 @@ const nlohmann::json& DataOf(const nlohmann::json& doc) {
 
 }  // namespace
 
-void ExecDataByConfig(http::Context& c) {
+void ExecDataByConfig(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -71,7 +70,7 @@ void ExecDataByConfig(http::Context& c) {
   nlohmann::json common = TakeCommon(doc);
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   if (tx.watched()) {
     logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
     return AnswerFailure(reply, tx.watched()->message);

@@ -8,7 +8,6 @@
 #include "data_api/getsql.hpp"
 #include "db/errmsg.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -65,7 +64,7 @@ std::string MeterText(const nlohmann::json& row) {
 
 }  // namespace
 
-void PostThirdPartyData(http::Context& c) {
+void PostThirdPartyData(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -82,7 +81,7 @@ void PostThirdPartyData(http::Context& c) {
     for (const auto& row : *list)
       if (row.is_object()) rows.push_back(&row);
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   if (tx.watched()) {
     logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
     return reply.Response(200, e::ERROR, restful::geterrmsg(tx.watched()->message));

@@ -1,6 +1,5 @@
 #include "app/reply.hpp"
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "db/value_text.hpp"
 #include "e/msg.hpp"
@@ -43,11 +42,11 @@ e::Result<bool> StillNamed(models::Session& session, const Document& doc) {
 
 }  // namespace
 
-void RemoveFileByName(http::Context& c) {
+void RemoveFileByName(http::Context& c, const app::Services& services) {
   std::string id = c.param("id");
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   auto fail = [&](const e::Error& error) {
     tx.Fail(error);
     reply.Response(200, e::ERROR, AnswerText(error));
@@ -55,7 +54,7 @@ void RemoveFileByName(http::Context& c) {
   if (!tx.session()) return fail(tx.watched().value_or(e::Error{"no database session"}));
   auto doc = LockedRow(*tx.session(), id);
   if (!doc) return fail(doc.error());
-  auto folder = filestore::Folder::Open(DocumentRoot(), doc->sub, false);
+  auto folder = filestore::Folder::Open(DocumentRoot(services), doc->sub, false);
   if (!folder) return fail(folder.error());
   if (!folder->OpenFile(doc->name).is_open())
     return fail(e::Error{"remove " + (folder->path() / doc->name).string() + ": no such file"});

@@ -4,7 +4,6 @@
 #include "console/console.hpp"
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -55,7 +54,7 @@ e::Result<bool> StillNamed(models::Session& session, const PictureName& picture)
 
 }  // namespace
 
-void RemovePicByName(http::Context& c) {
+void RemovePicByName(http::Context& c, const app::Services& services) {
   logging::Info("RemovePicByName ", c.values);
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
@@ -65,7 +64,7 @@ void RemovePicByName(http::Context& c) {
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   auto fail = [&](const e::Error& error) {
     tx.Fail(error);
     reply.Response(200, e::ERROR, error.message);
@@ -82,8 +81,8 @@ void RemovePicByName(http::Context& c) {
   }
   if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);
   if (remove) {
-    RemoveOne(PictureRoot(), *picture);
-    RemoveOne(ThumbnailRoot(), *picture);
+    RemoveOne(PictureRoot(services), *picture);
+    RemoveOne(ThumbnailRoot(services), *picture);
   }
   reply.Response(200, e::SUCCESS, *result);
 }

@@ -4,7 +4,6 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "e/msg.hpp"
 #include "reports/standards/standards.hpp"
 
@@ -33,9 +32,9 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 }  // namespace
 
-void PastureDepartment(http::Context& c) {
+void PastureDepartment(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  if (!restful::Engine) {
+  if (!services.engine) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return;
   }
@@ -51,7 +50,7 @@ void PastureDepartment(http::Context& c) {
   }
   nlohmann::json answer = nlohmann::json::array();
   for (const auto& piece : pieces) {
-    auto rows = restful::Engine->Query(kDepartmentTest, {restful::ParseInteger(piece), dept});
+    auto rows = services.engine->Query(kDepartmentTest, {restful::ParseInteger(piece), dept});
     if (!rows) {
       logging::WriteStdout(rows.error().message);
       continue;

@@ -2,7 +2,6 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "e/msg.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
@@ -23,13 +22,13 @@ const grid::PivotKind kPivot{
 
 }  // namespace
 
-void StandardPart(http::Context& c) {
+void StandardPart(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  if (!restful::Engine) {
+  if (!services.engine) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return;
   }
-  auto& engine = *restful::Engine;
+  auto& engine = *services.engine;
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;

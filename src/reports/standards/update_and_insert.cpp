@@ -4,7 +4,6 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "db/errmsg.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -131,7 +130,7 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 }  // namespace
 
-void UpdateAndInsert(http::Context& c) {
+void UpdateAndInsert(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -141,7 +140,7 @@ void UpdateAndInsert(http::Context& c) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  if (!restful::Engine) {
+  if (!services.engine) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return;
   }
@@ -154,7 +153,7 @@ void UpdateAndInsert(http::Context& c) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
     return;
   }
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  restful::TxGuard tx(*services.engine, restful::Notice::Log);
   if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
   e::Status failed;
