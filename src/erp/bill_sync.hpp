@@ -2,6 +2,7 @@
 // One bill sync: the bill (or part record) of a kind pushed to the ERP and its outcome recorded
 // on the local row (issync = 1, or the failure's text in msg), in a transaction of its own.
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,8 +17,15 @@ inline constexpr const char* kUnknownKind = "未知处理类型";
 // the builder's outcome (an unexpected failure inside is logged and given as an error).
 e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
 
-// The same with the process's engine, ERP client and [server] EasUrlTem (no client: every call
-// to the ERP fails, so the sync fails with "eas登录失败").
-e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue);
+// What a sync run away from its caller's own code holds (the after-commit tasks of the write
+// handlers, the EasSync handler): the engine, the ERP client and [server] EasUrlTem.
+struct SyncDeps {
+  std::shared_ptr<models::Engine> engine;
+  std::shared_ptr<Erp> erp;  // none: every call to the ERP fails, so the sync fails with "eas登录失败"
+  std::string eas_url_tem;
+};
+
+// The same with those (no engine: the error "database engine not started").
+e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
 
 }  // namespace erp

@@ -4,11 +4,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_api/data_api_fixture.hpp"
 #include "db/after_commit.hpp"
+#include "erp/eas_sync.hpp"
 #include "erp/erp.hpp"
 
 namespace erp_test {
@@ -132,18 +134,24 @@ inline std::vector<std::string> ErpSchema() {
   return s;
 }
 
-// The data API fixture with the ERP tables and the recording client as the process's client.
+// The data API fixture with the ERP tables and the recording client lent to EasSync.
 class ErpTest : public data_api_test::DataApiTest {
  protected:
   void SetUp() override {
     DataApiTest::SetUp();
     testdb::Run(schema_, ErpSchema());
-    erp::SetWebS(erp_);
+    Lend(erp_);
   }
   void TearDown() override {
     restful::AfterCommitPool().Drain();
-    erp::SetWebS(nullptr);
+    loan_.reset();
     DataApiTest::TearDown();
+  }
+
+  // Lends EasSync this client instead (none: no client at all).
+  void Lend(std::shared_ptr<erp::Erp> client) {
+    loan_.reset();
+    if (client) loan_.emplace(std::move(client));
   }
 
   // Bill rows: seq, code, id, isZeroStock, supplier, department, useCode.
@@ -160,6 +168,7 @@ class ErpTest : public data_api_test::DataApiTest {
   }
 
   std::shared_ptr<RecordingErp> erp_ = std::make_shared<RecordingErp>();
+  std::optional<erp::EasSyncLoan> loan_;
 };
 
 }  // namespace erp_test
