@@ -44,7 +44,7 @@ eq_layer(indicator DIRS indicator DEPS data_api cron curl)
 eq_layer(erp DIRS erp DEPS app db curl)
 eq_layer(chat DIRS chat DEPS db cron curl)
 eq_layer(positioning DIRS positioning DEPS app db)
-eq_layer(discovery DIRS discovery DEPS e logging)
+eq_layer(discovery DIRS discovery DEPS e file logging)
 
 # The route table over all subsystems, then the service that builds and runs everything.
 eq_layer(routers DIRS routers DEPS middleware docs auth data_api store reports indicator erp positioning)

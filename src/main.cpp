@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   service::OpenDatabase();
   logging::Setup();
   const auto& server = setting::ServerSetting;
-  static service::program prg;
+  // Not static: std::exit, by which some faults of the body end the process on the body's own thread
+  // (an unknown RunMode), must not destroy it there.
+  service::program prg;
   service::Config config{server.ServerName, server.DisplayName, server.Description};
   service::EndProcess(service::Main(prg, config, std::vector<std::string>(argv, argv + argc)));
 }

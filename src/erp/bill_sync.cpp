@@ -3,10 +3,8 @@
 #include <exception>
 
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "erp/mark_row.hpp"
 #include "logging/log.hpp"
-#include "setting/setting.hpp"
 
 namespace erp {
 namespace {
@@ -65,7 +63,7 @@ void Record(models::Engine& engine, const Kind& k, const Built& built) {
   if (!built.row_id.empty()) MarkSynced(engine, k.table, built.row_id);
 }
 
-// Stands in for the ERP client before one is set: every call fails.
+// Stands in for a missing ERP client: every call fails.
 class NoClient : public Erp {
  public:
   std::string RequestSession() override { return "error: " + std::string(kText); }
@@ -96,17 +94,11 @@ e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::jso
   }
 }
 
-e::Status EASBillSync(const std::shared_ptr<models::Engine>& engine, const std::string& url_template, std::int64_t kind,
-                      const nlohmann::json& code, const std::string& statue) {
-  if (!engine) return e::Error{"database engine not started"};
-  auto erp = WebS();
+e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
+  if (!deps.engine) return e::Error{"database engine not started"};
   NoClient none;
-  SyncEnv env{*engine, erp ? *erp : static_cast<Erp&>(none), url_template};
+  SyncEnv env{*deps.engine, deps.erp ? *deps.erp : static_cast<Erp&>(none), deps.eas_url_tem};
   return EASBillSync(env, kind, code, statue);
-}
-
-e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
-  return EASBillSync(restful::Engine, setting::ServerSetting.EasUrlTem, kind, code, statue);
 }
 
 }  // namespace erp

@@ -8,7 +8,6 @@
 
 #include "e/result.hpp"
 #include "erp/builders.hpp"
-#include "models/engine.hpp"
 
 namespace erp {
 
@@ -18,11 +17,15 @@ inline constexpr const char* kUnknownKind = "未知处理类型";
 // the builder's outcome (an unexpected failure inside is logged and given as an error).
 e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
 
-// The same on the engine (none: an error), with the process's ERP client (no client: every call
-// to the ERP fails, so the sync fails with "eas登录失败") and the URL template.
-e::Status EASBillSync(const std::shared_ptr<models::Engine>& engine, const std::string& url_template, std::int64_t kind,
-                      const nlohmann::json& code, const std::string& statue);
-// The same with the process's engine and [server] EasUrlTem.
-e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue);
+// What a sync run away from its caller's own code holds (the after-commit tasks of the write
+// handlers, the EasSync handler): the engine, the ERP client and [server] EasUrlTem.
+struct SyncDeps {
+  std::shared_ptr<models::Engine> engine;
+  std::shared_ptr<Erp> erp;  // none: every call to the ERP fails, so the sync fails with "eas登录失败"
+  std::string eas_url_tem;
+};
+
+// The same with those (no engine: the error "database engine not started").
+e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
 
 }  // namespace erp

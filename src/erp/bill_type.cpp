@@ -50,8 +50,8 @@ std::optional<SyncCall> BillTypeCall(const nlohmann::json& body) {
   return std::nullopt;
 }
 
-void BillType(const nlohmann::json& body) {
-  if (auto call = BillTypeCall(body)) EASBillSync(call->kind, call->code, "");
+void BillType(const SyncDeps& deps, const nlohmann::json& body) {
+  if (auto call = BillTypeCall(body)) EASBillSync(deps, call->kind, call->code, "");
 }
 
 }  // namespace erp

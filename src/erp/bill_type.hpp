@@ -20,8 +20,10 @@ struct SyncCall {
 // body does not fit or names no bill.
 std::optional<SyncCall> BillTypeCall(const nlohmann::json& body);
 
-// Runs that sync, with an empty statue, through the process's ERP client; its outcome is dropped
-// (the sync logs it and records it on the bill's row).
-void BillType(const nlohmann::json& body);
+struct SyncDeps;
+
+// Runs that sync, with an empty statue, with `deps`; its outcome is dropped (the sync logs it
+// and records it on the bill's row).
+void BillType(const SyncDeps& deps, const nlohmann::json& body);
 
 }  // namespace erp

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "erp/soap_post.hpp"
-#include "setting/setting.hpp"
 
 namespace erp {
 
@@ -16,10 +15,11 @@ EASLoginInfo LoginRecord(const std::string& use, const std::string& pass, const 
   return {use, pass, "eas", "LRVN", "L2", "1", url};
 }
 
-void InitWebS(const std::string& use, const std::string& pass, const std::string& url) {
-  const auto& server = setting::ServerSetting;
-  Peer peer{LoginRecord(use, pass, url), {server.EasNsLogin, server.EasNsMaterial, server.EasNsBill}, DefaultLimits()};
-  SetWebS(std::make_shared<EasClient>(std::move(peer), util::SystemClock()));
+std::shared_ptr<EasClient> NewClient(const setting::Server& server, const util::Clock& clock) {
+  Peer peer{LoginRecord(server.EasName, server.EasPassword, server.EasUrl),
+            {server.EasNsLogin, server.EasNsMaterial, server.EasNsBill},
+            DefaultLimits()};
+  return std::make_shared<EasClient>(std::move(peer), clock);
 }
 
 }  // namespace erp

@@ -1,12 +1,14 @@
 #pragma once
-// The ERP client of the process: the three SOAP calls and the session keeper behind the seam a
-// bill sync uses, and InitWebS, which installs it at start-up.
+// The ERP client: the three SOAP calls and the session keeper behind the seam a bill sync uses,
+// and NewClient, which builds it from the settings.
+#include <memory>
 #include <string>
 
 #include "clock/clock.hpp"
 #include "erp/calls.hpp"
 #include "erp/erp.hpp"
 #include "erp/keeper.hpp"
+#include "setting/setting.hpp"
 
 namespace erp {
 
@@ -33,8 +35,9 @@ class EasClient : public Erp {
 // Language "L2", DbType "1").
 EASLoginInfo LoginRecord(const std::string& use, const std::string& pass, const std::string& url);
 
-// Fills the log-in record, reads the namespaces from [server], starts the keeper on the system
-// clock and installs the client with SetWebS; returns at once.
-void InitWebS(const std::string& use, const std::string& pass, const std::string& url);
+// The client of [server] EasName, EasPassword and EasUrl with the namespaces EasNsLogin,
+// EasNsMaterial and EasNsBill, its keeper started on the clock; returns at once. The service's
+// owner of the long-lived parts holds the one client of the process.
+std::shared_ptr<EasClient> NewClient(const setting::Server& server, const util::Clock& clock);
 
 }  // namespace erp

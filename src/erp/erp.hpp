@@ -1,7 +1,6 @@
 #pragma once
 // What a bill sync needs of the ERP: a session from the keeper, a log-in of its own at another
 // address, and the two data operations. The SOAP client implements it; tests give a double.
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,9 +41,5 @@ class Erp {
   virtual Outcome InsertPartsuselaid(const std::string& session_id, const std::string& json,
                                      const std::string& bill_type) = 0;
 };
-
-// The process's ERP client, set once at start-up (tests set a double); null before that.
-void SetWebS(std::shared_ptr<Erp> erp);
-std::shared_ptr<Erp> WebS();
 
 }  // namespace erp

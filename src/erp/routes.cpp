@@ -4,8 +4,9 @@
 
 namespace routers {
 
-void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services) {
-  authdata.POST("/EasSync", app::Bind(services, api::EasSync));
+void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services, std::shared_ptr<erp::Erp> client) {
+  authdata.POST("/EasSync",
+                [services, client = std::move(client)](http::Context& c) { api::EasSync(c, services, client); });
 }
 
 }  // namespace routers

@@ -20,6 +20,11 @@ File::~File() {
 
 int File::release() { return std::exchange(fd_, -1); }
 
+bool File::close() {
+  int fd = release();
+  return fd < 0 || ::close(fd) == 0;
+}
+
 bool File::write(std::string_view bytes) const {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());

@@ -17,6 +17,8 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   int release();
+  // Closes the descriptor now; false when the system reports an error (it is closed all the same).
+  bool close();
   // Writes all bytes (retrying short writes); false when the system refuses.
   bool write(std::string_view bytes) const;
 

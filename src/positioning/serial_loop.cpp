@@ -141,7 +141,9 @@ class SerialLoop::Loop {
 SerialLoop::SerialLoop(setting::SerialOptions options, LoopTimings timings)
     : options_(std::move(options)), timings_(timings), hand_over_(timings.max_waiting) {}
 
-SerialLoop::~SerialLoop() {
+SerialLoop::~SerialLoop() { Stop(); }
+
+void SerialLoop::Stop() {
   hand_over_.Stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -38,13 +38,16 @@ struct LoopTimings {
 class SerialLoop {
  public:
   explicit SerialLoop(setting::SerialOptions options, LoopTimings timings = {});
-  // Stops the loop's task and waits for it.
+  // Stop.
   ~SerialLoop();
   SerialLoop(const SerialLoop&) = delete;
   SerialLoop& operator=(const SerialLoop&) = delete;
 
   // Starts the loop's task, OpenComm (once).
   void Start();
+  // Stops the loop's task and waits for it (not from two threads at once); later calls do
+  // nothing. An Ask after it waits out its time and gets none.
+  void Stop();
   // One exchange for the id: the reply frame as lower-case hexadecimal text, or none once the
   // handler's wait ran out (at once when too many are waiting).
   std::optional<std::string> Ask(std::int64_t id);

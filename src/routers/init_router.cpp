@@ -36,7 +36,8 @@ void PrintRoute(const std::string& method, const std::string& path, std::size_t 
 
 }  // namespace
 
-http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::SerialLoop> serial) {
+http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::SerialLoop> serial,
+                        std::shared_ptr<erp::Erp> erp) {
   const auto& server = services.server;
   http::Router router;
   UseGlobalChain(router);
@@ -59,7 +60,7 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::Ser
   AddReportRoutes(authdata, services);
   AddStoreRoutes(authdata, services, StoreRoutes::kAuthdata);
   AddIndicatorRoutes(authdata, services);
-  AddErpRoutes(authdata, services);
+  AddErpRoutes(authdata, services, std::move(erp));
 
   if (server.NoAuth > 0) {
     logging::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");

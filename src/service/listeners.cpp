@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stop_token>
 
 #include "console/console.hpp"
 #include "http/server.hpp"
@@ -40,8 +41,9 @@ http::ServerOptions BodyOptions(const setting::Server& server) {
   return options;
 }
 
-// Serves until the listener ends; an error when it could not start.
-e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<const http::Router> router) {
+// Serves until the stop request; an error when it could not start.
+e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<const http::Router> router,
+                const std::stop_token& stop) {
   if (port < 0 || port > std::numeric_limits<std::uint16_t>::max()) {
     return e::Error{"listen tcp " + Address(port) + ": invalid port"};
   }
@@ -57,6 +59,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
       [router](http::Context& ctx) { return router->Admit(ctx); });
   auto listening = server.Listen();
   if (!listening) return listening.error();
+  std::stop_callback stop_serving(stop, [&server] { server.Stop(); });
   server.Run();
   return std::nullopt;
 }
@@ -68,7 +71,8 @@ Listener PlainListener(const setting::Server& server, std::shared_ptr<const http
   options.read_timeout = NoneWhenNegative(server.ReadTimeout);
   options.write_timeout = NoneWhenNegative(server.WriteTimeout);
   std::int64_t port = server.HttpPort;
-  return Listener{Address(port), [port, options, router] { return Serve(port, options, router); }};
+  return Listener{Address(port),
+                  [port, options, router](std::stop_token stop) { return Serve(port, options, router, stop); }};
 }
 
 Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
@@ -76,12 +80,12 @@ Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::
   options.cert_path = server.CrtPath;
   options.key_path = server.KeyPath;
   std::int64_t port = server.HttpsPort;
-  return Listener{Address(port), [port, options, router]() -> e::Status {
+  return Listener{Address(port), [port, options, router](std::stop_token stop) -> e::Status {
                     // Without both files the server would speak plain HTTP on the TLS port.
                     if (options.cert_path.empty() || options.key_path.empty()) {
                       return e::Error{"certificate or key file not set"};
                     }
-                    return Serve(port, options, router);
+                    return Serve(port, options, router, stop);
                   }};
 }
 

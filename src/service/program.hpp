@@ -1,35 +1,28 @@
 #pragma once
 // The service object: its start and stop handlers and the service body.
-#include <memory>
+#include <stop_token>
+#include <thread>
 
 #include "e/result.hpp"
-#include "positioning/serial_loop.hpp"
-
-namespace inventory {
-class CronServer;
-}
-namespace mail {
-class CronMail;
-}
 
 namespace service {
 
 class program {
  public:
-  // Starts run() as a task of its own and returns at once.
+  // Starts run() on a thread of its own and returns at once.
   e::Status Start();
-  // Writes "程序被关闭" to standard output.
+  // Writes "程序被关闭" to standard output; the process ends right after it (see Service::Run),
+  // without winding the listeners and the long-lived parts down one by one.
   e::Status Stop();
-  // The service body: starts the mail-report timer (MailStart "1"), the inventory timer, the ERP client with its
-  // session keeper, builds the router and serves
-  // by [server] Https until its own listener ends.
-  void run();
+  // The service body: builds the long-lived parts (Running) from the settings, the engine and the
+  // system clock, builds the router and serves by [server] Https until `stop` is requested (for
+  // ever when it cannot be); then the listeners stop, and the parts in the reverse order of their
+  // start.
+  void run(std::stop_token stop = {});
 
  private:
-  std::shared_ptr<mail::CronMail> mail_timer_;              // when [server] MailStart is "1"; to the end of the process
-  std::shared_ptr<inventory::CronServer> inventory_timer_;  // lives to the end of the process
-  // The serial loop when a port is configured; it serves for as long as the program lives.
-  std::shared_ptr<comm::SerialLoop> serial_;
+  // The thread of run(); going, it asks the body to stop and waits for it.
+  std::jthread body_;
 };
 
 }  // namespace service

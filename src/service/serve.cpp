@@ -16,8 +16,9 @@ struct Remaining {
   std::function<void()> none_left;
 };
 
-void ServeAndReport(const char* kind, const Listener& listener, const std::shared_ptr<Remaining>& remaining) {
-  if (auto err = listener.serve()) {
+void ServeAndReport(const char* kind, const Listener& listener, const std::shared_ptr<Remaining>& remaining,
+                    std::stop_token stop) {
+  if (auto err = listener.serve(std::move(stop))) {
     logging::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
                     err->message);
     if (--remaining->count == 0 && remaining->none_left) remaining->none_left();
@@ -34,18 +35,21 @@ std::string StartLine(std::int64_t https, const std::string& http_address, const
   return "[info] start http server listening port " + http_address;
 }
 
-void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls, std::function<void()> none_left) {
+void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls, std::function<void()> none_left,
+                 std::stop_token stop) {
   logging::StdLog(StartLine(https, http.address, tls.address));
   auto remaining = std::make_shared<Remaining>();
   remaining->count = https == 2 ? 2 : 1;
   remaining->none_left = std::move(none_left);
   if (https == 1) {
-    ServeAndReport("https", tls, remaining);
+    ServeAndReport("https", tls, remaining, stop);
   } else if (https == 2) {
-    std::thread([tls, remaining] { ServeAndReport("https", tls, remaining); }).detach();
-    ServeAndReport("http", http, remaining);
+    // Joined before the return: it ends by the caller's stop request (or its failure), not by
+    // the thread's own.
+    std::jthread tls_task([&tls, &remaining, stop] { ServeAndReport("https", tls, remaining, stop); });
+    ServeAndReport("http", http, remaining, stop);
   } else {
-    ServeAndReport("http", http, remaining);
+    ServeAndReport("http", http, remaining, stop);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "file/handle.hpp"
 #include "service/process.hpp"
 
 namespace service {
@@ -47,22 +48,16 @@ std::string UnitPath(const Config& config, const UnitOptions& options) {
 std::string UnitName(const Config& config) { return config.name + ".service"; }
 
 e::Status WriteNewFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) return e::Error{path + " already exists"};
-  if (fd < 0) return e::Error{"open " + path + ": " + std::strerror(errno)};
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string err = "write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return e::Error{err};
-    }
-    done += static_cast<std::size_t>(n);
+  file::File out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!out.is_open() && errno == EEXIST) return e::Error{path + " already exists"};
+  if (!out.is_open()) return e::Error{"open " + path + ": " + std::strerror(errno)};
+  if (!out.write(text)) {
+    std::string err = "write " + path + ": " + std::strerror(errno);
+    out.close();
+    ::unlink(path.c_str());
+    return e::Error{err};
   }
-  if (::close(fd) != 0) return e::Error{"close " + path + ": " + std::strerror(errno)};
+  if (!out.close()) return e::Error{"close " + path + ": " + std::strerror(errno)};
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
+#include "erp/erp.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
 #include "routers/request.hpp"
@@ -86,7 +87,7 @@ class DataApiTest : public ::testing::Test {
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -120,7 +121,8 @@ class DataApiTest : public ::testing::Test {
   }
 
   std::string schema_;
-  std::string console_;  // what the request printed on standard output
+  std::shared_ptr<erp::Erp> erp_client_;  // the ERP client the router hands EasSync
+  std::string console_;                   // what the request printed on standard output
 
  private:
   std::optional<logtest::ProgramDir> dir_;

@@ -6,6 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -148,6 +153,54 @@ TEST(ResponderStart, MdnsEndsTheProcessWhenThePortIsTaken) {
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
   EXPECT_EXIT(mdns::Mdns("equipment", ntohs(a.sin_port)), ::testing::ExitedWithCode(1), "");
   ::close(blocker);
+}
+
+TEST(ResponderServe, ReturnsAtOnceForAStopRequestedBefore) {
+  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  std::stop_source stop;
+  stop.request_stop();
+  r->Serve(stop.get_token());
+}
+
+// The responder's own thread answers as ServeOne does, and stops within a moment when asked,
+// with no datagram coming; its port is free once it is gone.
+TEST(ResponderThread, AnswersUntilStoppedAndStopsAtOnce) {
+  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  std::optional<mdns::ResponderThread> serving;
+  serving.emplace(std::move(*r));
+  const std::uint16_t port = serving->port();
+  ASSERT_NE(port, 0);
+
+  Client c(AF_INET6);
+  const bool ipv6 = c.ok && c.SendTo("::1", port, "who is equipment?");
+  if (ipv6) {
+    EXPECT_EQ(c.Receive(), "ip:0.0.0.5");
+  }
+
+  const auto asked = std::chrono::steady_clock::now();
+  serving->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+  serving->Stop();  // again: nothing to do
+
+  if (ipv6) {
+    ASSERT_TRUE(c.SendTo("::1", port, "who is equipment?"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(c.Pending(), "");  // stopped: no answer
+  }
+  serving.reset();
+  auto again = mdns::Responder::Open("equipment", port, FakeNet());
+  EXPECT_TRUE(again.ok()) << again.error().message;
+}
+
+// Going without Stop stops the thread all the same.
+TEST(ResponderThread, GoingStopsTheThread) {
+  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  const auto start = std::chrono::steady_clock::now();
+  { mdns::ResponderThread serving(std::move(*r)); }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(HostNet, ListsTheLoopbackInterface) {

@@ -7,25 +7,22 @@
 
 namespace {
 
-class InitWebSTest : public ::testing::Test {
+class NewClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting.EasNsLogin = "urn:from-settings-login";
-    setting::ServerSetting.EasNsBill = "urn:from-settings-bill";
+    server_.EasNsLogin = "urn:from-settings-login";
+    server_.EasNsBill = "urn:from-settings-bill";
   }
-  void TearDown() override {
-    erp::SetWebS(nullptr);
-    setting::ServerSetting = saved_;
-  }
-  setting::Server saved_;
+  setting::Server server_;
 };
 
-// The installed client logs in through its keeper once and sends the bill with that session.
-TEST_F(InitWebSTest, InstallsAClientThatLogsInOnceAndSends) {
+// The client logs in through its keeper once and sends the bill with that session.
+TEST_F(NewClientTest, LogsInOnceAndSends) {
   fakeerp::Server erp;
-  erp::InitWebS("erp-user", "pw", erp.base_url());
-  auto client = erp::WebS();
+  server_.EasName = "erp-user";
+  server_.EasPassword = "pw";
+  server_.EasUrl = erp.base_url();
+  auto client = erp::NewClient(server_, util::SystemClock());
   ASSERT_NE(client, nullptr);
   std::string session = client->RequestSession();
   ASSERT_EQ(session, fakeerp::kSessionId);
@@ -43,9 +40,8 @@ TEST_F(InitWebSTest, InstallsAClientThatLogsInOnceAndSends) {
   EXPECT_NE(sent[1].body.find("xmlns:app=\"urn:from-settings-bill\""), std::string::npos);
 }
 
-TEST_F(InitWebSTest, WithoutAnAddressCallsFailAndNothingBreaks) {
-  erp::InitWebS("", "", "");
-  auto client = erp::WebS();
+TEST_F(NewClientTest, WithoutAnAddressCallsFailAndNothingBreaks) {
+  auto client = erp::NewClient(server_, util::SystemClock());
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->RequestSession(), "error: no ERP address configured");
   EXPECT_NE(client->InsertPartsuselaid("SESSION-1", "{}", "T"), std::nullopt);

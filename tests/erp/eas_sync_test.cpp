@@ -2,10 +2,14 @@
 // against the real database, with a recording ERP client.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "db/exec_handovers.hpp"
+#include "db/shared_engine.hpp"
 #include "db/write_triggers.hpp"
 #include "erp/erp_fixture.hpp"
 #include "erp/sync_triggers.hpp"
+#include "setting/setting.hpp"
 
 namespace {
 
@@ -33,10 +37,13 @@ class EasSyncTest : public ErpTest {
   }
   void TearDown() override {
     restful::AfterCommitPool().Drain();
-    restful::ClearWriteTriggers("partsCharge");
-    restful::RegisterBillHandover({});
-    restful::RegisterPartPushHandover({});
+    triggers_.reset();
     ErpTest::TearDown();
+  }
+  // Registers the bill-sync triggers with the recording client as it is now.
+  void RegisterTriggers() {
+    triggers_.reset();
+    triggers_.emplace(erp::SyncDeps{restful::Engine, erp_, setting::ServerSetting.EasUrlTem});
   }
   // The answer, once every sync the request started has ended.
   std::string Send(const std::string& path, const std::string& body) {
@@ -44,6 +51,7 @@ class EasSyncTest : public ErpTest {
     restful::AfterCommitPool().Drain();
     return answer;
   }
+  std::optional<erp::SyncTriggers> triggers_;
 };
 
 TEST_F(EasSyncTest, AnswersTheSyncsOutcome) {
@@ -70,15 +78,14 @@ TEST_F(EasSyncTest, AnswersTheSyncsOutcome) {
   EXPECT_NE(Log().find("[EasSync  err:  未知处理类型]"), std::string::npos) << Log();
 }
 
-// Before the ERP client is set every session request fails, and the bill's row says so.
+// Without a client every session request fails, and the bill's row says so.
 TEST_F(EasSyncTest, WithoutAClientTheLoginFails) {
-  erp::SetWebS(nullptr);
+  Lend(nullptr);
   EXPECT_EQ(Answer(kEasSync, R"({"typeIn":2,"billCode":"LY-1"})"), R"({"code":200,"data":"eas登录失败","msg":"fail"})");
   EXPECT_EQ(Marks("bigpartuse"), Strings{"11 0 eas登录失败"});
 }
 
 TEST_F(EasSyncTest, APartsChargeStartsThePartMasterPushOnceCommitted) {
-  erp::RegisterSyncTriggers();
   const std::string post = "/authdata/PostDataByName";
   struct Case {
     const char* parammaps;
@@ -94,7 +101,7 @@ TEST_F(EasSyncTest, APartsChargeStartsThePartMasterPushOnceCommitted) {
     SCOPED_TRACE(c.parammaps);
     testdb::Run(schema_, {"DELETE FROM charge_log", "UPDATE parts SET issync = 0"});
     erp_ = std::make_shared<erp_test::RecordingErp>();
-    erp::SetWebS(erp_);
+    RegisterTriggers();
     const auto answer = Send(post, std::string(R"({"name":"partsCharge","parammaps":)") + c.parammaps + "}");
     EXPECT_NE(answer.find(R"("msg":"ok")"), std::string::npos) << answer;
     EXPECT_EQ(erp_->parts(), c.parts);
@@ -103,7 +110,7 @@ TEST_F(EasSyncTest, APartsChargeStartsThePartMasterPushOnceCommitted) {
   // The same charge again fails and is rolled back: no push.
   testdb::Run(schema_, {"UPDATE parts SET issync = 0"});
   erp_ = std::make_shared<erp_test::RecordingErp>();
-  erp::SetWebS(erp_);
+  RegisterTriggers();
   EXPECT_NE(Send(post, R"({"name":"partsCharge","parammaps":{"id":17,"statue":1}})").find(R"("msg":"fail")"),
             std::string::npos);
   EXPECT_EQ(erp_->parts(), Strings{});
@@ -111,7 +118,7 @@ TEST_F(EasSyncTest, APartsChargeStartsThePartMasterPushOnceCommitted) {
 }
 
 TEST_F(EasSyncTest, TheExecutorsSyncsStartOnlyAfterItsCommit) {
-  erp::RegisterSyncTriggers();
+  RegisterTriggers();
   const std::string exec = "/authdata/ExecDataByConfig";
   const std::string receipt = R"({"name":"insertBigPartlaid","type":"e","parammaps":{"laidCode":"RK-1","id":21}})";
   const std::string failing = R"({"name":"badColumn","type":"e","parammaps":{}})";

@@ -259,7 +259,7 @@ class EasSyncFaults : public erp_test::ErpTest {
   void SetUp() override {
     ErpTest::SetUp();
     OneIssueAndOnePart();
-    erp::SetWebS(client_);
+    Lend(client_);
   }
 
   struct Synced {

@@ -4,11 +4,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_api/data_api_fixture.hpp"
 #include "db/after_commit.hpp"
+#include "erp/eas_sync.hpp"
 #include "erp/erp.hpp"
 
 namespace erp_test {
@@ -132,19 +134,22 @@ inline std::vector<std::string> ErpSchema() {
   return s;
 }
 
-// The data API fixture with the ERP tables and the recording client as the process's client.
+// The data API fixture with the ERP tables and the recording client handed to EasSync.
 class ErpTest : public data_api_test::DataApiTest {
  protected:
   void SetUp() override {
     DataApiTest::SetUp();
     testdb::Run(schema_, ErpSchema());
-    erp::SetWebS(erp_);
+    Lend(erp_);
   }
   void TearDown() override {
     restful::AfterCommitPool().Drain();
-    erp::SetWebS(nullptr);
+    erp_client_.reset();
     DataApiTest::TearDown();
   }
+
+  // Hands EasSync this client instead (none: no client at all).
+  void Lend(std::shared_ptr<erp::Erp> client) { erp_client_ = std::move(client); }
 
   // Bill rows: seq, code, id, isZeroStock, supplier, department, useCode.
   void Rows(const std::string& values) { testdb::Run(schema_, {"INSERT INTO bill_rows VALUES " + values}); }

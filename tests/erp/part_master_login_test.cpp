@@ -1,5 +1,5 @@
 // The part-master push at the alternative address ([server] EasUrlTem) through POST
-// /authdata/EasSync, with the process's ERP client installed by InitWebS in front of two fake ERPs:
+// /authdata/EasSync, with the ERP client of the settings (NewClient) handed to it, in front of two fake ERPs:
 // the log-in it sends there, beside the keeper's at [server] EasUrl.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class PartMasterLogin : public erp_test::ErpTest {
     server.EasUrl = keeper_erp_.base_url();
     server.EasUrlTem = other_erp_.base_url();
     server.EasNsLogin = "urn:login";
-    erp::InitWebS(server.EasName, server.EasPassword, server.EasUrl);
+    Lend(erp::NewClient(server, util::SystemClock()));
   }
   // The log-in bodies a fake ERP received.
   static std::vector<fakehttp::Request> LogIns(fakeerp::Server& erp) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -19,7 +22,7 @@ TEST(ServeByMode, StartLines) {
   }
 }
 
-// Serves by a mode with listeners that only note that they ran (the TLS one may outlive the test).
+// Serves by a mode with listeners that only note that they ran.
 struct Recorder {
   std::shared_ptr<std::promise<void>> tls_ran = std::make_shared<std::promise<void>>();
   std::future<void> tls_done = tls_ran->get_future();
@@ -27,11 +30,11 @@ struct Recorder {
   bool none_left = false;
   e::Status http_error;
   std::string serve(std::int64_t mode) {
-    service::Listener http{":8080", [this] {
+    service::Listener http{":8080", [this](std::stop_token) {
                              http_ran = true;
                              return http_error;
                            }};
-    service::Listener tls{":8443", [ran = tls_ran] {
+    service::Listener tls{":8443", [ran = tls_ran](std::stop_token) {
                             ran->set_value();
                             return e::Status{};
                           }};
@@ -77,7 +80,7 @@ TEST(ServeByMode, TheProcessEndsOnlyWhenEveryListenerFailed) {
     };
     auto state = std::make_shared<State>();  // the TLS task may outlive this iteration
     auto listener = [state](const char* address, bool fails) {
-      return service::Listener{address, [state, fails] {
+      return service::Listener{address, [state, fails](std::stop_token) {
                                  ++state->served;
                                  return fails ? e::Status(e::Error{"cannot listen"}) : e::Status{};
                                }};
@@ -98,12 +101,12 @@ TEST(ServeByMode, BothWithTlsInATaskOfItsOwn) {
   auto http_started = std::make_shared<std::promise<void>>();
   auto tls_saw_http = std::make_shared<std::promise<bool>>();
   auto result = tls_saw_http->get_future();
-  service::Listener http{":8080", [http_started] {
+  service::Listener http{":8080", [http_started](std::stop_token) {
                            http_started->set_value();
                            return e::Status{};
                          }};
   service::Listener tls{
-      ":8443", [started = http_started->get_future().share(), tls_saw_http] {
+      ":8443", [started = http_started->get_future().share(), tls_saw_http](std::stop_token) {
         tls_saw_http->set_value(started.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
         return e::Status{};
       }};
@@ -112,6 +115,39 @@ TEST(ServeByMode, BothWithTlsInATaskOfItsOwn) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(result.get());
+}
+
+// Listeners that serve until their stop is requested: in every mode ServeByMode returns once
+// the caller's stop comes, every listener having ended, none of them failed.
+TEST(ServeByMode, TheStopRequestEndsEveryListener) {
+  for (std::int64_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    auto until_stopped = [served, ended](std::stop_token stop) {
+      ++*served;
+      std::mutex mu;
+      std::condition_variable_any stopped;
+      std::unique_lock lock(mu);
+      stopped.wait(lock, stop, [] { return false; });
+      ++*ended;
+      return e::Status{};
+    };
+    const int listeners = mode == 2 ? 2 : 1;
+    std::stop_source stop;
+    std::jthread asker([&] {
+      for (int i = 0; i < 3000 && *served < listeners; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      stop.request_stop();
+    });
+    bool none_left = false;
+    ::testing::internal::CaptureStderr();
+    service::ServeByMode(
+        mode, {":8080", until_stopped}, {":8443", until_stopped}, [&] { none_left = true; }, stop.get_token());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(*served, listeners);
+    EXPECT_EQ(*ended, listeners);
+    EXPECT_FALSE(none_left);
+  }
 }
 
 }  // namespace

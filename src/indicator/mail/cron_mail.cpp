@@ -59,10 +59,10 @@ void CronMail::AddBuild() {
     logging::WriteStderr("cron3 err " + refused->message);
 }
 
-std::shared_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
+std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
                                         const util::Clock& clock, const std::filesystem::path& root) {
   try {
-    return std::make_shared<CronMail>(server, std::move(engine), clock, root, SmtpClient(server.MailHost));
+    return std::make_unique<CronMail>(server, std::move(engine), clock, root, SmtpClient(server.MailHost));
   } catch (const std::exception& fault) {
     logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " \n");
     logging::Error("panic recover err ", fault.what());

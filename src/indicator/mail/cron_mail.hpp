@@ -36,7 +36,7 @@ class CronMail {
 
 // Builds and starts the timer from the settings for the service body; a fault while setting it
 // up is written to the console and logged, and gives null.
-std::shared_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
+std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
                                         const util::Clock& clock, const std::filesystem::path& root);
 
 }  // namespace mail

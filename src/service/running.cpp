@@ -1,0 +1,83 @@
+#include "service/running.hpp"
+
+#include <exception>
+#include <string>
+
+#include "chat/cron_wxwork.hpp"
+#include "console/console.hpp"
+#include "discovery/responder.hpp"
+#include "erp/eas_client.hpp"
+#include "erp/sync_triggers.hpp"
+#include "indicator/mail/cron_mail.hpp"
+#include "logging/log.hpp"
+#include "reports/inventory/cron_server.hpp"
+#include "service/signals.hpp"
+#include "text/ascii.hpp"
+
+namespace service {
+namespace {
+
+std::unique_ptr<wxwork::CronWXwork> StartChat(const setting::Server& server, std::shared_ptr<models::Engine> engine,
+                                              const util::Clock& clock) {
+  if (server.WXworkStart != "1" || !engine) return nullptr;
+  try {
+    auto chat =
+        std::make_unique<wxwork::CronWXwork>(server, std::move(engine), clock, wxwork::NewClient(server, clock));
+    chat->Start();
+    return chat;
+  } catch (const std::exception& fault) {
+    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
+    logging::Error("panic recover err ", fault.what());
+    return nullptr;
+  }
+}
+
+std::unique_ptr<mdns::ResponderThread> StartDiscovery(const setting::Server& server) {
+  std::string name(text::TrimSpace(server.Mdns_servicename));
+  if (name.empty()) return nullptr;
+  auto responder = mdns::Responder::Open(name, server.Mdns_serviceport, mdns::HostNet());
+  if (!responder) {
+    logging::WriteStdout(responder.error().message);
+    EndProcess(1);
+  }
+  return std::make_unique<mdns::ResponderThread>(std::move(*responder));
+}
+
+}  // namespace
+
+Running::Running(Settings settings, std::shared_ptr<models::Engine> engine, const util::Clock& clock)
+    : settings_(std::move(settings)) {
+  const setting::Server& server = settings_.server;
+  if (server.MailStart == "1") mail_timer_ = mail::StartCronMail(server, engine, clock, settings_.root);
+  chat_ = StartChat(server, engine, clock);
+  inventory_timer_ = std::make_unique<inventory::CronServer>(engine, clock);
+  erp_ = erp::NewClient(server, clock);
+  sync_triggers_ = std::make_unique<erp::SyncTriggers>(erp::SyncDeps{engine, erp_, server.EasUrlTem});
+  if (!settings_.comm.PortName.empty()) {
+    serial_ = std::make_shared<comm::SerialLoop>(settings_.comm);
+    serial_->Start();
+  }
+  discovery_ = StartDiscovery(server);
+}
+
+Running::~Running() { Stop(); }
+
+std::shared_ptr<erp::Erp> Running::erp() const { return erp_; }
+
+void Running::Stop() {
+  discovery_.reset();
+  if (serial_) serial_->Stop();
+  serial_.reset();
+  sync_triggers_.reset();
+  erp_.reset();
+  inventory_timer_.reset();
+  chat_.reset();
+  mail_timer_.reset();
+}
+
+std::optional<std::uint16_t> Running::discovery_port() const {
+  if (!discovery_) return std::nullopt;
+  return discovery_->port();
+}
+
+}  // namespace service

@@ -1,0 +1,82 @@
+#pragma once
+// The long-lived parts of the running service and their one owner: the mail-report timer, the
+// WeChat Work messaging (its timer and its sender), the inventory timer, the ERP client with its
+// session keeper, the serial loop and the discovery responder. Built in the service body from
+// the settings, the engine and a clock; started in that order, stopped in the reverse order.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "clock/clock.hpp"
+#include "models/engine.hpp"
+#include "positioning/serial_loop.hpp"
+#include "setting/setting.hpp"
+
+namespace erp {
+class EasClient;
+class Erp;
+class SyncTriggers;
+}  // namespace erp
+namespace inventory {
+class CronServer;
+}
+namespace mail {
+class CronMail;
+}
+namespace mdns {
+class ResponderThread;
+}
+namespace wxwork {
+class CronWXwork;
+}
+
+namespace service {
+
+class Running {
+ public:
+  // What the parts are built from.
+  struct Settings {
+    setting::Server server;
+    setting::SerialOptions comm;
+    std::filesystem::path root;  // the program directory
+  };
+
+  // Starts, in this order: the mail-report timer when [server] MailStart is exactly "1"; the
+  // WeChat Work messaging when WXworkStart is exactly "1" and there is an engine (a fault while
+  // setting it up is written to the console and logged, and leaves it out); the inventory timer;
+  // the ERP client with its session keeper, which the bill-sync triggers registered here are
+  // given and which the EasSync route is handed; the serial loop when [comm] PortName is set;
+  // the discovery responder when Mdns_servicename is not blank. A responder that cannot start
+  // ends the process (status 1) with its message on standard output. The clock must outlive
+  // this object.
+  Running(Settings settings, std::shared_ptr<models::Engine> engine, const util::Clock& clock);
+  // Stop.
+  ~Running();
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // Stops the parts in the reverse order of their start, each one waited for (not from two
+  // threads at once); later calls do nothing. Bill syncs already queued, and EasSync requests
+  // already running, keep the ERP client to their end.
+  void Stop();
+
+  // The serial loop, for the route table; null when no port is configured, and once stopped.
+  std::shared_ptr<comm::SerialLoop> serial() const { return serial_; }
+  // The ERP client, for the EasSync route; null once stopped.
+  std::shared_ptr<erp::Erp> erp() const;
+  // The port the discovery responder answers on; none when it does not run.
+  std::optional<std::uint16_t> discovery_port() const;
+
+ private:
+  const Settings settings_;  // first: parts keep references into it
+  std::unique_ptr<mail::CronMail> mail_timer_;
+  std::unique_ptr<wxwork::CronWXwork> chat_;
+  std::unique_ptr<inventory::CronServer> inventory_timer_;
+  std::shared_ptr<erp::EasClient> erp_;  // shared with the sync tasks and the EasSync requests under way
+  std::unique_ptr<erp::SyncTriggers> sync_triggers_;
+  std::shared_ptr<comm::SerialLoop> serial_;  // shared with the serial routes
+  std::unique_ptr<mdns::ResponderThread> discovery_;
+};
+
+}  // namespace service
