@@ -1,8 +1,7 @@
 #include "erp/sync_triggers.hpp"
 
 #include "app/request_values.hpp"
-#include "db/exec_handovers.hpp"
-#include "db/write_triggers.hpp"
+#include "db/post_commit.hpp"
 #include "erp/bill_sync.hpp"
 #include "erp/bill_type.hpp"
 

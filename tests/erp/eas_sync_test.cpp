@@ -2,8 +2,7 @@
 // against the real database, with a recording ERP client.
 #include <gtest/gtest.h>
 
-#include "db/exec_handovers.hpp"
-#include "db/write_triggers.hpp"
+#include "db/post_commit.hpp"
 #include "erp/erp_fixture.hpp"
 #include "erp/sync_triggers.hpp"
 

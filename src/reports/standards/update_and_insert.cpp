@@ -1,9 +1,9 @@
 #include <charconv>
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "db/errmsg.hpp"
 #include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
@@ -123,10 +123,7 @@ e::Result<bool> IsDuplicate(models::Session& session, const Standard& s) {
 }
 
 void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
-  logging::Error("UpdateAndInsert err:", error.message);
-  tx.Fail(error);
-  tx.Commit();
-  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+  app::AnswerTxError(reply, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
 }
 
 }  // namespace
@@ -163,8 +160,7 @@ void UpdateAndInsert(http::Context& c) {
     if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
     if (*duplicate) {
       tx.Commit();
-      reply.Response(200, e::ERROR, restful::geterrmsg("请不输入重复数据"));
-      return;
+      return app::AnswerDbError(reply, "请不输入重复数据");
     }
     failed = RecordPairs(session, s);
   } else if (check == "update") {
