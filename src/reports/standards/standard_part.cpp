@@ -1,11 +1,8 @@
-#include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "console/console.hpp"
-#include "db/shared_engine.hpp"
-#include "e/msg.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
+#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -25,30 +22,12 @@ const grid::PivotKind kPivot{
 
 void StandardPart(http::Context& c) {
   app::Reply reply{c};
-  if (!restful::Engine) {
-    reply.Response(200, e::ERROR, "the database engine is not open");
-    return;
-  }
-  auto& engine = *restful::Engine;
-  auto read = restful::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto request = standards::OpenRequest(c, reply);
+  if (!request) return;
+  auto& body = request->body.value;
   std::string part_class = restful::Text(body, "partClassId");
-  std::int64_t size = restful::Integer(body, "pagecount");
-  std::int64_t start = grid::PageStart(restful::Integer(body, "offset"), size);
   models::Args args{part_class, part_class};
-
-  auto columns = grid::PastureColumns(engine);
-  auto main = grid::MainPage(engine, kMain, args, start, size);
-  auto detail = engine.Query(kDetail, args);
-  if (!detail) {
-    logging::WriteStdout(detail.error().message);
-    reply.Response(200, e::ERROR, detail.error().message);
-    return;
-  }
-  auto rows = grid::PivotRows(main, *detail, columns, kPivot);
-  auto total = grid::Total(engine, kMain, args, size, rows.size());
-  reply.Response(200, e::SUCCESS, grid::Envelope(std::move(columns), std::move(rows), total, start, size));
+  grid::AnswerGrid(reply, request->engine, {kMain, args, kDetail, args}, kPivot, grid::PageOf(body));
 }
 
 }  // namespace api

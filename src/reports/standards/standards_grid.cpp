@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "db/page.hpp"
+#include "e/msg.hpp"
 
 namespace api::grid {
 namespace {
@@ -140,6 +142,26 @@ nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet&
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+Page PageOf(const nlohmann::json& body) {
+  std::int64_t size = restful::Integer(body, "pagecount");
+  return {PageStart(restful::Integer(body, "offset"), size), size};
+}
+
+void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery& query, const PivotKind& kind,
+                Page page) {
+  auto columns = PastureColumns(engine);
+  auto main = MainPage(engine, query.main_sql, query.main_args, page.start, page.size);
+  auto detail = engine.Query(query.detail_sql, query.detail_args);
+  if (!detail) {
+    logging::WriteStdout(detail.error().message);
+    reply.Response(200, e::ERROR, detail.error().message);
+    return;
+  }
+  auto rows = PivotRows(main, *detail, columns, kind);
+  auto total = Total(engine, query.main_sql, query.main_args, page.size, rows.size());
+  reply.Response(200, e::SUCCESS, Envelope(std::move(columns), std::move(rows), total, page.start, page.size));
 }
 
 }  // namespace api::grid

@@ -1,12 +1,13 @@
 #pragma once
 // What the two standards grids share: page arithmetic, the pasture columns, the page of main
-// rows, the total and the envelope.
+// rows, the total, the envelope and the answer.
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "app/reply.hpp"
 #include "e/result.hpp"
 #include "models/engine.hpp"
 
@@ -63,5 +64,26 @@ struct PivotKind {
 // matching detail row of that pasture name fills (the last match wins).
 nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
                          const PivotKind& kind);
+
+// The page a grid request asks for: its start from "offset" and its size "pagecount".
+struct Page {
+  std::int64_t start = 0;
+  std::int64_t size = 0;
+};
+Page PageOf(const nlohmann::json& body);
+
+// A grid's statements: the main one, paged and counted, and the detail one whose rows fill the
+// pasture cells.
+struct GridQuery {
+  std::string main_sql;
+  models::Args main_args;
+  std::string detail_sql;
+  models::Args detail_args;
+};
+
+// Answers the grid of the page in its Envelope; a failed detail statement is printed and
+// answered with its error.
+void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery& query, const PivotKind& kind,
+                Page page);
 
 }  // namespace api::grid

@@ -4,12 +4,12 @@
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
+#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -130,18 +130,16 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 void UpdateAndInsert(http::Context& c) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = standards::ReadBody(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string check = restful::Text(body, "check");
   if (check != "insert" && check != "update" && check != "delete") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  if (!restful::Engine) {
-    reply.Response(200, e::ERROR, "the database engine is not open");
-    return;
-  }
+  models::Engine* engine = standards::OpenEngine(reply);
+  if (engine == nullptr) return;
   Standard s = ReadStandard(body);
   if (s.too_large) {
     reply.Response(200, e::ERROR, s.too_large->message);
@@ -151,7 +149,7 @@ void UpdateAndInsert(http::Context& c) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
     return;
   }
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  restful::TxGuard tx(*engine, restful::Notice::Log);
   if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
   e::Status failed;
