@@ -1,8 +1,6 @@
-#include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
-#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -22,18 +20,15 @@ const grid::PivotKind kPivot{
     {"deptName", "eqClassId"},
     "equipmentNumber"};
 
-}  // namespace
-
-void Equipment(http::Context& c) {
-  app::Reply reply{c};
-  auto request = standards::OpenRequest(c, reply);
-  if (!request) return;
-  auto& body = request->body.value;
+grid::GridQuery QueryOf(const nlohmann::json& body) {
   std::string dept = restful::Text(body, "deptName");
   std::string eq_class = restful::Text(body, "eqClassId");
   auto main_sql = grid::BindNamed(kMain, {{"deptName", dept}, {"eqClassId", eq_class}});
-  grid::GridQuery query{main_sql.sql, main_sql.args, kDetail, {dept, dept, eq_class, eq_class}};
-  grid::AnswerGrid(reply, request->engine, query, kPivot, grid::PageOf(body));
+  return {main_sql.sql, main_sql.args, kDetail, {dept, dept, eq_class, eq_class}};
 }
+
+}  // namespace
+
+void Equipment(http::Context& c) { grid::ServeGrid(c, kPivot, QueryOf); }
 
 }  // namespace api

@@ -1,8 +1,6 @@
-#include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
-#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -18,16 +16,14 @@ const char* const kDetail =
 const grid::PivotKind kPivot{
     {{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
 
-}  // namespace
-
-void StandardPart(http::Context& c) {
-  app::Reply reply{c};
-  auto request = standards::OpenRequest(c, reply);
-  if (!request) return;
-  auto& body = request->body.value;
+grid::GridQuery QueryOf(const nlohmann::json& body) {
   std::string part_class = restful::Text(body, "partClassId");
   models::Args args{part_class, part_class};
-  grid::AnswerGrid(reply, request->engine, {kMain, args, kDetail, args}, kPivot, grid::PageOf(body));
+  return {kMain, args, kDetail, args};
 }
+
+}  // namespace
+
+void StandardPart(http::Context& c) { grid::ServeGrid(c, kPivot, QueryOf); }
 
 }  // namespace api

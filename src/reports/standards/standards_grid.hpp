@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/reply.hpp"
 #include "e/result.hpp"
+#include "http/context.hpp"
 #include "models/engine.hpp"
 
 namespace api::grid {
@@ -65,13 +65,6 @@ struct PivotKind {
 nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
                          const PivotKind& kind);
 
-// The page a grid request asks for: its start from "offset" and its size "pagecount".
-struct Page {
-  std::int64_t start = 0;
-  std::int64_t size = 0;
-};
-Page PageOf(const nlohmann::json& body);
-
 // A grid's statements: the main one, paged and counted, and the detail one whose rows fill the
 // pasture cells.
 struct GridQuery {
@@ -81,9 +74,9 @@ struct GridQuery {
   models::Args detail_args;
 };
 
-// Answers the grid of the page in its Envelope; a failed detail statement is printed and
-// answered with its error.
-void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery& query, const PivotKind& kind,
-                Page page);
+// A grid request: the standards opening, then the grid of the page that the body's "offset" and
+// "pagecount" ask for, of the statements query_of makes of the body, in its Envelope. A failed
+// detail statement is printed and answered with its error.
+void ServeGrid(http::Context& c, const PivotKind& kind, GridQuery (*query_of)(const nlohmann::json& body));
 
 }  // namespace api::grid
