@@ -120,11 +120,13 @@ std::string ExecBody() {
 void BM_ExecTree200(benchmark::State& state) {
   UseEngine();
   const std::string body = ExecBody();
+  const app::Services services{restful::Engine,      setting::ServerSetting, setting::AppSetting,
+                               setting::CommSetting, setting::CurrentPath,   util::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;
     c.login_name = "bench";
-    api::ExecDataByConfig(c);
+    api::ExecDataByConfig(c, services);
     const auto* text = std::get_if<std::string>(&c.response.body);
     if (!text || text->find("成功执行") == std::string::npos) state.SkipWithError("the tree failed");
   }

@@ -19,6 +19,10 @@
 namespace {
 
 constexpr std::int64_t kNow = 1700000000;
+
+util::FakeClock At(std::int64_t seconds) {
+  return util::FakeClock(util::Clock::TimePoint(std::chrono::seconds(seconds)));
+}
 const std::string kSecret = "fuzz-secret";
 
 std::string Signed(unsigned mode, std::string_view header, std::string_view claims) {
@@ -32,9 +36,9 @@ std::string Signed(unsigned mode, std::string_view header, std::string_view clai
 }
 
 void CheckIssued(std::string_view username) {
-  auto token = util::GenerateToken(std::string(username), kNow);
+  auto token = util::GenerateToken(std::string(username), At(kNow));
   FUZZ_CHECK(token.ok());
-  auto check = util::ParseToken(*token, kNow);
+  auto check = util::ParseToken(*token, At(kNow));
   if (!check.valid()) std::fprintf(stderr, "issued token refused: %s\n", check.error().c_str());
   FUZZ_CHECK(check.valid());
   FUZZ_CHECK(check.claims.exp == kNow + util::kTokenLifetime);
@@ -45,7 +49,7 @@ void CheckIssued(std::string_view username) {
     utf8 = false;
   }
   if (utf8) FUZZ_CHECK(check.claims.username == username);
-  FUZZ_CHECK(!util::ParseToken(*token, kNow + util::kTokenLifetime + 1).valid());
+  FUZZ_CHECK(!util::ParseToken(*token, At(kNow + util::kTokenLifetime + 1)).valid());
 }
 
 }  // namespace
@@ -71,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        : mode == 2 ? "HS384"
                                                    : "HS512");
   }
-  auto check = util::ParseToken(token, kNow);
+  auto check = util::ParseToken(token, At(kNow));
   if (signed_as_named) FUZZ_CHECK((check.faults & (util::kTokenAlgorithm | util::kTokenSignature)) == 0);
   FUZZ_CHECK(check.valid() == (check.faults == 0) && check.valid() == check.error().empty());
   if (check.faults & util::kTokenMalformed) FUZZ_CHECK(check.faults == util::kTokenMalformed);

@@ -37,6 +37,12 @@ esac
 
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/format.sh" --check
+# Headers are named from the top of src/, so that each library sees only its own layers: a path
+# that climbs out of a folder would slip past that.
+if grep -rn --include='*.cpp' --include='*.hpp' '#include "\.\./' "$ROOT/src"; then
+  echo "test.sh: include headers by their path below src/, not with ../" >&2
+  exit 1
+fi
 # The benchmarks are built by the plain run only (they measure nothing under a sanitizer).
 targets=()
 [ -z "$sanitize" ] || targets=(equipment-service unit_tests)

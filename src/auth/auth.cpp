@@ -11,7 +11,7 @@
 
 namespace api {
 
-void Auth(http::Context& c) {
+void Auth(http::Context& c, const app::Services& services) {
   app::Reply r{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -26,7 +26,7 @@ void Auth(http::Context& c) {
     r.Response(500, e::ERROR_ADD_FAIL, FailureRecords(failures));
     return;
   }
-  auto found = Check(User{login->username, login->password});
+  auto found = Check(services.engine, User{login->username, login->password});
   if (!found) {
     r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, ErrorData(found.error()));
     return;
@@ -35,7 +35,7 @@ void Auth(http::Context& c) {
     r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
     return;
   }
-  auto token = util::GenerateToken(login->username);
+  auto token = util::GenerateToken(login->username, util::SystemClock());
   if (!token) {
     r.Response(500, e::ERROR_AUTH_TOKEN, ErrorData(token.error()));
     return;

@@ -6,12 +6,14 @@
 
 namespace routers {
 
-void AddLoginRoutes(http::RouterGroup& root) {
-  root.POST("/auth", api::Auth);
+void AddLoginRoutes(http::RouterGroup& root, const app::Services& services) {
+  root.POST("/auth", app::Bind(services, api::Auth));
   root.POST("/getopenid/:code", api::GetOpenID);
 }
 
-void AddManageApiRoutes(http::RouterGroup& manage_api) { manage_api.POST("/login", api::Auth); }
+void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services) {
+  manage_api.POST("/login", app::Bind(services, api::Auth));
+}
 
 void AddUserRoutes(http::RouterGroup& authdata) {
   authdata.GET("/userinfo", api::GetUserinfo);

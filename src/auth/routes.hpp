@@ -1,13 +1,14 @@
 #pragma once
 // The log-in rows and the token check of the guarded groups.
+#include "app/services.hpp"
 #include "http/router.hpp"
 
 namespace routers {
 
 // POST /auth and POST /getopenid/:code.
-void AddLoginRoutes(http::RouterGroup& root);
+void AddLoginRoutes(http::RouterGroup& root, const app::Services& services);
 // POST /manage/api/login.
-void AddManageApiRoutes(http::RouterGroup& manage_api);
+void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services);
 // The signed-in user's rows of "/authdata": userinfo and logout.
 void AddUserRoutes(http::RouterGroup& authdata);
 

@@ -1,8 +1,10 @@
 #pragma once
 // The log-in check against table `user`.
+#include <memory>
 #include <string>
 
 #include "e/result.hpp"
+#include "models/engine.hpp"
 
 namespace api {
 
@@ -12,7 +14,8 @@ struct User {
   std::string password;
 };
 
-// Whether `user` has an enabled row with this name and the password's MD5 digest.
-e::Result<bool> Check(const User& user);
+// Whether `user` has an enabled row with this name and the password's MD5 digest, on the engine
+// (an error when there is none).
+e::Result<bool> Check(const std::shared_ptr<models::Engine>& engine, const User& user);
 
 }  // namespace api

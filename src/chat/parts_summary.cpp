@@ -1,8 +1,7 @@
 #include "chat/parts_summary.hpp"
 
-#include <ctime>
-
 #include "chat/job_tx.hpp"
+#include "clock/local_time.hpp"
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
@@ -17,15 +16,6 @@ constexpr const char* kRecipients =
     " select empid from user where id in(select user_id from user_role where role_id in (select id  from role  where "
     "easInformationReception = 1))";
 constexpr const char* kInsert = "INSERT INTO wxworkmsg(date,userid,msg,formcode,type,note) VALUES(?,?,?,?,?,?)";
-
-std::string LocalDay(util::Clock::TimePoint when) {
-  std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
-}
 
 models::Arg ArgOf(const models::Cell& cell) {
   if (auto* i = std::get_if<std::int64_t>(&cell)) return *i;
@@ -49,8 +39,8 @@ void SummariseSync(models::Engine& engine, const util::Clock& clock) {
   if (!counts || !recipients || counts->rows.empty() || counts->rows[0].size() < 2) return;
   const std::string text = SummaryText(restful::CellText(counts->rows[0][0]), restful::CellText(counts->rows[0][1]));
   for (const auto& recipient : recipients->rows) {
-    auto done = tx.Exec(kInsert, {LocalDay(clock.Now()), ArgOf(recipient[0]), text, std::string("eas"), std::int64_t{0},
-                                  std::monostate{}});
+    auto done = tx.Exec(kInsert, {util::LocalDayText(clock.Now()), ArgOf(recipient[0]), text, std::string("eas"),
+                                  std::int64_t{0}, std::monostate{}});
     if (!done) logging::Error("插入eas同步信息到微信信息表__error:", done.error().message);
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "clock/local_time.hpp"
 #include "console/layout.hpp"
 #include "console/line_writer.hpp"
 
@@ -65,7 +66,7 @@ void WriteStderr(std::string_view lines) {
 }
 
 std::string StdLogPrefix(std::chrono::system_clock::time_point when) {
-  return FormatTimeLayout("2006/01/02 15:04:05 ", LocalTm(when));
+  return FormatTimeLayout("2006/01/02 15:04:05 ", util::LocalTm(when));
 }
 
 void StdLog(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "clock/local_time.hpp"
+
 namespace logging {
 
 namespace {
@@ -43,22 +45,13 @@ std::string FormatTimeLayout(std::string_view layout, const std::tm& t) {
   return out;
 }
 
-std::tm LocalTm(std::chrono::system_clock::time_point when) {
-  std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local;
-}
-
-std::tm LocalNow() { return LocalTm(std::chrono::system_clock::now()); }
-
 std::string_view LocalTimeText(std::chrono::system_clock::time_point when, std::string_view layout) {
   thread_local std::time_t last = -1;
   thread_local std::string last_layout;
   thread_local std::string text;
   std::time_t t = std::chrono::system_clock::to_time_t(when);
   if (t != last || layout != last_layout) {
-    text = FormatTimeLayout(layout, LocalTm(when));
+    text = FormatTimeLayout(layout, util::LocalTm(when));
     last = t;
     last_layout = layout;
   }

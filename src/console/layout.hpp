@@ -12,10 +12,6 @@ namespace logging {
 // What a part produced is never scanned again.
 std::string FormatTimeLayout(std::string_view layout, const std::tm& t);
 
-// The local time of a moment, and now.
-std::tm LocalTm(std::chrono::system_clock::time_point when);
-std::tm LocalNow();
-
 // The layout's text of a moment in local time; the last text is kept per thread and layout, so a
 // busy caller formats once a second.
 std::string_view LocalTimeText(std::chrono::system_clock::time_point when, std::string_view layout);

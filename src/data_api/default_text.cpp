@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "clock/local_time.hpp"
 #include "json/time.hpp"
 
 namespace restful {
@@ -26,9 +27,7 @@ std::string FloatText(double v) {
 // The zone's offset and abbreviation at that local time.
 std::string ZoneText(const models::LocalDateTime& t) {
   std::tm tm = json::ToTm(t);
-  std::time_t when = std::mktime(&tm);
-  std::tm local{};
-  localtime_r(&when, &local);
+  const std::tm local = util::LocalTmAt(std::mktime(&tm)).value_or(std::tm{});
   const long off = local.tm_gmtoff;
   const long a = off < 0 ? -off : off;
   char buf[64];

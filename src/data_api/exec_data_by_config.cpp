@@ -8,7 +8,6 @@
 #include "data_api/data_api.hpp"
 #include "data_api/exec_tree.hpp"
 #include "db/post_commit.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -55,7 +54,7 @@ const nlohmann::json& DataOf(const nlohmann::json& doc) {
 
 }  // namespace
 
-void ExecDataByConfig(http::Context& c) {
+void ExecDataByConfig(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -67,7 +66,7 @@ void ExecDataByConfig(http::Context& c) {
   nlohmann::json common = TakeCommon(doc);
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   if (app::AnswerFailedBegin(reply, tx)) return;
   if (auto task = restful::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
   if (c.login_name) common["jwt_username"] = *c.login_name;

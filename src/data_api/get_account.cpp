@@ -3,6 +3,8 @@
 
 namespace api {
 
-void GetAccount(http::Context& c) { ReadByName(c, ReadByNameOptions{"", false, false, true}); }
+void GetAccount(http::Context& c, const app::Services& services) {
+  ReadByName(c, *services.engine, ReadByNameOptions{"", false, false, true});
+}
 
 }  // namespace api

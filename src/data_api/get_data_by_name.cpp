@@ -3,6 +3,8 @@
 
 namespace api {
 
-void GetDataByName(http::Context& c) { ReadByName(c, ReadByNameOptions{"", true, true, true}); }
+void GetDataByName(http::Context& c, const app::Services& services) {
+  ReadByName(c, *services.engine, ReadByNameOptions{"", true, true, true});
+}
 
 }  // namespace api

@@ -3,6 +3,8 @@
 
 namespace api {
 
-void GetDataByNameOPEN(http::Context& c) { ReadByName(c, ReadByNameOptions{"OPEN", false, false, false}); }
+void GetDataByNameOPEN(http::Context& c, const app::Services& services) {
+  ReadByName(c, *services.engine, ReadByNameOptions{"OPEN", false, false, false});
+}
 
 }  // namespace api

@@ -7,7 +7,6 @@
 #include "data_api/getsql.hpp"
 #include "data_api/upkeep_calendar.hpp"
 #include "data_api/workbook_answer.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -20,9 +19,7 @@ void AnswerError(const app::Reply& reply, const std::string& message) { reply.Re
 
 }  // namespace
 
-void GetUpkeepPlan(http::Context& c) { GetUpkeepPlanAt(c, util::SystemClock()); }
-
-void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock) {
+void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -35,7 +32,7 @@ void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock) {
   std::string month = restful::Text(body, "month");
   logging::Info("GetUpkeepPlan ", c.values, name, month);
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   auto statement = restful::GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {
@@ -51,7 +48,7 @@ void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock) {
   models::Session* session = tx.session();
   if (session == nullptr) return AnswerError(reply, tx.watched() ? tx.watched()->message : "no database session");
   auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, *session);
-  if (page && !month.empty()) MarkUpkeepCalendar(*session, *page, month, YesterdayText(clock));
+  if (page && !month.empty()) MarkUpkeepCalendar(*session, *page, month, YesterdayText(services.clock));
   if (auto err = tx.Commit()) return AnswerError(reply, err->message);
   if (!page) return AnswerError(reply, page.error().message);
   reply.Response(200, e::SUCCESS, *page);

@@ -3,6 +3,8 @@
 
 namespace api {
 
-void PostDataByName(http::Context& c) { WriteByName(c, WriteByNameOptions{"", true}); }
+void PostDataByName(http::Context& c, const app::Services& services) {
+  WriteByName(c, *services.engine, WriteByNameOptions{"", true});
+}
 
 }  // namespace api

@@ -3,6 +3,8 @@
 
 namespace api {
 
-void PostDataByNameOPEN(http::Context& c) { WriteByName(c, WriteByNameOptions{"OPEN", false}); }
+void PostDataByNameOPEN(http::Context& c, const app::Services& services) {
+  WriteByName(c, *services.engine, WriteByNameOptions{"OPEN", false});
+}
 
 }  // namespace api

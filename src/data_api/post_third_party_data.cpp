@@ -8,7 +8,6 @@
 #include "data_api/data_api.hpp"
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -65,7 +64,7 @@ std::string MeterText(const nlohmann::json& row) {
 
 }  // namespace
 
-void PostThirdPartyData(http::Context& c) {
+void PostThirdPartyData(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -80,7 +79,7 @@ void PostThirdPartyData(http::Context& c) {
     for (const auto& row : *list)
       if (row.is_object()) rows.push_back(&row);
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   if (app::AnswerFailedBegin(reply, tx)) return;
   if (!name.is_string()) return reply.Response(200, e::ERROR, "调用接口不存在");
   auto statement = restful::GetSqlByNameDBT(name.get<std::string>(), tx);

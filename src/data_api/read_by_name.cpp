@@ -9,7 +9,6 @@
 #include "data_api/get_data_by_sql.hpp"
 #include "data_api/getsql.hpp"
 #include "data_api/workbook_answer.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -35,7 +34,7 @@ void AnswerError(const app::Reply& reply, const std::string& message) {
 
 }  // namespace
 
-void ReadByName(http::Context& c, const ReadByNameOptions& options) {
+void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOptions& options) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -48,7 +47,7 @@ void ReadByName(http::Context& c, const ReadByNameOptions& options) {
   std::string get_total = options.answers_total3 ? restful::Text(body, "getTotal") : "";
   if (options.prints_part_class) logging::WriteStdout(restful::Text(Member(body, "parammaps"), "partClass"));
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Log);
+  restful::TxGuard tx(engine, restful::Notice::Log);
   auto statement = restful::GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/context.hpp"
+#include "models/engine.hpp"
 
 namespace api {
 
@@ -13,6 +14,6 @@ struct ReadByNameOptions {
   bool quiet_names = true;         // no log line for getNoMesList and getNoMesCount
 };
 
-void ReadByName(http::Context& c, const ReadByNameOptions& options);
+void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOptions& options);
 
 }  // namespace api

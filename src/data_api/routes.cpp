@@ -4,46 +4,46 @@
 
 namespace routers {
 
-void AddAuthdataRoutes(http::RouterGroup& authdata) {
+void AddAuthdataRoutes(http::RouterGroup& authdata, const app::Services& services) {
   authdata.POST("/rolemenus", api::GetRecuDataByName);
   authdata.POST("/GetRecuDataByName", api::GetRecuDataByName);
-  authdata.POST("/GetDataByName", api::GetDataByName);
+  authdata.POST("/GetDataByName", app::Bind(services, api::GetDataByName));
   authdata.POST("/GetDataByNames", api::GetDataByNames);
-  authdata.POST("/PostDataByName", api::PostDataByName);
-  authdata.POST("/PostThirdPartyData", api::PostThirdPartyData);
+  authdata.POST("/PostDataByName", app::Bind(services, api::PostDataByName));
+  authdata.POST("/PostThirdPartyData", app::Bind(services, api::PostThirdPartyData));
   authdata.POST("/PostDataByNames", api::PostDataByNames);
-  authdata.POST("/GetUpkeepPlan", api::GetUpkeepPlan);
-  authdata.POST("/GetAccount", api::GetAccount);
+  authdata.POST("/GetUpkeepPlan", app::Bind(services, api::GetUpkeepPlan));
+  authdata.POST("/GetAccount", app::Bind(services, api::GetAccount));
   authdata.POST("/ImportExcel", api::ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
   authdata.POST("/testdata", api::TestData);
-  authdata.POST("/Testpartitions", api::Testpartitions);
-  authdata.POST("/UpdateDataRelation", api::UpdateDataRelation);
+  authdata.POST("/Testpartitions", app::Bind(services, api::Testpartitions));
+  authdata.POST("/UpdateDataRelation", app::Bind(services, api::UpdateDataRelation));
   authdata.POST("/GetDataByNameForm", api::GetDataByNameForm);
   authdata.POST("/PostDataByNameForm", api::PostDataByNameForm);
-  authdata.POST("/ExecDataByConfig", api::ExecDataByConfig);
+  authdata.POST("/ExecDataByConfig", app::Bind(services, api::ExecDataByConfig));
 }
 
-void AddDataRoutes(http::RouterGroup& data) {
+void AddDataRoutes(http::RouterGroup& data, const app::Services& services) {
   data.POST("/getdata", api::GetData);
-  data.POST("/GetDataByName", api::GetDataByName);
+  data.POST("/GetDataByName", app::Bind(services, api::GetDataByName));
   data.POST("/GetDataByNames", api::GetDataByNames);
-  data.POST("/PostDataByName", api::PostDataByName);
+  data.POST("/PostDataByName", app::Bind(services, api::PostDataByName));
   data.POST("/PostDataByNames", api::PostDataByNames);
   data.POST("/ImportExcel", api::ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
   data.POST("/testdata", api::TestData);
-  data.POST("/ExecDataByConfig", api::ExecDataByConfig);
+  data.POST("/ExecDataByConfig", app::Bind(services, api::ExecDataByConfig));
   data.POST("/GetDataByNameForm", api::GetDataByNameForm);
   data.POST("/PostDataByNameForm", api::PostDataByNameForm);
 }
 
-void AddThiRoutes(http::RouterGroup& thi) {
-  thi.POST("/GetDataByName", api::GetDataByName);
-  thi.POST("/PostDataByName", api::PostDataByName);
+void AddThiRoutes(http::RouterGroup& thi, const app::Services& services) {
+  thi.POST("/GetDataByName", app::Bind(services, api::GetDataByName));
+  thi.POST("/PostDataByName", app::Bind(services, api::PostDataByName));
 }
 
-void AddOpenApiRoutes(http::RouterGroup& openapi) {
-  openapi.POST("/GetDataByName", api::GetDataByNameOPEN);
-  openapi.POST("/PostDataByName", api::PostDataByNameOPEN);
+void AddOpenApiRoutes(http::RouterGroup& openapi, const app::Services& services) {
+  openapi.POST("/GetDataByName", app::Bind(services, api::GetDataByNameOPEN));
+  openapi.POST("/PostDataByName", app::Bind(services, api::PostDataByNameOPEN));
 }
 
 }  // namespace routers

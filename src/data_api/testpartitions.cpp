@@ -6,7 +6,6 @@
 #include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "data_api/data_api.hpp"
-#include "db/shared_engine.hpp"
 #include "db/value_text.hpp"
 #include "e/msg.hpp"
 #include "models/engine.hpp"
@@ -23,8 +22,8 @@ struct Target {
 };
 
 // The schema script: column sql of the first row of sql_new.
-e::Result<std::string> ReadScript() {
-  auto rs = restful::Engine->Query("SELECT * FROM sql_new ");
+e::Result<std::string> ReadScript(models::Engine& engine) {
+  auto rs = engine.Query("SELECT * FROM sql_new ");
   if (!rs) return rs.error();
   if (rs->rows.empty()) return e::Error{"sql_new has no script"};
   for (std::size_t i = 0; i < rs->columns.size(); ++i)
@@ -111,14 +110,14 @@ std::string Bootstrap(const Target& target, const std::string& script) {
 
 }  // namespace
 
-void Testpartitions(http::Context& c) {
+void Testpartitions(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
   Target target{restful::Text(body, "databaseName"), restful::Text(body, "user"), restful::Text(body, "passWord"),
                 restful::Text(body, "host"), restful::Text(body, "port")};
-  auto script = ReadScript();
+  auto script = ReadScript(*services.engine);
   if (!script) return reply.Response(200, e::SUCCESS, kNoScript + script.error().message);
   reply.Response(200, e::SUCCESS, Bootstrap(target, *script));
 }

@@ -9,7 +9,6 @@
 #include "data_api/data_api.hpp"
 #include "data_api/relation_table.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -89,7 +88,7 @@ e::Result<nlohmann::json> Rewrite(const Relation& r, models::Session& session) {
 
 }  // namespace
 
-void UpdateDataRelation(http::Context& c) {
+void UpdateDataRelation(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -97,7 +96,7 @@ void UpdateDataRelation(http::Context& c) {
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
   if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(*services.engine, restful::Notice::Console);
   if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);
   auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
   if (!checked) {

@@ -1,10 +1,11 @@
 #include "data_api/upkeep_calendar.hpp"
 
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <vector>
 
 #include "app/request_values.hpp"
+#include "clock/local_time.hpp"
 #include "db/value_text.hpp"
 
 namespace api {
@@ -61,14 +62,7 @@ void MarkRow(models::Session& session, nlohmann::json& row, const std::string& m
 
 }  // namespace
 
-std::string YesterdayText(const util::Clock& clock) {
-  std::time_t t = std::chrono::system_clock::to_time_t(clock.Now() - std::chrono::hours(24));
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
-}
+std::string YesterdayText(const util::Clock& clock) { return util::LocalDayText(clock.Now() - std::chrono::hours(24)); }
 
 std::optional<std::string> CalendarKey(const std::string& plantime) {
   if (plantime.size() < 9) return std::nullopt;

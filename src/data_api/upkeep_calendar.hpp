@@ -6,13 +6,9 @@
 #include <string>
 
 #include "clock/clock.hpp"
-#include "http/context.hpp"
 #include "models/engine.hpp"
 
 namespace api {
-
-// GetUpkeepPlan on a clock of the caller's ("yesterday" is its local time minus 24 hours).
-void GetUpkeepPlanAt(http::Context& c, const util::Clock& clock);
 
 // The day text of the clock's local time minus 24 hours.
 std::string YesterdayText(const util::Clock& clock);

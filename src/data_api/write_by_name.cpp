@@ -8,7 +8,6 @@
 #include "data_api/getsql.hpp"
 #include "db/post_commit.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -29,14 +28,14 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 }  // namespace
 
-void WriteByName(http::Context& c, const WriteByNameOptions& options) {
+void WriteByName(http::Context& c, models::Engine& engine, const WriteByNameOptions& options) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
   std::string name = restful::Text(body, "name") + options.suffix;
 
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(engine, restful::Notice::Console);
   if (options.runs_write_triggers)
     for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
   auto statement = restful::GetSqlByNameDBT(name, tx);

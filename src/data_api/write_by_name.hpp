@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/context.hpp"
+#include "models/engine.hpp"
 
 namespace api {
 
@@ -11,6 +12,6 @@ struct WriteByNameOptions {
   bool runs_write_triggers = false;  // the statement's write triggers follow the commit
 };
 
-void WriteByName(http::Context& c, const WriteByNameOptions& options);
+void WriteByName(http::Context& c, models::Engine& engine, const WriteByNameOptions& options);
 
 }  // namespace api

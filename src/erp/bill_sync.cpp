@@ -96,13 +96,17 @@ e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::jso
   }
 }
 
-e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
-  auto engine = restful::Engine;
+e::Status EASBillSync(const std::shared_ptr<models::Engine>& engine, const std::string& url_template, std::int64_t kind,
+                      const nlohmann::json& code, const std::string& statue) {
   if (!engine) return e::Error{"database engine not started"};
   auto erp = WebS();
   NoClient none;
-  SyncEnv env{*engine, erp ? *erp : static_cast<Erp&>(none), setting::ServerSetting.EasUrlTem};
+  SyncEnv env{*engine, erp ? *erp : static_cast<Erp&>(none), url_template};
   return EASBillSync(env, kind, code, statue);
+}
+
+e::Status EASBillSync(std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
+  return EASBillSync(restful::Engine, setting::ServerSetting.EasUrlTem, kind, code, statue);
 }
 
 }  // namespace erp

@@ -9,7 +9,7 @@
 
 namespace api {
 
-void EasSync(http::Context& c) {
+void EasSync(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -17,7 +17,7 @@ void EasSync(http::Context& c) {
   const std::int64_t kind = restful::Integer(body, "typeIn");
   const std::string code = restful::Text(body, "billCode");
   logging::Error("EasSync  date: ", kind, code);
-  if (auto err = erp::EASBillSync(kind, code, "1")) {
+  if (auto err = erp::EASBillSync(services.engine, services.server.EasUrlTem, kind, code, "1")) {
     logging::Error("EasSync  err: ", err->message);
     return reply.Response(200, e::ERROR, err->message);
   }

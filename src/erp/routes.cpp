@@ -4,6 +4,8 @@
 
 namespace routers {
 
-void AddErpRoutes(http::RouterGroup& authdata) { authdata.POST("/EasSync", api::EasSync); }
+void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services) {
+  authdata.POST("/EasSync", app::Bind(services, api::EasSync));
+}
 
 }  // namespace routers

@@ -14,33 +14,17 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
+
+#include "text/path_segments.hpp"
 
 namespace http {
 
 namespace {
 
-// "." and empty segments dropped, ".." taking back the segment before it and never more.
+// "." and empty segments dropped, ".." taking back the segment before it and never more; always
+// relative, a leading "/" included.
 std::string CleanRelative(std::string_view requested) {
-  std::vector<std::string_view> kept;
-  std::size_t pos = 0;
-  while (pos <= requested.size()) {
-    std::size_t slash = requested.find('/', pos);
-    if (slash == std::string_view::npos) slash = requested.size();
-    std::string_view seg = requested.substr(pos, slash - pos);
-    if (seg == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!seg.empty() && seg != ".") {
-      kept.push_back(seg);
-    }
-    pos = slash + 1;
-  }
-  std::string out;
-  for (auto seg : kept) {
-    if (!out.empty()) out += '/';
-    out += seg;
-  }
-  return out;
+  return text::JoinSegments(text::ResolvedSegments(requested, text::Climb::kStop));
 }
 
 std::filesystem::path WithoutTrailingSlash(std::filesystem::path p) {

@@ -2,27 +2,12 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
+
+#include "clock/local_time.hpp"
 
 namespace indicator {
-namespace {
 
-std::tm LocalTm(util::Clock::TimePoint t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return tm;
-}
-
-}  // namespace
-
-std::string DayText(const util::Clock& clock) {
-  const std::tm tm = LocalTm(clock.Now());
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return buf;
-}
+std::string DayText(const util::Clock& clock) { return util::LocalDayText(clock.Now()); }
 
 bool IsDayText(const std::string& text) {
   if (text.size() != 10) return false;
@@ -33,7 +18,7 @@ bool IsDayText(const std::string& text) {
   return true;
 }
 
-int NightlyYear(const util::Clock& clock) { return LocalTm(clock.Now() - std::chrono::hours(24)).tm_year + 1900; }
+int NightlyYear(const util::Clock& clock) { return util::LocalTm(clock.Now() - std::chrono::hours(24)).tm_year + 1900; }
 
 int RequestedYear(const std::string& day, const util::Clock& clock) {
   const int own = std::stoi(day.substr(0, 4));

@@ -5,14 +5,11 @@
 
 #include "app/json_body.hpp"
 #include "app/request_values.hpp"
-#include "clock/clock.hpp"
-#include "db/shared_engine.hpp"
 #include "http/file_answer.hpp"
 #include "indicator/equipment_export.hpp"
 #include "indicator/group_workbook.hpp"
 #include "indicator/pasture_sheet.hpp"
 #include "logging/log.hpp"
-#include "setting/setting.hpp"
 
 namespace api {
 namespace {
@@ -25,8 +22,8 @@ void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 
 // The equipment export served from the file its build opened, so a later export cannot swap it;
 // a named statement missing from apisql fails the request with 500 and no body.
-void ServeEquipment(http::Context& c, models::Engine& engine, const std::string& parammaps) {
-  auto built = indicator::DownloadEquipment(engine, setting::CurrentPath, parammaps);
+void ServeEquipment(http::Context& c, models::Engine& engine, const std::string& root, const std::string& parammaps) {
+  auto built = indicator::DownloadEquipment(engine, root, parammaps);
   if (built.statement_missing) {
     logging::Error("DownloadEquipment", built.error ? built.error->message : std::string());
     c.status_only(500);
@@ -37,11 +34,11 @@ void ServeEquipment(http::Context& c, models::Engine& engine, const std::string&
 
 // The built file of the request's kind; none for an unknown kind or a failed build (the
 // builders refuse days and names that would leave the download folder).
-std::optional<std::filesystem::path> Build(const DownloadRequest& r) {
-  auto engine = restful::Engine;
+std::optional<std::filesystem::path> Build(const app::Services& services, const DownloadRequest& r) {
+  const auto& engine = services.engine;
   if (!engine) return std::nullopt;
-  const std::filesystem::path root = setting::CurrentPath;
-  const auto& clock = util::SystemClock();
+  const std::filesystem::path root = services.program_dir;
+  const auto& clock = services.clock;
   e::Result<std::filesystem::path> built = e::Error{"unknown download kind"};
   if (r.name == "DownloadMailReportJY")
     built = indicator::DownloadDataJT(*engine, clock, root, r.date);
@@ -53,7 +50,7 @@ std::optional<std::filesystem::path> Build(const DownloadRequest& r) {
 
 }  // namespace
 
-void DownloadMailReport(http::Context& c) {
+void DownloadMailReport(http::Context& c, const app::Services& services) {
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   const auto& body = read.value;
@@ -61,13 +58,13 @@ void DownloadMailReport(http::Context& c) {
                           restful::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
   if (r.name == "DownloadEquipment") {
-    if (auto engine = restful::Engine)
-      ServeEquipment(c, *engine, restful::Text(body, "parammaps"));
+    if (const auto& engine = services.engine)
+      ServeEquipment(c, *engine, services.program_dir, restful::Text(body, "parammaps"));
     else
       NotFound(c);
     return;
   }
-  const auto path = Build(r);
+  const auto path = Build(services, r);
   if (!path || !http::SendFile(c, *path)) NotFound(c);
 }
 

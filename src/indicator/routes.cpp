@@ -4,6 +4,8 @@
 
 namespace routers {
 
-void AddIndicatorRoutes(http::RouterGroup& authdata) { authdata.POST("/downloadmailreport", api::DownloadMailReport); }
+void AddIndicatorRoutes(http::RouterGroup& authdata, const app::Services& services) {
+  authdata.POST("/downloadmailreport", app::Bind(services, api::DownloadMailReport));
+}
 
 }  // namespace routers

@@ -1,10 +1,11 @@
 #pragma once
 // The on-demand indicator workbook row.
+#include "app/services.hpp"
 #include "http/router.hpp"
 
 namespace routers {
 
 // POST /authdata/downloadmailreport.
-void AddIndicatorRoutes(http::RouterGroup& authdata);
+void AddIndicatorRoutes(http::RouterGroup& authdata, const app::Services& services);
 
 }  // namespace routers

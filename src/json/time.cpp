@@ -7,6 +7,8 @@
 #include <ctime>
 #include <limits>
 
+#include "clock/local_time.hpp"
+
 namespace json {
 
 std::tm ToTm(const util::LocalDateTime& t) {
@@ -58,10 +60,9 @@ long MktimeOffset(const util::LocalDateTime& t) {
 // The zone's offset at a UTC instant.
 bool OffsetAt(std::int64_t utc, long& offset) {
   if (utc < std::numeric_limits<std::time_t>::min() || utc > std::numeric_limits<std::time_t>::max()) return false;
-  const auto when = static_cast<std::time_t>(utc);
-  std::tm tm{};
-  if (localtime_r(&when, &tm) == nullptr) return false;
-  offset = tm.tm_gmtoff;
+  auto tm = util::LocalTmAt(static_cast<std::time_t>(utc));
+  if (!tm) return false;
+  offset = tm->tm_gmtoff;
   return true;
 }
 

@@ -43,11 +43,4 @@ std::string Prefix(Level level, const std::source_location& loc) {
   return out;
 }
 
-void WriteDiagnostic(std::string_view text) {
-  WriteStdout(text);
-  detail::Sink& sink = detail::TheSink();
-  std::lock_guard lock(sink.mu);
-  if (sink.mirror_diagnostics && sink.file.is_open()) sink.file.write(text);
-}
-
 }  // namespace logging

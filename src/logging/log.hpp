@@ -52,8 +52,4 @@ inline void Error(std::source_location loc = std::source_location::current()) { 
 // The line prefix: "[INFO][file.cpp:123]", or "[INFO]" when the caller is unknown.
 std::string Prefix(Level level, const std::source_location& loc);
 
-// Writes text to standard output and, once the log file has been reopened by the 24-hour task,
-// to the log file as well: the router's default diagnostic writer.
-void WriteDiagnostic(std::string_view text);
-
 }  // namespace logging

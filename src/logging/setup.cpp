@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "clock/local_time.hpp"
 #include "console/console.hpp"
 #include "console/layout.hpp"
 #include "file/file.hpp"
@@ -27,11 +28,10 @@ namespace {
 
 e::Result<file::File> OpenForNow() { return file::MustOpen(getLogFileName(), getLogFilePath()); }
 
-void SwitchTo(file::File next, bool mirror) {
+void SwitchTo(file::File next) {
   detail::Sink& sink = detail::TheSink();
   std::lock_guard lock(sink.mu);
   sink.file = std::move(next);
-  if (mirror) sink.mirror_diagnostics = true;
 }
 
 struct Task {
@@ -70,7 +70,8 @@ void RunReopening(std::chrono::milliseconds period) {
 
 std::string getLogFileName() {
   const auto& app = setting::AppSetting;
-  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, LocalNow()) + "." + app.LogFileExt;
+  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, util::LocalTm(util::SystemClock().Now())) + "." +
+         app.LogFileExt;
 }
 
 std::string getLogFilePath() {
@@ -81,14 +82,14 @@ e::Status Open() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
   WriteStderr(getLogFilePath());
-  SwitchTo(std::move(opened.value()), false);
+  SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 
 e::Status Reopen() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
-  SwitchTo(std::move(opened.value()), true);
+  SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ std::string getLogFilePath();
 // standard error and makes it the target of all lines. The error is MustOpen's.
 e::Status Open();
 // One firing of the reopening task: opens the file anew (the name from the time now), makes it
-// the target (the old file is closed, never deleted) and lets WriteDiagnostic write to it too.
+// the target (the old file is closed, never deleted).
 e::Status Reopen();
 
 // Open, then the reopening task every 24 hours from now. On failure writes

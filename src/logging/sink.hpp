@@ -8,8 +8,7 @@ namespace logging::detail {
 
 struct Sink {
   std::mutex mu;
-  file::File file;                  // the target of all log lines
-  bool mirror_diagnostics = false;  // set by the first reopening
+  file::File file;  // the target of all log lines
 };
 
 // Never destroyed, so that lines written while the process ends find it intact.

@@ -1,7 +1,6 @@
 #include "positioning/fingerprints.hpp"
 
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "positioning/reply_frame.hpp"
 
@@ -31,10 +30,10 @@ e::Status SaveFingerprint(models::Session& session, const ReplyFrame& frame, std
 
 }  // namespace
 
-e::Result<std::string> saveData(const std::string& ReceStr, std::int64_t x, std::int64_t y) {
+e::Result<std::string> saveData(models::Engine& engine, const std::string& ReceStr, std::int64_t x, std::int64_t y) {
   auto frame = ReadReplyFrame(ReceStr);
   if (!frame) return frame.error();
-  restful::TxGuard tx(*restful::Engine, restful::Notice::Console);
+  restful::TxGuard tx(engine, restful::Notice::Console);
   if (tx.watched()) return *tx.watched();
   if (auto err = SaveFingerprint(*tx.session(), *frame, x, y)) {
     tx.Fail(*err);

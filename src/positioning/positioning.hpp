@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services.hpp"
 #include "http/context.hpp"
 
 namespace api {
@@ -16,7 +17,7 @@ namespace api {
 // One exchange for a request id: the reply frame's hexadecimal text, none on time-out.
 using AskReader = std::function<std::optional<std::string>(std::int64_t id)>;
 
-void ProcessHttp(http::Context& c, const AskReader& ask);
+void ProcessHttp(http::Context& c, const app::Services& services, const AskReader& ask);
 void ProcessHttpCPS(http::Context& c, const AskReader& ask);
 
 // The path parameters as integers, in order; none when one is not an integer.

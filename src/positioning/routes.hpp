@@ -2,12 +2,13 @@
 // The positioning rows.
 #include <memory>
 
+#include "app/services.hpp"
 #include "http/router.hpp"
 #include "positioning/serial_loop.hpp"
 
 namespace routers {
 
 // GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit, exchanging through the serial loop.
-void AddSerialRoutes(http::RouterGroup& root, std::shared_ptr<comm::SerialLoop> serial);
+void AddSerialRoutes(http::RouterGroup& root, const app::Services& services, std::shared_ptr<comm::SerialLoop> serial);
 
 }  // namespace routers

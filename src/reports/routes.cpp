@@ -5,13 +5,15 @@
 
 namespace routers {
 
-void AddReportRoutes(http::RouterGroup& authdata) { authdata.POST("/GetReportform", api::GetReportform); }
+void AddReportRoutes(http::RouterGroup& authdata, const app::Services& services) {
+  authdata.POST("/GetReportform", app::Bind(services, api::GetReportform));
+}
 
-void AddStandardsRoutes(http::RouterGroup& data) {
-  data.POST("/Equipment", api::Equipment);
-  data.POST("/StandardPart", api::StandardPart);
-  data.POST("/PastureDepartment", api::PastureDepartment);
-  data.POST("/updateAndInster", api::UpdateAndInsert);
+void AddStandardsRoutes(http::RouterGroup& data, const app::Services& services) {
+  data.POST("/Equipment", app::Bind(services, api::Equipment));
+  data.POST("/StandardPart", app::Bind(services, api::StandardPart));
+  data.POST("/PastureDepartment", app::Bind(services, api::PastureDepartment));
+  data.POST("/updateAndInster", app::Bind(services, api::UpdateAndInsert));
 }
 
 }  // namespace routers

@@ -13,7 +13,6 @@
 #include "routers/router.hpp"
 #include "routers/routes.hpp"
 #include "routers/run_mode.hpp"
-#include "setting/setting.hpp"
 #include "store/routes.hpp"
 
 namespace routers {
@@ -37,45 +36,45 @@ void PrintRoute(const std::string& method, const std::string& path, std::size_t 
 
 }  // namespace
 
-http::Router InitRouter(std::shared_ptr<comm::SerialLoop> serial) {
-  const auto& server = setting::ServerSetting;
+http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::SerialLoop> serial) {
+  const auto& server = services.server;
   http::Router router;
   UseGlobalChain(router);
   if (ModeOrExit(server.RunMode) == RunMode::Debug) router.on_route(PrintRoute);
 
   auto root = router.Root();
-  const std::filesystem::path base(setting::CurrentPath);
+  const std::filesystem::path base(services.program_dir);
   AddStaticMounts(root, base);
-  AddLoginRoutes(root);
+  AddLoginRoutes(root, services);
   root.GET("/swagger/*any", docs::Viewer(base / "swagger"), http::Blocking::kNever);
-  if (!setting::CommSetting.PortName.empty() && serial) AddSerialRoutes(root, std::move(serial));
+  if (!services.comm.PortName.empty() && serial) AddSerialRoutes(root, services, std::move(serial));
 
   auto manage_api = router.Group("/manage/api");
-  AddManageApiRoutes(manage_api);
+  AddManageApiRoutes(manage_api, services);
 
   auto authdata = router.Group("/authdata");
   UseTokenCheck(authdata);
   AddUserRoutes(authdata);
-  AddAuthdataRoutes(authdata);
-  AddReportRoutes(authdata);
-  AddStoreRoutes(authdata, StoreRoutes::kAuthdata);
-  AddIndicatorRoutes(authdata);
-  AddErpRoutes(authdata);
+  AddAuthdataRoutes(authdata, services);
+  AddReportRoutes(authdata, services);
+  AddStoreRoutes(authdata, services, StoreRoutes::kAuthdata);
+  AddIndicatorRoutes(authdata, services);
+  AddErpRoutes(authdata, services);
 
   if (server.NoAuth > 0) {
     logging::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
-    AddDataRoutes(data);
-    AddStoreRoutes(data, StoreRoutes::kData);
-    AddStandardsRoutes(data);
+    AddDataRoutes(data, services);
+    AddStoreRoutes(data, services, StoreRoutes::kData);
+    AddStandardsRoutes(data, services);
   }
 
   auto thi = router.Group("/thi");
   UseTokenCheck(thi);
-  AddThiRoutes(thi);
+  AddThiRoutes(thi, services);
 
   auto openapi = router.Group("/openapi");
-  AddOpenApiRoutes(openapi);
+  AddOpenApiRoutes(openapi, services);
   return router;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/services.hpp"
 #include "auth/token/token.hpp"
 #include "chat/cron_wxwork.hpp"
 #include "clock/clock.hpp"
@@ -68,7 +69,9 @@ void program::run() {
   erp::InitWebS(server.EasName, server.EasPassword, server.EasUrl);
   erp::RegisterSyncTriggers();
   if (!setting::CommSetting.PortName.empty()) serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting);
-  auto router = std::make_shared<const http::Router>(routers::InitRouter(serial_));
+  const app::Services services{
+      restful::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, util::SystemClock()};
+  auto router = std::make_shared<const http::Router>(routers::InitRouter(services, serial_));
   if (serial_) serial_->Start();
   StartDiscovery(server);
   ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router));

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "text/path_segments.hpp"
+
 namespace setting {
 namespace {
 
@@ -90,29 +92,11 @@ std::string RelativeToProgram(std::string_view text, std::string_view program_di
 }
 
 std::string CleanPath(std::string_view path) {
+  // Above the root there is nothing: "/.." is "/"; a relative path keeps its leading "..".
   bool absolute = path.starts_with('/');
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
+  auto segments = text::ResolvedSegments(path, absolute ? text::Climb::kStop : text::Climb::kKeep);
   std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
+  out += text::JoinSegments(segments);
   return out.empty() ? "." : out;
 }
 

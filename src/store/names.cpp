@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii.hpp"
+#include "text/path_segments.hpp"
 
 namespace filestore {
 
@@ -37,14 +38,9 @@ bool IsPlainSegment(std::string_view name, bool empty_allowed) {
 }
 
 std::optional<std::vector<std::string>> PlainSegments(std::string_view path) {
+  // ".." is not resolved but refused, as every segment that starts with "." or holds a "\".
   std::vector<std::string> segments;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view seg = path.substr(pos, slash - pos);
-    pos = slash + 1;
-    if (seg.empty() || seg == ".") continue;
+  for (std::string_view seg : text::PathSegments(path)) {
     if (!IsPlainSegment(seg, false)) return std::nullopt;
     segments.emplace_back(seg);
   }

@@ -1,13 +1,12 @@
 #include "store/removal.hpp"
 
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "e/msg.hpp"
 
 namespace api {
 
-RemovalTx::RemovalTx(const app::Reply& reply, Text text)
-    : reply_(reply), text_(text), tx_(*restful::Engine, restful::Notice::Console) {}
+RemovalTx::RemovalTx(const app::Reply& reply, models::Engine& engine, Text text)
+    : reply_(reply), text_(text), tx_(engine, restful::Notice::Console) {}
 
 models::Session* RemovalTx::OpenSession() {
   if (!tx_.session()) Fail(tx_.watched().value_or(e::Error{"no database session"}));

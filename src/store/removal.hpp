@@ -10,12 +10,12 @@
 
 namespace api {
 
-// A removal's transaction on the shared engine. A failed step is watched, so that the
+// A removal's transaction. A failed step is watched, so that the
 // transaction rolls back, and answered {"code":200,"data":text(error),"msg":"fail"}.
 class RemovalTx {
  public:
   using Text = std::string (*)(const e::Error& error);
-  RemovalTx(const app::Reply& reply, Text text);
+  RemovalTx(const app::Reply& reply, models::Engine& engine, Text text);
 
   // The session; null when there is none, answered as a failed step.
   models::Session* OpenSession();

@@ -35,16 +35,16 @@ const char kNamingRows[] = "SELECT COUNT(*) FROM eq_doc WHERE COALESCE(docpath, 
 
 }  // namespace
 
-void RemoveFileByName(http::Context& c) {
+void RemoveFileByName(http::Context& c, const app::Services& services) {
   std::string id = c.param("id");
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
-  RemovalTx tx(reply, AnswerText);
+  RemovalTx tx(reply, *services.engine, AnswerText);
   models::Session* session = tx.OpenSession();
   if (!session) return;
   auto doc = LockedRow(*session, id);
   if (!doc) return tx.Fail(doc.error());
-  auto folder = filestore::Folder::Open(DocumentRoot(), doc->sub, false);
+  auto folder = filestore::Folder::Open(DocumentRoot(services), doc->sub, false);
   if (!folder) return tx.Fail(folder.error());
   if (!folder->OpenFile(doc->name).is_open())
     return tx.Fail(e::Error{"remove " + (folder->path() / doc->name).string() + ": no such file"});

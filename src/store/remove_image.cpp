@@ -48,7 +48,7 @@ std::string MessageOf(const e::Error& error) { return error.message; }
 
 }  // namespace
 
-void RemovePicByName(http::Context& c) {
+void RemovePicByName(http::Context& c, const app::Services& services) {
   logging::Info("RemovePicByName ", c.values);
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
@@ -58,7 +58,7 @@ void RemovePicByName(http::Context& c) {
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 
-  RemovalTx tx(reply, MessageOf);
+  RemovalTx tx(reply, *services.engine, MessageOf);
   models::Session* session = tx.OpenSession();
   if (!session) return;
   auto result = restful::ExecQueryT(*session, statement->sqlstr, Positional(body));
@@ -72,8 +72,8 @@ void RemovePicByName(http::Context& c) {
   }
   if (!tx.Commit()) return;
   if (remove) {
-    RemoveOne(PictureRoot(), *picture);
-    RemoveOne(ThumbnailRoot(), *picture);
+    RemoveOne(PictureRoot(services), *picture);
+    RemoveOne(ThumbnailRoot(services), *picture);
   }
   reply.Response(200, e::SUCCESS, *result);
 }

@@ -23,21 +23,22 @@ void AddUpload(const http::RouterGroup& group, const std::string& path, http::Ha
 
 }  // namespace
 
-void AddStoreRoutes(http::RouterGroup& group, StoreRoutes which) {
+void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which) {
   const bool authdata = which == StoreRoutes::kAuthdata;
-  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", api::UploadFile, api::DocumentTooLarge);
+  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, api::UploadFile),
+            api::DocumentTooLarge);
   group.POST("/uploads", api::UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
-  AddUpload(group, "/uploaderimage", api::UploaderImage, api::PictureTooLarge);
-  group.POST("/removeimage", api::RemovePicByName);
-  group.GET("/getthumbnailimage/:filename", api::GetThumbnailImage);
-  group.GET("/getfileraw/:filename", api::GetFileRaw);
-  group.GET("/downloadfile/:filename", api::DownloadFile);
+  AddUpload(group, "/uploaderimage", app::Bind(services, api::UploaderImage), api::PictureTooLarge);
+  group.POST("/removeimage", app::Bind(services, api::RemovePicByName));
+  group.GET("/getthumbnailimage/:filename", app::Bind(services, api::GetThumbnailImage));
+  group.GET("/getfileraw/:filename", app::Bind(services, api::GetFileRaw));
+  group.GET("/downloadfile/:filename", app::Bind(services, api::DownloadFile));
   // POST under /authdata, GET under /data: an image tag can send no token header.
   if (authdata)
-    group.POST("/getoriginimage/:filename", api::GetOriginImage);
+    group.POST("/getoriginimage/:filename", app::Bind(services, api::GetOriginImage));
   else
-    group.GET("/getoriginimage/:filename", api::GetOriginImage);
-  group.POST(authdata ? "/removefile/:id" : "/removefile", api::RemoveFileByName);
+    group.GET("/getoriginimage/:filename", app::Bind(services, api::GetOriginImage));
+  group.POST(authdata ? "/removefile/:id" : "/removefile", app::Bind(services, api::RemoveFileByName));
 }
 
 }  // namespace routers

@@ -1,11 +1,15 @@
 #include "store/store_roots.hpp"
 
-#include "setting/setting.hpp"
-
 namespace api {
 
-std::filesystem::path DocumentRoot() { return setting::CurrentPath + setting::AppSetting.FileSavePath; }
-std::filesystem::path PictureRoot() { return setting::CurrentPath + setting::AppSetting.ImageSavePath; }
-std::filesystem::path ThumbnailRoot() { return setting::CurrentPath + setting::AppSetting.ThumbnailSavePath; }
+std::filesystem::path DocumentRoot(const app::Services& services) {
+  return services.program_dir + services.app.FileSavePath;
+}
+std::filesystem::path PictureRoot(const app::Services& services) {
+  return services.program_dir + services.app.ImageSavePath;
+}
+std::filesystem::path ThumbnailRoot(const app::Services& services) {
+  return services.program_dir + services.app.ThumbnailSavePath;
+}
 
 }  // namespace api

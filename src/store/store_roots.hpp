@@ -2,10 +2,12 @@
 // The store's root folders below the program directory, from the settings of every request.
 #include <filesystem>
 
+#include "app/services.hpp"
+
 namespace api {
 
-std::filesystem::path DocumentRoot();
-std::filesystem::path PictureRoot();
-std::filesystem::path ThumbnailRoot();
+std::filesystem::path DocumentRoot(const app::Services& services);
+std::filesystem::path PictureRoot(const app::Services& services);
+std::filesystem::path ThumbnailRoot(const app::Services& services);
 
 }  // namespace api

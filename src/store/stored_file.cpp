@@ -1,6 +1,5 @@
 #include "store/stored_file.hpp"
 
-#include "db/shared_engine.hpp"
 #include "db/value_text.hpp"
 #include "http/file_answer.hpp"
 #include "http/safe_path.hpp"
@@ -26,8 +25,9 @@ bool ServeStored(http::Context& c, const std::filesystem::path& root, const std:
   return http::SendFile(c, file->path, std::move(file->file));
 }
 
-e::Result<std::optional<std::map<std::string, std::string>>> RowById(const std::string& sql, const std::string& id) {
-  auto rs = restful::Engine->Query(sql, {id});
+e::Result<std::optional<std::map<std::string, std::string>>> RowById(models::Engine& engine, const std::string& sql,
+                                                                     const std::string& id) {
+  auto rs = engine.Query(sql, {id});
   if (!rs) return rs.error();
   if (rs->rows.empty()) return std::optional<std::map<std::string, std::string>>();
   std::map<std::string, std::string> row;

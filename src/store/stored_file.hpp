@@ -8,6 +8,7 @@
 
 #include "e/result.hpp"
 #include "http/context.hpp"
+#include "models/engine.hpp"
 
 namespace api {
 
@@ -23,7 +24,8 @@ bool ServeStored(http::Context& c, const std::filesystem::path& root, const std:
 
 // The first row of "SELECT * FROM <table> where id = ? " as texts by column; nothing when
 // there is none; the error of a failed lookup.
-e::Result<std::optional<std::map<std::string, std::string>>> RowById(const std::string& sql, const std::string& id);
+e::Result<std::optional<std::map<std::string, std::string>>> RowById(models::Engine& engine, const std::string& sql,
+                                                                     const std::string& id);
 
 // A column of a row, "" when missing.
 std::string Column(const std::map<std::string, std::string>& row, const std::string& name);

@@ -20,7 +20,7 @@ bool AllowedDocument(const std::string& extension) {
 
 }  // namespace
 
-void UploadFile(http::Context& c) {
+void UploadFile(http::Context& c, const app::Services& services) {
   namespace fs = filestore;
   std::string id = c.param("id"), sub = c.param("name");
   logging::Info("UploadFile ", c.values, id, sub);
@@ -31,10 +31,10 @@ void UploadFile(http::Context& c) {
 
   std::string extension = fs::Extension(file->filename);
   if (!AllowedDocument(extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
-  const std::int64_t limit = setting::AppSetting.FileMaxSize;
+  const std::int64_t limit = services.app.FileMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
 
-  auto upload = StoreUpload(DocumentRoot(), sub, *file, extension);
+  auto upload = StoreUpload(DocumentRoot(services), sub, *file, extension);
   if (!upload) return AnswerUploadFailure(c, upload.error());
   const auto& stored = upload->stored;
   UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};

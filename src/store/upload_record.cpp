@@ -6,6 +6,7 @@
 
 #include "app/reply.hpp"
 #include "console/console.hpp"
+#include "data_api/binding.hpp"
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
 #include "e/msg.hpp"
@@ -93,13 +94,7 @@ e::Result<StoredUpload> StoreUpload(const std::filesystem::path& root, const std
 
 models::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values) {
   models::Args args;
-  if (param_list.empty()) return args;
-  std::size_t pos = 0;
-  while (pos <= param_list.size()) {
-    std::size_t comma = param_list.find(',', pos);
-    if (comma == std::string_view::npos) comma = param_list.size();
-    std::string name(text::Trim(param_list.substr(pos, comma - pos), " "));
-    pos = comma + 1;
+  for (const std::string& name : restful::SplitParamNames(param_list)) {
     if (auto own = OwnValue(text::Lower(name), values))
       args.push_back(std::move(*own));
     else

@@ -22,10 +22,10 @@ filestore::Size ThumbnailBox() {
 
 // The thumbnail in the thumbnail folder of the same subfolder; a byte copy of the picture when
 // it cannot be scaled.
-void MakeThumbnail(const filestore::Folder& pictures, const http::FormFile& file, const std::string& sub,
-                   const std::string& name) {
+void MakeThumbnail(const app::Services& services, const filestore::Folder& pictures, const http::FormFile& file,
+                   const std::string& sub, const std::string& name) {
   namespace fs = filestore;
-  auto thumbnails = fs::Folder::Open(ThumbnailRoot(), sub, true);
+  auto thumbnails = fs::Folder::Open(ThumbnailRoot(services), sub, true);
   if (!thumbnails) {
     logging::Error("thumbnailify_err", thumbnails.error().message);
     logging::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
@@ -41,7 +41,7 @@ void MakeThumbnail(const filestore::Folder& pictures, const http::FormFile& file
 
 }  // namespace
 
-void UploaderImage(http::Context& c) {
+void UploaderImage(http::Context& c, const app::Services& services) {
   namespace fs = filestore;
   logging::Info("UploaderImage ", c.values);
   const http::FormFile* file = c.form_file("file");
@@ -51,13 +51,13 @@ void UploaderImage(http::Context& c) {
 
   std::string extension = text::Lower(fs::Extension(file->filename));
   if (!fs::IsImage(extension)) return RefuseUpload(c, "不支持的上传文件类型: " + extension);
-  const std::int64_t limit = setting::AppSetting.ImageMaxSize;
+  const std::int64_t limit = services.app.ImageMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, PictureTooLarge());
 
-  auto upload = StoreUpload(PictureRoot(), optname, *file, extension);
+  auto upload = StoreUpload(PictureRoot(services), optname, *file, extension);
   if (!upload) return AnswerUploadFailure(c, upload.error());
   const auto& stored = upload->stored;
-  MakeThumbnail(upload->folder, *file, optname, stored.name);
+  MakeThumbnail(services, upload->folder, *file, optname, stored.name);
   UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
   auto result = RunRecordStatement(optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error());

@@ -11,6 +11,7 @@
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
 #include "support/fake_http.hpp"
+#include "support/services.hpp"
 #include "support/users_schema.hpp"
 
 namespace {
@@ -46,7 +47,7 @@ class LoginTest : public ::testing::Test {
   }
 
   http::Context Post(const std::string& path, const std::string& body) {
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     ctx.body = body;
     ::testing::internal::CaptureStdout();
@@ -128,7 +129,7 @@ void ExpectTokenFor(const http::Context& ctx, const std::string& username) {
   EXPECT_EQ(answer["msg"], "ok");
   ASSERT_TRUE(answer["data"]["token"].is_string()) << answer.dump();
   EXPECT_EQ(answer["data"].size(), 1u);
-  auto check = util::ParseToken(answer["data"]["token"].get<std::string>());
+  auto check = util::ParseToken(answer["data"]["token"].get<std::string>(), util::SystemClock());
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, username);
 }

@@ -7,6 +7,7 @@
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
 #include "support/fake_http.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ class GetOpenIDTest : public ::testing::Test {
 
   std::string Post(const std::string& base, const std::string& target) {
     setting::ServerSetting.WXminiUrl = base;
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = testreq::Request("POST", target);
     ctx.body = R"({"ignored":true})";
     ::testing::internal::CaptureStdout();

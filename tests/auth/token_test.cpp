@@ -12,6 +12,11 @@
 namespace {
 
 constexpr std::int64_t kNow = 1700000000;
+
+// A clock standing at that many seconds since 1970.
+util::FakeClock At(std::int64_t seconds) {
+  return util::FakeClock(util::Clock::TimePoint(std::chrono::seconds(seconds)));
+}
 const std::string kSecret = "s3cret-key";
 
 class TokenTest : public ::testing::Test {
@@ -68,16 +73,16 @@ TEST(Base64Url, RoundTripsAndRejectsForeignText) {
 }
 
 TEST_F(TokenTest, IssuedTokenHasTheHeaderAndClaimsInOrder) {
-  auto token = util::GenerateToken("admin", kNow);
+  auto token = util::GenerateToken("admin", At(kNow));
   ASSERT_TRUE(token.ok()) << token.error().message;
   EXPECT_EQ(tokens::Part(*token, 0), R"({"alg":"HS256","typ":"JWT"})");
   EXPECT_EQ(tokens::Part(*token, 1), R"({"username":"admin","exp":1700043200})");
 
   setting::AppSetting.JwtIssuer = "equipment";
-  auto with_iss = util::GenerateToken("<a&b>", kNow);
+  auto with_iss = util::GenerateToken("<a&b>", At(kNow));
   ASSERT_TRUE(with_iss.ok());
   EXPECT_EQ(tokens::Part(*with_iss, 1), R"({"username":"\u003ca\u0026b\u003e","exp":1700043200,"iss":"equipment"})");
-  auto check = util::ParseToken(*with_iss, kNow);
+  auto check = util::ParseToken(*with_iss, At(kNow));
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, "<a&b>");
   EXPECT_EQ(check.claims.iss, "equipment");
@@ -87,23 +92,23 @@ TEST_F(TokenTest, IssuedTokenVerifiesWithItsName) {
   // Names whose claims text needs escapes, NUL included.
   for (std::string name : {std::string("tab\there"), std::string("\x01\x1f\"\\/"), std::string("\u2028张三\u2029"),
                            std::string("nul\0x", 5)}) {
-    auto token = util::GenerateToken(name, kNow);
+    auto token = util::GenerateToken(name, At(kNow));
     ASSERT_TRUE(token.ok());
-    auto check = util::ParseToken(*token, kNow);
+    auto check = util::ParseToken(*token, At(kNow));
     EXPECT_TRUE(check.valid()) << name << ": " << check.error();
     EXPECT_EQ(check.claims.username, name);
   }
 }
 
 TEST_F(TokenTest, SameSecondGivesSameToken) {
-  EXPECT_EQ(util::GenerateToken("admin", kNow).value(), util::GenerateToken("admin", kNow).value());
-  EXPECT_NE(util::GenerateToken("admin", kNow).value(), util::GenerateToken("admin", kNow + 1).value());
+  EXPECT_EQ(util::GenerateToken("admin", At(kNow)).value(), util::GenerateToken("admin", At(kNow)).value());
+  EXPECT_NE(util::GenerateToken("admin", At(kNow)).value(), util::GenerateToken("admin", At(kNow + 1)).value());
 }
 
 TEST_F(TokenTest, AcceptedUntilExpiryInclusive) {
-  auto token = util::GenerateToken("admin", kNow).value();
-  EXPECT_TRUE(util::ParseToken(token, kNow + util::kTokenLifetime).valid());
-  auto late = util::ParseToken(token, kNow + util::kTokenLifetime + 1);
+  auto token = util::GenerateToken("admin", At(kNow)).value();
+  EXPECT_TRUE(util::ParseToken(token, At(kNow + util::kTokenLifetime)).valid());
+  auto late = util::ParseToken(token, At(kNow + util::kTokenLifetime + 1));
   EXPECT_TRUE(late.expired_only()) << late.error();
   EXPECT_EQ(late.claims.username, "admin");
 }
@@ -175,7 +180,7 @@ const std::vector<Case>& Cases() {
 
 TEST_P(ParseTokenTable, FindsEveryFault) {
   const Case c = Cases().at(GetParam());
-  auto check = util::ParseToken(c.token, kNow);
+  auto check = util::ParseToken(c.token, At(kNow));
   EXPECT_EQ(check.faults, c.faults) << c.name << ": " << check.error();
   EXPECT_EQ(check.valid(), c.faults == 0) << c.name;
 }
@@ -189,15 +194,16 @@ INSTANTIATE_TEST_SUITE_P(Tokens, ParseTokenTable, ::testing::Range(0, static_cas
                          });
 
 TEST_F(TokenTest, ErrorNamesEveryFault) {
-  auto check = util::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), kNow);
+  auto check =
+      util::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), At(kNow));
   EXPECT_EQ(check.error(), "token is expired, token is not valid yet");
-  EXPECT_EQ(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), kNow).error(), "");
+  EXPECT_EQ(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), At(kNow)).error(), "");
 }
 
 TEST_F(TokenTest, EmptySecretSignsAndAcceptsNothing) {
   setting::AppSetting.JwtSecret = "";
-  EXPECT_FALSE(util::GenerateToken("admin", kNow).ok());
-  auto check = util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), kNow);
+  EXPECT_FALSE(util::GenerateToken("admin", At(kNow)).ok());
+  auto check = util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), At(kNow));
   EXPECT_EQ(check.faults, util::kTokenSignature);
 
   auto warning = util::EmptyJwtSecretWarning();
@@ -208,7 +214,7 @@ TEST_F(TokenTest, EmptySecretSignsAndAcceptsNothing) {
 }
 
 TEST_F(TokenTest, GetIdFromClaimsGivesText) {
-  auto check = util::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret), kNow);
+  auto check = util::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret), At(kNow));
   ASSERT_TRUE(check.valid());
   EXPECT_EQ(util::GetIdFromClaims("username", check.claims), "张三");
   EXPECT_EQ(util::GetIdFromClaims("exp", check.claims), "1800000000");

@@ -8,6 +8,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/users_schema.hpp"
 
 namespace {
@@ -34,8 +35,8 @@ class UserinfoTest : public ::testing::Test {
   }
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
-    auto router = routers::InitRouter();
-    auto ctx = testreq::Request(method, target, {{"token", util::GenerateToken(user).value()}});
+    auto router = routers::InitRouter(testsvc::Services());
+    auto ctx = testreq::Request(method, target, {{"token", util::GenerateToken(user, util::SystemClock()).value()}});
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
     ::testing::internal::GetCapturedStdout();
@@ -77,8 +78,8 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "nobody")), none);
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
-  auto router = routers::InitRouter();
-  const std::string token = util::GenerateToken("alice").value();
+  auto router = routers::InitRouter(testsvc::Services());
+  const std::string token = util::GenerateToken("alice", util::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
   auto info = testreq::Request("GET", "/authdata/userinfo", {{"token", token}});
   auto logout = testreq::Request("POST", "/authdata/logout", {{"token", token}});
@@ -98,7 +99,7 @@ TEST_F(UserinfoTest, DatabaseDownHasDataNull) {
 }
 
 TEST_F(UserinfoTest, RoutesNeedAToken) {
-  auto router = routers::InitRouter();
+  auto router = routers::InitRouter(testsvc::Services());
   for (auto [method, target] : {std::pair{"GET", "/authdata/userinfo"}, std::pair{"POST", "/authdata/logout"}}) {
     auto ctx = testreq::Request(method, target);
     ::testing::internal::CaptureStdout();

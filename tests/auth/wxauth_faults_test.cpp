@@ -18,6 +18,7 @@
 #include "setting/setting.hpp"
 #include "support/fake_http.hpp"
 #include "support/fault_proxy.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -80,7 +81,7 @@ class SignInFaults : public ::testing::Test {
     setting::ServerSetting.WXminiSecret = kSecret;
     setting::ServerSetting.WXminiUrl = proxy_.base_url();
     ASSERT_EQ(logging::Open(), std::nullopt);
-    router_.emplace(routers::InitRouter());
+    router_.emplace(routers::InitRouter(testsvc::Services()));
   }
   void TearDown() override { setting::ServerSetting = saved_; }
 

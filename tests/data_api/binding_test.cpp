@@ -66,4 +66,13 @@ TEST(BindingMask, SensitiveNamesAreSecretsAndMaskedInLogs) {
   EXPECT_EQ(positional.texts, (std::vector<std::string>{"u", "p", "extra"}));
 }
 
+TEST(SplitParamNames, SplitsAtCommasAndTrimsSpaces) {
+  using Names = std::vector<std::string>;
+  const std::pair<const char*, Names> cases[] = {
+      {"", {}},          {"a", {"a"}}, {" a , b ", {"a", "b"}},      {"a,,b", {"a", "", "b"}}, {",", {"", ""}},
+      {"a,", {"a", ""}}, {" ", {""}},  {"\ta ,b\t", {"\ta", "b\t"}},
+  };
+  for (const auto& [list, names] : cases) EXPECT_EQ(restful::SplitParamNames(list), names) << '"' << list << '"';
+}
+
 }  // namespace

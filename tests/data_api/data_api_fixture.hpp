@@ -16,6 +16,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/testdb.hpp"
 #include "support/tokens.hpp"
 
@@ -85,7 +86,7 @@ class DataApiTest : public ::testing::Test {
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;

@@ -3,6 +3,7 @@
 
 #include "data_api/tree_fixture.hpp"
 #include "http/request_decode.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -10,7 +11,7 @@ class FormTest : public tree_test::TreeTest {
  protected:
   // Posts an url-encoded form; `target` may carry a query string.
   http::Context PostForm(const std::string& target, const std::string& form, bool with_token = true) {
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = testreq::Request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = form;

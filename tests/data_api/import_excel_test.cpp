@@ -11,6 +11,7 @@
 #include "db/errmsg.hpp"
 #include "http/request_decode.hpp"
 #include "setting/tempdir.hpp"
+#include "support/services.hpp"
 #include "workbook/writer.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ class ImportTest : public data_api_test::DataApiTest {
 
   std::string Import(const std::multimap<std::string, std::string>& form, std::optional<http::FormFile> file,
                      const std::string& path = "/authdata/ImportExcel", bool with_token = true) {
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "multipart/form-data; boundary=b"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.form = form;

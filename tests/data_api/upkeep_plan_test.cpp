@@ -4,8 +4,10 @@
 
 #include <ctime>
 
+#include "data_api/data_api.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "data_api/upkeep_calendar.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -49,7 +51,7 @@ class UpkeepPlanTest : public data_api_test::DataApiTest {
     auto ctx = testreq::Request("POST", "/authdata/GetUpkeepPlan", {{"Content-Type", "application/json"}});
     ctx.body = body;
     ctx.login_name = "alice";
-    api::GetUpkeepPlanAt(ctx, clock_);
+    api::GetUpkeepPlan(ctx, testsvc::Services(clock_));
     if (out != nullptr) *out = ctx;
     return nlohmann::json::parse(testreq::Body(ctx), nullptr, false);
   }

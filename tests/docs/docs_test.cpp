@@ -13,6 +13,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 using testreq::Body;
 using testreq::Header;
@@ -56,7 +57,7 @@ class Viewer : public ::testing::Test {
   void TearDown() override { fs::remove_all(base_); }
 
   http::Context Get(const std::string& target) {
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     auto ctx = Request("GET", target);
     testing::internal::CaptureStdout();
     router.Handle(ctx);

@@ -7,6 +7,7 @@
 #include "indicator/xlsx_xml.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 namespace indicator_test {
 namespace {
@@ -30,7 +31,7 @@ class DownloadTest : public IndicatorTest {
     auto ctx = testreq::Request("POST", "/authdata/downloadmailreport");
     ctx.body = body;
     testing::internal::CaptureStderr();
-    api::DownloadMailReport(ctx);
+    api::DownloadMailReport(ctx, testsvc::Services());
     testing::internal::GetCapturedStderr();
     return ctx;
   }

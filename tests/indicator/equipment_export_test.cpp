@@ -17,6 +17,7 @@
 #include "models/engine.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
@@ -142,7 +143,7 @@ class EquipmentExportTest : public ::testing::Test {
     ctx.body = body;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    api::DownloadMailReport(ctx);
+    api::DownloadMailReport(ctx, testsvc::Services());
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return ctx;

@@ -7,29 +7,11 @@
 #include <string>
 
 #include "models/value.hpp"
+#include "support/zone_guard.hpp"
 
 namespace {
 
-// Sets TZ for the test and puts the former value back.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using testzone::ZoneGuard;
 
 struct Case {
   const char* zone;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "clock/local_time.hpp"
 #include "console/layout.hpp"
 #include "log_fixture.hpp"
 #include "logging/setup.hpp"
@@ -60,7 +61,8 @@ TEST_F(LogFile, WritesTheLineFrameWithTheCallersFileAndLine) {
 TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
   // The fixture started from a folder without runtime/ or logs/.
   EXPECT_EQ(logging::getLogFilePath(), setting::CurrentPath + "runtime/logs/");
-  EXPECT_EQ(logging::getLogFileName(), "log" + logging::FormatTimeLayout("20060102", logging::LocalNow()) + ".log");
+  EXPECT_EQ(logging::getLogFileName(),
+            "log" + logging::FormatTimeLayout("20060102", util::LocalTm(util::SystemClock().Now())) + ".log");
   EXPECT_TRUE(std::regex_match(logging::getLogFileName(), std::regex(R"(log\d{8}\.log)")));
   ASSERT_TRUE(fs::is_regular_file(current()));
 
@@ -79,20 +81,18 @@ TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
   setting::AppSetting.LogSaveName = "next";
   ASSERT_EQ(logging::Reopen(), std::nullopt);
   logging::Info("after");
-  logging::WriteDiagnostic("[router] diagnostic\n");
   ASSERT_NE(first, current());
   auto old_lines = Lines(first);
   ASSERT_EQ(old_lines.size(), 1u);
   EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
   auto new_lines = Lines(current());
-  ASSERT_EQ(new_lines.size(), 2u);
+  ASSERT_EQ(new_lines.size(), 1u);
   EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
-  EXPECT_EQ(new_lines[1], "[router] diagnostic");
 
   // The same name again: the file is appended to, nothing is lost.
   ASSERT_EQ(logging::Reopen(), std::nullopt);
   logging::Info("again");
-  EXPECT_EQ(Lines(current()).size(), 3u);
+  EXPECT_EQ(Lines(current()).size(), 2u);
 }
 
 TEST_F(LogFile, TheReopeningTaskFiresOnItsPeriod) {

@@ -8,6 +8,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 using testreq::Body;
 using testreq::Header;
@@ -52,7 +53,7 @@ class ServiceRouter : public ::testing::TestWithParam<CorsCase> {
 
 TEST_P(ServiceRouter, AnswersWithCorsHeadersWhenAnOriginCame) {
   const auto& c = GetParam();
-  auto router = routers::InitRouter();
+  auto router = routers::InitRouter(testsvc::Services());
   auto ctx = c.origin ? Request(c.method, c.target, {{"Origin", "http://front.example"}}) : Request(c.method, c.target);
   testing::internal::CaptureStdout();
   router.Handle(ctx);
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceRouter,
 TEST(ServiceRouterRedirect, SkipsTheChain) {
   setting::ServerSetting.RunMode = "test";
   setting::CurrentPath = ::testing::TempDir();
-  auto router = routers::InitRouter();
+  auto router = routers::InitRouter(testsvc::Services());
   auto ctx = Request("GET", "/static?v=1", {{"Origin", "http://front.example"}});
   router.Handle(ctx);
   EXPECT_EQ(ctx.response.status, 301);

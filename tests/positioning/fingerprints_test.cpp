@@ -5,6 +5,7 @@
 
 #include "db/fixture.hpp"
 #include "db/query.hpp"
+#include "db/shared_engine.hpp"
 #include "positioning/frames.hpp"
 #include "positioning/pty.hpp"
 
@@ -53,10 +54,10 @@ class Fingerprints : public restful_test::DbTest {
 };
 
 TEST_F(Fingerprints, StoresAPositionAndOverwritesItsRssi) {
-  auto saved = comm::saveData(Frame(0x0A0B0C, {{10, 64}}), 3, 4);
+  auto saved = comm::saveData(*restful::Engine, Frame(0x0A0B0C, {{10, 64}}), 3, 4);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(*saved, "成功保存");
-  saved = comm::saveData(Frame(0x0A0B0C, {{10, 60}, {11, 200}}), 3, 4);
+  saved = comm::saveData(*restful::Engine, Frame(0x0A0B0C, {{10, 60}, {11, 200}}), 3, 4);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(Rows("SELECT id, barid, x, y FROM cps_m"), Json::parse(R"([{"id":1,"barid":1,"x":3,"y":4}])"));
   EXPECT_EQ(Rows("SELECT pid, beaconid, rssi FROM cps_d ORDER BY beaconid"),
@@ -66,7 +67,7 @@ TEST_F(Fingerprints, StoresAPositionAndOverwritesItsRssi) {
 TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
   // Length byte 5 or 6: no pair; the position row is still written.
   for (std::uint8_t length : {5, 6}) {
-    auto saved = comm::saveData(FrameOfLength(length), 3, 4);
+    auto saved = comm::saveData(*restful::Engine, FrameOfLength(length), 3, 4);
     ASSERT_TRUE(saved.ok()) << saved.error().message;
     EXPECT_EQ(*saved, "没有收到数据");
     auto located = comm::savePointData(FrameOfLength(length), 3);
@@ -77,7 +78,7 @@ TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
   // Refused before anything is written: short frames, text that is no whole frame.
   for (const std::string& bad : {FrameOfLength(3), FrameOfLength(0), std::string("55aa05"), std::string("zz"),
                                  Frame(1, {{1, 1}}).substr(2), Frame(1, {{1, 1}}) + "00"}) {
-    EXPECT_FALSE(comm::saveData(bad, 8, 8).ok()) << bad;
+    EXPECT_FALSE(comm::saveData(*restful::Engine, bad, 8, 8).ok()) << bad;
     EXPECT_FALSE(comm::savePointData(bad, 1).ok()) << bad;
   }
   EXPECT_EQ(Rows("SELECT x FROM cps_m WHERE x = 8"), nullptr);
@@ -87,16 +88,16 @@ TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
 
 TEST_F(Fingerprints, AFailedPairLeavesNoPositionBehind) {
   Admin({"DROP TABLE cps_d"});
-  auto saved = comm::saveData(Frame(1, {{1, 50}}), 5, 6);
+  auto saved = comm::saveData(*restful::Engine, Frame(1, {{1, 50}}), 5, 6);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.error().message.find("cps_d"), std::string::npos) << saved.error().message;
   EXPECT_EQ(Rows("SELECT x FROM cps_m"), nullptr);
 }
 
 TEST_F(Fingerprints, LocatesFromTheClosestPositions) {
-  ASSERT_TRUE(comm::saveData(Frame(0, {{1, 50}, {2, 60}}), 10, 20).ok());  // A
-  ASSERT_TRUE(comm::saveData(Frame(0, {{1, 70}}), 30, 20).ok());           // B
-  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});             // A scores 3, B 18
+  ASSERT_TRUE(comm::saveData(*restful::Engine, Frame(0, {{1, 50}, {2, 60}}), 10, 20).ok());  // A
+  ASSERT_TRUE(comm::saveData(*restful::Engine, Frame(0, {{1, 70}}), 30, 20).ok());           // B
+  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});                               // A scores 3, B 18
   const struct {
     std::int64_t limit;
     const char* list;

@@ -12,10 +12,14 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// ProcessHttp on the services over the test's engine.
+void ProcessHttp(http::Context& c, const api::AskReader& ask) { api::ProcessHttp(c, testsvc::Services(), ask); }
 
 class Positioning : public restful_test::DbTest {
  protected:
@@ -50,17 +54,17 @@ TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
     const char* body;
   } cases[] = {
       {"stored",
-       api::ProcessHttp,
+       ProcessHttp,
        {{"id", "7"}, {"x", "3"}, {"y", "4"}},
        one_pair,
        R"({"code":200,"data":"成功保存","msg":"ok"})"},
       {"no pair",
-       api::ProcessHttp,
+       ProcessHttp,
        {{"id", "7"}, {"x", "3"}, {"y", "4"}},
        no_pair,
        R"({"code":200,"data":"没有收到数据","msg":"ok"})"},
       {"time-out",
-       api::ProcessHttp,
+       ProcessHttp,
        {{"id", "7"}, {"x", "3"}, {"y", "4"}},
        std::nullopt,
        R"({"code":200,"data":"超时","msg":"fail"})"},
@@ -91,7 +95,7 @@ TEST_F(Positioning, RefusesPathValuesThatAreNoIntegersWithoutAsking) {
        std::vector<std::map<std::string, std::string>>{{{"id", "a"}, {"x", "3"}, {"y", "4"}},
                                                        {{"id", "1"}, {"x", "3.5"}, {"y", "4"}},
                                                        {{"id", "1"}, {"x", "3"}, {"y", "99999999999999999999"}}}) {
-    auto body = Answer(api::ProcessHttp, "/x", params, std::string("55aa"));
+    auto body = Answer(ProcessHttp, "/x", params, std::string("55aa"));
     EXPECT_EQ(body, R"({"code":200,"data":"id, x and y must be integers","msg":"请求参数错误"})");
     EXPECT_TRUE(asked_.empty());
   }
@@ -131,7 +135,7 @@ TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   auto serial = std::make_shared<comm::SerialLoop>(setting::CommSetting, timings);
   serial->Start();
   {
-    auto router = routers::InitRouter(serial);
+    auto router = routers::InitRouter(testsvc::Services(), serial);
     for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
              {"GET", "/comm/1/2/3/"}, {"POST", "/comm/1/2/3/"}, {"GET", "/cps/1/2"}, {"POST", "/cps/1/2"}}) {
       auto ctx = Handle(router, method, target);
@@ -142,7 +146,7 @@ TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   serial.reset();
 
   setting::CommSetting.PortName.clear();
-  auto router = routers::InitRouter();
+  auto router = routers::InitRouter(testsvc::Services());
   EXPECT_EQ(Handle(router, "GET", "/comm/1/2/3/").response.status, 404);
   EXPECT_EQ(Handle(router, "GET", "/cps/1/2").response.status, 404);
 }

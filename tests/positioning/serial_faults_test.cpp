@@ -19,6 +19,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -89,7 +90,7 @@ class SerialFaults : public restful_test::DbTest {
   void StartLoop() {
     serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting, timings_);
     serial_->Start();
-    router_.emplace(routers::InitRouter(serial_));
+    router_.emplace(routers::InitRouter(testsvc::Services(), serial_));
   }
   // Stops the loop and keeps what the console got so far (the capture ends here).
   void StopLoop() {

@@ -7,6 +7,7 @@
 
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -40,13 +41,13 @@ void Configure(const std::string& mode, std::int64_t no_auth) {
 TEST(RunModeDeathTest, UnknownModeEndsTheProcessNamingIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Configure("production", 0);
-  EXPECT_EXIT(routers::InitRouter(), ::testing::ExitedWithCode(1), "\"production\"");
+  EXPECT_EXIT(routers::InitRouter(testsvc::Services()), ::testing::ExitedWithCode(1), "\"production\"");
 }
 
 TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
   Configure("", 0);
   testing::internal::CaptureStdout();
-  routers::InitRouter();
+  routers::InitRouter(testsvc::Services());
   std::string debug = testing::internal::GetCapturedStdout();
   EXPECT_NE(debug.find("GET    /swagger/*any"), std::string::npos) << debug;
   EXPECT_NE(debug.find("HEAD   /uploads/*filepath"), std::string::npos) << debug;
@@ -54,7 +55,7 @@ TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
   for (const std::string mode : {"release", "test"}) {
     Configure(mode, 0);
     testing::internal::CaptureStdout();
-    routers::InitRouter();
+    routers::InitRouter(testsvc::Services());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << mode;
   }
 }
@@ -63,7 +64,7 @@ TEST(InitRouter, WarnsOnceInNoAuthMode) {
   for (std::int64_t no_auth : {0, 1, 2}) {
     Configure("test", no_auth);
     testing::internal::CaptureStderr();
-    routers::InitRouter();
+    routers::InitRouter(testsvc::Services());
     std::string err = testing::internal::GetCapturedStderr();
     if (no_auth > 0) {
       EXPECT_EQ(err, "WARNING: NoAuth is set: the /data API answers without log-in\n");

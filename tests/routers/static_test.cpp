@@ -12,6 +12,7 @@
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 
 using testreq::Body;
 using testreq::Header;
@@ -48,7 +49,7 @@ class StaticMounts : public ::testing::Test {
     setting::ServerSetting.RunMode = "test";
     setting::ServerSetting.NoAuth = 0;
     setting::CurrentPath = base_.string() + "/";
-    router_ = new http::Router(routers::InitRouter());
+    router_ = new http::Router(routers::InitRouter(testsvc::Services()));
   }
   static void TearDownTestSuite() {
     delete router_;

@@ -10,6 +10,7 @@
 #include "auth/token/md5.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "http/multipart.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ class Store : public DataApiTest {
       auto eq = pair.find('=');
       ctx.query.emplace(std::string(pair.substr(0, eq)), eq == pair.npos ? "" : std::string(pair.substr(eq + 1)));
     }
-    auto router = routers::InitRouter();
+    auto router = routers::InitRouter(testsvc::Services());
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);

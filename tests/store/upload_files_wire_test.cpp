@@ -7,6 +7,7 @@
 
 #include "data_api/data_api_fixture.hpp"
 #include "http/server_support.hpp"
+#include "support/services.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ class UploadFilesWire : public DataApiTest {
     work_ = fs::path(setting::CurrentPath) / "work";
     fs::create_directories(work_);
     fs::current_path(work_);
-    router_.emplace(routers::InitRouter());
+    router_.emplace(routers::InitRouter(testsvc::Services()));
     server_.emplace(*router_);
   }
   void TearDown() override {

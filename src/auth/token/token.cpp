@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+std::int64_t NowSeconds(const Clock& clock) {
+  return std::chrono::duration_cast<std::chrono::seconds>(clock.Now().time_since_epoch()).count();
 }
 
 constexpr std::size_t kMaxTokenLength = 8192;  // a longer token is malformed
@@ -154,9 +154,8 @@ std::string TokenCheck::error() const {
   return out;
 }
 
-e::Result<std::string> GenerateToken(const std::string& username) { return GenerateToken(username, NowSeconds()); }
-
-e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now) {
+e::Result<std::string> GenerateToken(const std::string& username, const Clock& clock) {
+  const std::int64_t now = NowSeconds(clock);
   const std::string& secret = setting::AppSetting.JwtSecret;
   if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
   ordered_json claims = {{"username", username}, {"exp", now + kTokenLifetime}};
@@ -166,11 +165,9 @@ e::Result<std::string> GenerateToken(const std::string& username, std::int64_t n
   return signing_input + "." + Base64UrlEncode(Hmac(EVP_sha256(), secret, signing_input));
 }
 
-TokenCheck ParseToken(std::string_view token) { return ParseToken(token, NowSeconds()); }
-
 // The payload is read only once the signature verified, so that nothing of an unsigned token is
 // parsed beyond its small header.
-TokenCheck ParseToken(std::string_view token, std::int64_t now) {
+TokenCheck ParseToken(std::string_view token, const Clock& clock) {
   TokenCheck check;
   check.faults = kTokenMalformed;
   if (token.size() > kMaxTokenLength) return check;
@@ -193,7 +190,7 @@ TokenCheck ParseToken(std::string_view token, std::int64_t now) {
   auto claims = payload ? ReadClaims(*payload) : std::nullopt;
   if (!claims) return check;
   check.claims = std::move(*claims);
-  check.faults = TimeFaults(check.claims, now);
+  check.faults = TimeFaults(check.claims, NowSeconds(clock));
   return check;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "auth/token/claims.hpp"
+#include "clock/clock.hpp"
 #include "e/result.hpp"
 
 namespace util {
@@ -31,15 +32,13 @@ struct TokenCheck {
   std::string error() const;
 };
 
-// Issues a token for the user name, valid for 12 hours from now. Fails without a secret.
-e::Result<std::string> GenerateToken(const std::string& username);
-e::Result<std::string> GenerateToken(const std::string& username, std::int64_t now);
+// Issues a token for the user name, valid for 12 hours from the clock's now. Fails without a secret.
+e::Result<std::string> GenerateToken(const std::string& username, const Clock& clock);
 
-// Verifies a token against the secret, then reads its claims and checks them against the current
-// time, collecting every time fault. A token whose algorithm or signature fails is refused with
+// Verifies a token against the secret, then reads its claims and checks them against the clock's
+// now, collecting every time fault. A token whose algorithm or signature fails is refused with
 // that fault alone: its payload is never parsed.
-TokenCheck ParseToken(std::string_view token);
-TokenCheck ParseToken(std::string_view token, std::int64_t now);
+TokenCheck ParseToken(std::string_view token, const Clock& clock);
 
 // The warning line for an empty JwtSecret (no token can then be issued or accepted), none when
 // it is set. Written once at start-up, after the settings are loaded.

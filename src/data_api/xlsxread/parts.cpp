@@ -4,6 +4,7 @@
 
 #include "data_api/xlsxread/cell_text.hpp"
 #include "data_api/xlsxread/xml_stream.hpp"
+#include "text/path_segments.hpp"
 
 namespace xlsxread {
 namespace {
@@ -16,22 +17,7 @@ std::string FolderOf(const std::string& part) {
 // "a/b/" + "../c.xml" gives "a/c.xml"; a target from "/" starts at the archive's root.
 std::string Resolve(const std::string& folder, const std::string& target) {
   std::string path = target.starts_with('/') ? target.substr(1) : folder + target;
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string seg = path.substr(start, slash - start);
-    if (seg == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!seg.empty() && seg != ".") {
-      segments.push_back(seg);
-    }
-    start = slash + 1;
-  }
-  std::string out;
-  for (const auto& s : segments) out += (out.empty() ? "" : "/") + s;
-  return out;
+  return text::JoinSegments(text::ResolvedSegments(path, text::Climb::kStop));
 }
 
 int IntAttr(const char** attrs, std::string_view name, int fallback) {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <string>
+
+#include "clock/local_time.hpp"
 
 namespace mail {
 
@@ -51,12 +52,7 @@ std::string QuotedParameter(std::string_view text) {
 }
 
 std::string DateHeader(std::chrono::system_clock::time_point when) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S %z", &tm);
-  return std::string(buf, n);
+  return util::LocalText(when, "%a, %d %b %Y %H:%M:%S %z");
 }
 
 std::string Domain(std::string_view address) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/request_values.hpp"
+#include "clock/local_time.hpp"
 
 namespace api::reportform {
 namespace {
@@ -20,9 +21,7 @@ std::string Format(const char* format, LocalDate d) {
 }  // namespace
 
 LocalDate Today(const util::Clock& clock) {
-  const std::time_t when = std::chrono::system_clock::to_time_t(clock.Now());
-  std::tm local{};
-  localtime_r(&when, &local);
+  const std::tm local = util::LocalTm(clock.Now());
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -60,11 +60,11 @@ const std::map<std::string_view, Builder>& Builders() {
 }  // namespace
 
 std::optional<nlohmann::json> praseReportform(const std::string& name, const nlohmann::json& params,
-                                              const util::Clock& clock) {
+                                              const app::Services& services) {
   const auto& table = Builders();
   auto it = table.find(name);
   if (it == table.end()) return std::nullopt;
-  return it->second(ReportCall{name, params, clock});
+  return it->second(ReportCall{name, params, services.clock, services.engine});
 }
 
 }  // namespace api

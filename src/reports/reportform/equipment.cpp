@@ -33,13 +33,13 @@ std::string Percent(std::int64_t count, std::int64_t total) {
 
 Report geteqCostYear(const ReportCall& call) {
   const std::string eq = Param(call, "eqId");
-  const auto rows = LookupAndRun(call.name, {eq, eq, eq});
+  const auto rows = LookupAndRun(call, {eq, eq, eq});
   return Finish(
       {{"chart_data", RowLists(rows, {{"yearR", "year"}, {"Ucost", "upkeepCost"}, {"Rcost", "repireCost"}})}});
 }
 
 Report getEqRunSurveyListDay(const ReportCall& call) {
-  const auto rows = LookupAndRun(call.name, {Param(call, "pastureName"), Param(call, "praseTime")});
+  const auto rows = LookupAndRun(call, {Param(call, "pastureName"), Param(call, "praseTime")});
   if (rows.empty()) return std::nullopt;
   const Row& row = rows.front();
   nlohmann::json psm = nlohmann::json::array();
@@ -50,8 +50,8 @@ Report getEqRunSurveyListDay(const ReportCall& call) {
 }
 
 Report getEqRunSurveyListPasture(const ReportCall& call) {
-  const Texts pastures = PastureNames(call.name, "SELECT `name` FROM pasture order by sort");
-  const auto rows = LookupAndRun(call.name, {Param(call, "praseTime")});
+  const Texts pastures = PastureNames(call, "SELECT `name` FROM pasture order by sort");
+  const auto rows = LookupAndRun(call, {Param(call, "praseTime")});
   static const char* const kCounts[][2] = {
       {"eqUse", "eqUseRate"}, {"eqXZ", "eqXZRate"}, {"eqBF", "eqBFRate"}, {"eqFC", "eqFCRate"}};
   nlohmann::json chart{{"pastureName", Array(pastures)}};
@@ -73,7 +73,7 @@ Report getEqRunSurveyListPasture(const ReportCall& call) {
 
 Report geteqclassFeeSum(const ReportCall& call) {
   const std::string class_name = Param(call, "eqClassName");
-  auto rows = Run(ReportSql(call.name), {Param(call, "year"), Param(call, "month"), class_name, class_name});
+  auto rows = Run(call, ReportSql(call.name), {Param(call, "year"), Param(call, "month"), class_name, class_name});
   if (!rows) {
     LogFailure(call.name, rows.error());
     logging::WriteStdout("wwwwwwwwwwwwww " + rows.error().message);
@@ -84,7 +84,7 @@ Report geteqclassFeeSum(const ReportCall& call) {
 
 Report geteqclassSumMonth(const ReportCall& call) {
   const auto rows =
-      LookupAndRun(call.name, {Param(call, "pastureName"), Param(call, "receiveTime"), Param(call, "deptName")});
+      LookupAndRun(call, {Param(call, "pastureName"), Param(call, "receiveTime"), Param(call, "deptName")});
   return Finish({{"chart_data", RowLists(rows, {{"typeName", "typeName"}, {"psum", "eqCost"}})}});
 }
 

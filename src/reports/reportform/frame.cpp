@@ -3,7 +3,6 @@
 #include "app/request_values.hpp"
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
@@ -52,30 +51,30 @@ std::string ReportSql(const std::string& report) {
   return found->sqlstr;
 }
 
-e::Result<Rows> Run(const std::string& sql, const Texts& args) {
+e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args) {
   if (sql.empty()) return Rows{};
   if (auto refused = restful::sqlCheckParam(sql)) return *refused;
-  auto engine = restful::Engine;
+  const auto& engine = call.engine;
   if (!engine) return e::Error{"the database engine is not set up"};
   auto rs = engine->Query(sql, models::Args(args.begin(), args.end()));
   if (!rs) return rs.error();
   return RowsOf(*rs);
 }
 
-Rows RunReport(const std::string& report, const std::string& sql, const Texts& args) {
-  auto rows = Run(sql, args);
+Rows RunReport(const ReportCall& call, const std::string& sql, const Texts& args) {
+  auto rows = Run(call, sql, args);
   if (rows) return std::move(rows).value();
-  LogFailure(report, rows.error());
+  LogFailure(call.name, rows.error());
   return {};
 }
 
-Rows LookupAndRun(const std::string& report, const Texts& args) { return RunReport(report, ReportSql(report), args); }
+Rows LookupAndRun(const ReportCall& call, const Texts& args) { return RunReport(call, ReportSql(call.name), args); }
 
-Texts PastureNames(const std::string& report, const char* sql) {
+Texts PastureNames(const ReportCall& call, const char* sql) {
   Texts names;
-  auto rows = Run(sql, {});
+  auto rows = Run(call, sql, {});
   if (!rows) {
-    LogFailure(report, rows.error());
+    LogFailure(call.name, rows.error());
     return names;
   }
   for (const auto& row : *rows) names.push_back(Column(row, "name"));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,14 +14,17 @@
 
 #include "clock/clock.hpp"
 #include "e/result.hpp"
+#include "models/engine.hpp"
 
 namespace api::reportform {
 
-// One request of a report: the requested name (also its statement's name), "parammaps", the clock.
+// One request of a report: the requested name (also its statement's name), "parammaps", the clock
+// and the engine its statements run on.
 struct ReportCall {
   const std::string& name;
   const nlohmann::json& params;
   const util::Clock& clock;
+  const std::shared_ptr<models::Engine>& engine;
 };
 
 // A report object, or none (the answer's data is then null).
@@ -43,15 +47,15 @@ void LogFailure(const std::string& report, const e::Error& error);
 // The report's statement text by the report name ("" when there is none or the lookup failed;
 // a failed lookup is logged naming the report).
 std::string ReportSql(const std::string& report);
-// Runs a statement on the shared engine with the texts as arguments; an empty text gives no rows.
-e::Result<Rows> Run(const std::string& sql, const Texts& args);
+// Runs a statement on the call's engine with the texts as arguments; an empty text gives no rows.
+e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args);
 // Run, with a failure logged naming the report and read as no rows.
-Rows RunReport(const std::string& report, const std::string& sql, const Texts& args);
+Rows RunReport(const ReportCall& call, const std::string& sql, const Texts& args);
 // The statement looked up and run once.
-Rows LookupAndRun(const std::string& report, const Texts& args);
+Rows LookupAndRun(const ReportCall& call, const Texts& args);
 
 // The `name` column of a pasture list query; a failing one is logged and gives none.
-Texts PastureNames(const std::string& report, const char* sql);
+Texts PastureNames(const ReportCall& call, const char* sql);
 
 // The texts repeated: Times(3, {a, b}) gives a, b, a, b, a, b.
 Texts Times(int count, const Texts& texts);

@@ -24,9 +24,7 @@ nlohmann::json Parammaps(const nlohmann::json& body) {
 
 }  // namespace
 
-void GetReportform(http::Context& c) { AnswerReportform(c, util::SystemClock()); }
-
-void AnswerReportform(http::Context& c, const util::Clock& clock) {
+void GetReportform(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = restful::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
@@ -34,7 +32,7 @@ void AnswerReportform(http::Context& c, const util::Clock& clock) {
   const std::string name = restful::Text(body, "name");
   const auto params = Parammaps(body);
   logging::Info("GetReportform ", c.values, name, restful::MaskedParammaps(body));
-  if (auto report = praseReportform(name, params, clock))
+  if (auto report = praseReportform(name, params, services))
     reply.Response(200, e::SUCCESS, *report);
   else
     reply.Response(200, e::SUCCESS, nullptr);

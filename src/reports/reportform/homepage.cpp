@@ -4,7 +4,7 @@
 namespace api::reportform {
 
 Report homepageFee(const ReportCall& call) {
-  const auto rows = LookupAndRun(call.name, Times(10, {Param(call, "pastureName")}));
+  const auto rows = LookupAndRun(call, Times(10, {Param(call, "pastureName")}));
   nlohmann::json report;
   report["data1"] = Array({Param(call, "type")});
   // Each row overwrites the one before: the last row wins.
@@ -17,7 +17,7 @@ Report homepageFee(const ReportCall& call) {
 }
 
 Report homepageEqRunstatue(const ReportCall& call) {
-  const auto rows = LookupAndRun(call.name, {Param(call, "pastureName")});
+  const auto rows = LookupAndRun(call, {Param(call, "pastureName")});
   nlohmann::json report{{"data1", nlohmann::json::array()}, {"data2", nlohmann::json::array()}};
   for (const auto& row : rows) {
     report["data1"].push_back(Column(row, "name"));
@@ -29,7 +29,7 @@ Report homepageEqRunstatue(const ReportCall& call) {
 
 Report homepageEqstatus(const ReportCall& call) {
   const std::string pasture = Param(call, "pastureName");
-  const auto rows = LookupAndRun(call.name, {pasture, pasture});
+  const auto rows = LookupAndRun(call, {pasture, pasture});
   nlohmann::json report{{"data1", nlohmann::json::array()}, {"data2", nlohmann::json::array()}};
   for (const auto& row : rows) {
     report["data1"].push_back(Column(row, "status"));
@@ -39,7 +39,7 @@ Report homepageEqstatus(const ReportCall& call) {
 }
 
 Report homepagePastureInfor(const ReportCall& call) {
-  const auto rows = LookupAndRun(call.name, {});
+  const auto rows = LookupAndRun(call, {});
   nlohmann::json coordinates = nlohmann::json::object();
   nlohmann::json names = nlohmann::json::array();
   for (const auto& row : rows) {

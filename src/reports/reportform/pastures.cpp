@@ -21,9 +21,9 @@ EndDates EndsOf(const std::string& year, const util::Clock& clock) {
 
 bool SameName(const std::string& row, const std::string& pasture) { return row == pasture; }
 
-nlohmann::json SideBySide(const std::string& report, const Rows& now, const Rows& last,
+nlohmann::json SideBySide(const ReportCall& call, const Rows& now, const Rows& last,
                           std::initializer_list<Into> now_into, const std::string& fill) {
-  const Texts pastures = PastureNames(report, kPastures);
+  const Texts pastures = PastureNames(call, kPastures);
   const Fill filled = [&fill](const std::string&) { return fill; };
   nlohmann::json chart{{"pasture", Array(pastures)}};
   Lay(chart, pastures, now, "name", SameName, now_into, filled);
@@ -38,10 +38,9 @@ Report geteCow(const ReportCall& call) {
   const EndDates ends = EndsOf(year, call.clock);
   const int times = call.name == "geteCowAllList" ? 6 : 3;
   const std::string sql = ReportSql(call.name);
-  const auto now = RunReport(call.name, sql, Times(times, {year, ends.this_year}));
-  const auto last = RunReport(call.name, sql, Times(times, {PreviousYear(year), ends.last_year}));
-  return Finish(
-      {{"chart_data", SideBySide(call.name, now, last, {{"psum", "nowYear"}, {"lsum", "budgetYear"}}, "0.0000")}});
+  const auto now = RunReport(call, sql, Times(times, {year, ends.this_year}));
+  const auto last = RunReport(call, sql, Times(times, {PreviousYear(year), ends.last_year}));
+  return Finish({{"chart_data", SideBySide(call, now, last, {{"psum", "nowYear"}, {"lsum", "budgetYear"}}, "0.0000")}});
 }
 
 Report getpSumNow(const ReportCall& call) {
@@ -49,9 +48,9 @@ Report getpSumNow(const ReportCall& call) {
   const std::string last_end = EndsOf(year, call.clock).last_year;
   const Texts departments = call.name == "getpSumNow" ? Times(6, {Param(call, "departmentName")}) : Texts{};
   const std::string sql = ReportSql(call.name);
-  const auto now = RunReport(call.name, sql, Join({{"", "", year}, departments}));
-  const auto last = RunReport(call.name, sql, Join({{last_end, last_end, PreviousYear(year)}, departments}));
-  return Finish({{"chart_data", SideBySide(call.name, now, last, {{"psum", "nowYear"}}, "0")}});
+  const auto now = RunReport(call, sql, Join({{"", "", year}, departments}));
+  const auto last = RunReport(call, sql, Join({{last_end, last_end, PreviousYear(year)}, departments}));
+  return Finish({{"chart_data", SideBySide(call, now, last, {{"psum", "nowYear"}}, "0")}});
 }
 
 }  // namespace api::reportform

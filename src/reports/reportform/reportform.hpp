@@ -4,20 +4,20 @@
 #include <optional>
 #include <string>
 
+#include "app/services.hpp"
 #include "clock/clock.hpp"
 #include "http/context.hpp"
 
 namespace api {
 
 // POST /authdata/GetReportform: {"name": report name, "parammaps": {...}}, answered with the
-// report object as data (null for an unknown name), dated by the system clock.
-void GetReportform(http::Context& c);
-// The same on a clock of the caller's.
-void AnswerReportform(http::Context& c, const util::Clock& clock);
+// report object as data (null for an unknown name), dated by the services' clock.
+void GetReportform(http::Context& c, const app::Services& services);
 
 // The report object of the builder that serves the name (exact, with case), none for an unknown
 // name or where the builder gives none.
+// Dated by the services' clock, run on their engine.
 std::optional<nlohmann::json> praseReportform(const std::string& name, const nlohmann::json& params,
-                                              const util::Clock& clock);
+                                              const app::Services& services);
 
 }  // namespace api

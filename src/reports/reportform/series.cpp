@@ -44,9 +44,9 @@ nlohmann::json Compare(const YearAgainstYear& series, const Rows& now, const Row
 struct TwoRuns {
   Rows now, last;
 };
-TwoRuns RunTwice(const std::string& report, const Texts& now_args, const Texts& last_args) {
-  const std::string sql = ReportSql(report);
-  return {RunReport(report, sql, now_args), RunReport(report, sql, last_args)};
+TwoRuns RunTwice(const ReportCall& call, const Texts& now_args, const Texts& last_args) {
+  const std::string sql = ReportSql(call.name);
+  return {RunReport(call, sql, now_args), RunReport(call, sql, last_args)};
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ TwoRuns RunTwice(const std::string& report, const Texts& now_args, const Texts& 
 Report geteqCostMonth(const ReportCall& call) {
   const std::string at = Param(call, "receiveTime");
   const std::string eq = Param(call, "eqId");
-  const auto rows = LookupAndRun(call.name, {at, eq, at, at, eq, at, at});
+  const auto rows = LookupAndRun(call, {at, eq, at, at, eq, at, at});
   const Texts points = Axis(at, 12);
   nlohmann::json chart{{"months", Array(points)}};
   Lay(chart, points, rows, "yearR", SameMonth, {{"Ucost", "upkeepCost"}, {"Rcost", "repireCost"}}, Zero);
@@ -65,8 +65,8 @@ Report geteCowMonth(const ReportCall& call) {
   const std::string year = Param(call, "year");
   const std::string pasture = Param(call, "pastureName");
   const int times = call.name == "geteCowAllMonthList" ? 6 : 3;
-  const auto runs = RunTwice(call.name, Join({Times(times, {year}), {pasture}}),
-                             Join({Times(times, {PreviousYear(year)}), {pasture}}));
+  const auto runs =
+      RunTwice(call, Join({Times(times, {year}), {pasture}}), Join({Times(times, {PreviousYear(year)}), {pasture}}));
   const Texts points = Axis(year, 12);
   const Match match = SameMonth;
   auto chart = Compare({points, match, Zero}, runs.now, runs.last, {{"psum", "nowYear"}, {"lsum", "budgetYear"}});
@@ -79,7 +79,7 @@ Report getPastureSumMonth(const ReportCall& call) {
   const std::string year = Param(call, "receiveTime");
   const Texts departments = call.name == "getPastureSumMonth" ? Times(6, {Param(call, "departmentName")}) : Texts{};
   const auto runs =
-      RunTwice(call.name, Join({{pasture, year}, departments}), Join({{pasture, PreviousYear(year)}, departments}));
+      RunTwice(call, Join({{pasture, year}, departments}), Join({{pasture, PreviousYear(year)}, departments}));
   const Texts points = Axis(year, 12);
   const Match match = SameMonth;
   auto chart =
@@ -92,8 +92,8 @@ Report getPastureSumDay1(const ReportCall& call) {
   const std::string pasture = Param(call, "pastureName");
   const std::string month = Param(call, "receiveTime");
   const Texts departments = Times(6, {Param(call, "departmentName")});
-  const auto runs = RunTwice(call.name, Join({{pasture, month}, departments}),
-                             Join({{pasture, PreviousYearMonth(month)}, departments}));
+  const auto runs =
+      RunTwice(call, Join({{pasture, month}, departments}), Join({{pasture, PreviousYearMonth(month)}, departments}));
   const Texts points = Axis(month.substr(0, 4), 12);
   const Match match = SameMonthDigits;
   auto chart =
@@ -105,7 +105,7 @@ Report getPastureSumDay1(const ReportCall& call) {
 Report getPastureSumDay(const ReportCall& call) {
   const std::string pasture = Param(call, "pastureName");
   const std::string month = Param(call, "receiveTime");
-  const auto runs = RunTwice(call.name, {pasture, month}, {pasture, PreviousYearMonth(month)});
+  const auto runs = RunTwice(call, {pasture, month}, {pasture, PreviousYearMonth(month)});
   const int days = GetMonthCount(month);
   const Texts points = Axis(month, days);
   const Match match = SameDay;

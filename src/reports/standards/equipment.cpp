@@ -29,6 +29,6 @@ grid::GridQuery QueryOf(const nlohmann::json& body) {
 
 }  // namespace
 
-void Equipment(http::Context& c) { grid::ServeGrid(c, kPivot, QueryOf); }
+void Equipment(http::Context& c, const app::Services& services) { grid::ServeGrid(c, services, kPivot, QueryOf); }
 
 }  // namespace api

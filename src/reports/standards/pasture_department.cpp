@@ -32,9 +32,9 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 }  // namespace
 
-void PastureDepartment(http::Context& c) {
+void PastureDepartment(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto request = standards::OpenRequest(c, reply);
+  auto request = standards::OpenRequest(c, services, reply);
   if (!request) return;
   auto& body = request->body.value;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();

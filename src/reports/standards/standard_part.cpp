@@ -24,6 +24,6 @@ grid::GridQuery QueryOf(const nlohmann::json& body) {
 
 }  // namespace
 
-void StandardPart(http::Context& c) { grid::ServeGrid(c, kPivot, QueryOf); }
+void StandardPart(http::Context& c, const app::Services& services) { grid::ServeGrid(c, services, kPivot, QueryOf); }
 
 }  // namespace api

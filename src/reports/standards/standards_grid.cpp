@@ -175,9 +175,10 @@ nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet&
   return rows;
 }
 
-void ServeGrid(http::Context& c, const PivotKind& kind, GridQuery (*query_of)(const nlohmann::json& body)) {
+void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
+               GridQuery (*query_of)(const nlohmann::json& body)) {
   app::Reply reply{c};
-  auto request = standards::OpenRequest(c, reply);
+  auto request = standards::OpenRequest(c, services, reply);
   if (!request) return;
   const nlohmann::json& body = request->body.value;
   AnswerGrid(reply, request->engine, query_of(body), kind, PageOf(body));

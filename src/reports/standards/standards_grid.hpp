@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
 #include "models/engine.hpp"
@@ -77,6 +78,7 @@ struct GridQuery {
 // A grid request: the standards opening, then the grid of the page that the body's "offset" and
 // "pagecount" ask for, of the statements query_of makes of the body, in its Envelope. A failed
 // detail statement is printed and answered with its error.
-void ServeGrid(http::Context& c, const PivotKind& kind, GridQuery (*query_of)(const nlohmann::json& body));
+void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
+               GridQuery (*query_of)(const nlohmann::json& body));
 
 }  // namespace api::grid

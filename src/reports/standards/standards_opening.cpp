@@ -1,16 +1,15 @@
 #include "reports/standards/standards_opening.hpp"
 
-#include "db/shared_engine.hpp"
 #include "e/msg.hpp"
 
 namespace api::standards {
 
-models::Engine* OpenEngine(const app::Reply& reply) {
-  if (!restful::Engine) {
+models::Engine* OpenEngine(const app::Services& services, const app::Reply& reply) {
+  if (!services.engine) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return nullptr;
   }
-  return restful::Engine.get();
+  return services.engine.get();
 }
 
 std::optional<restful::JsonBody> ReadBody(http::Context& c) {
@@ -22,8 +21,8 @@ std::optional<restful::JsonBody> ReadBody(http::Context& c) {
   return read;
 }
 
-std::optional<Request> OpenRequest(http::Context& c, const app::Reply& reply) {
-  models::Engine* engine = OpenEngine(reply);
+std::optional<Request> OpenRequest(http::Context& c, const app::Services& services, const app::Reply& reply) {
+  models::Engine* engine = OpenEngine(services, reply);
   if (engine == nullptr) return std::nullopt;
   auto body = ReadBody(c);
   if (!body) return std::nullopt;

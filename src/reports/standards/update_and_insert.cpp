@@ -128,7 +128,7 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 }  // namespace
 
-void UpdateAndInsert(http::Context& c) {
+void UpdateAndInsert(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = standards::ReadBody(c);
   if (!read) return;
@@ -138,7 +138,7 @@ void UpdateAndInsert(http::Context& c) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  models::Engine* engine = standards::OpenEngine(reply);
+  models::Engine* engine = standards::OpenEngine(services, reply);
   if (engine == nullptr) return;
   Standard s = ReadStandard(body);
   if (s.too_large) {

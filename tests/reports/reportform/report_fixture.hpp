@@ -9,6 +9,7 @@
 #include "clock/clock.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "reports/reportform/reportform.hpp"
+#include "support/services.hpp"
 
 namespace report_test {
 
@@ -40,7 +41,7 @@ class ReportTest : public data_api_test::DataApiTest {
 
   // The report object for the name and the parammaps text, on the test's clock.
   std::optional<nlohmann::json> Report(const std::string& name, const std::string& params = "{}") {
-    return api::praseReportform(name, nlohmann::json::parse(params), clock_);
+    return api::praseReportform(name, nlohmann::json::parse(params), testsvc::Services(clock_));
   }
 
   static std::string Quoted(const std::string& text) {

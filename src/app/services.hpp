@@ -1,0 +1,30 @@
+#pragma once
+// What the routes and handlers are handed: the database engine, the settings records, the program
+// directory and the clock. Made once by the service and bound into each handler that needs it.
+#include <memory>
+#include <string>
+
+#include "clock/clock.hpp"
+#include "http/context.hpp"
+#include "models/engine.hpp"
+#include "setting/setting.hpp"
+
+namespace app {
+
+struct Services {
+  std::shared_ptr<models::Engine> engine;  // empty when the database could not be opened
+  const setting::Server& server;
+  const setting::App& app;
+  const setting::SerialOptions& comm;
+  std::string program_dir;  // the directory of the executable, ending in "/"
+  const util::Clock& clock;
+};
+
+// A handler that reads what it needs from the services.
+using ServicesHandler = void (*)(http::Context&, const Services&);
+
+// The handler with a copy of the services bound; the settings records and the clock are referred
+// to, so they must outlive the router.
+http::Handler Bind(const Services& services, ServicesHandler handler);
+
+}  // namespace app
