@@ -30,6 +30,13 @@ std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::stri
   return out;
 }
 
+std::string MessageEnvelope(std::string_view message) {
+  std::string out = "{\"message\":";
+  json::AppendQuoted(out, message);
+  out += '}';
+  return out;
+}
+
 }  // namespace detail
 
 std::string TokenRefusal(int code) { return detail::CodeEnvelope(code, "登录超时", "null"); }

@@ -26,6 +26,8 @@ std::string ResultEnvelope(int httpCode, int errCode, std::string_view data);
 // {"code":code,"data":data,"msg":msg}: the result envelope with a code and message of its own.
 std::string CodeEnvelope(int code, std::string_view msg, std::string_view data);
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data);
+// {"message":message}
+std::string MessageEnvelope(std::string_view message);
 
 }  // namespace detail
 
@@ -37,6 +39,9 @@ std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::stri
 //   20002) and "msg" "登录超时": TokenRefusal.
 // - The batch handlers answer 200 "ok" with one BatchItem per name, which a write batch extends
 //   with "msg" and "param".
+// - The uploads answer their record bare (Reply::Bare) and refuse a request with HTTP 400 and the
+//   message envelope (Reply::Message); a batch upload without files answers an empty body
+//   (Reply::Empty); the cross-origin middleware answers OPTIONS with a bare JSON text.
 // - Only the HTTP layer answers with other statuses and no envelope: 404 "404 page not found",
 //   redirects, 400/413/431/503 refusals of malformed or oversized requests, 500 with an empty
 //   body for a handler that failed, and file answers.
@@ -67,6 +72,18 @@ struct Reply {
   void ResponseEq(int httpCode, int errCode, int errorNo, const T& data) const {
     C.json(httpCode, detail::FormEnvelope(httpCode, errCode, errorNo, detail::DataText(data)));
   }
+
+  // {"message":message}
+  void Message(int httpCode, std::string_view message) const { C.json(httpCode, detail::MessageEnvelope(message)); }
+
+  // The payload's JSON text alone, in no envelope.
+  template <class T>
+  void Bare(int httpCode, const T& data) const {
+    C.json(httpCode, detail::DataText(data));
+  }
+
+  // An empty body under the same Content-Type.
+  void Empty(int httpCode) const { C.json(httpCode, ""); }
 };
 
 }  // namespace app

@@ -1,13 +1,13 @@
 #include <vector>
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "data_api/data_api.hpp"
 #include "data_api/exec_tree.hpp"
-#include "db/errmsg.hpp"
-#include "db/exec_handovers.hpp"
+#include "db/post_commit.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -16,10 +16,6 @@ namespace api {
 namespace {
 
 const char kNotAnObject[] = "请求体不是 JSON 对象";
-
-void AnswerFailure(const app::Reply& reply, const std::string& message) {
-  reply.Response(200, e::ERROR, restful::geterrmsg(message));
-}
 
 // The object elements of "data", in order.
 std::vector<nlohmann::json*> NodesOf(nlohmann::json& doc) {
@@ -65,28 +61,21 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   nlohmann::json& doc = read.value;
   if (!doc.is_object()) {
     logging::WriteStdout(std::string("error:") + kNotAnObject);
-    return AnswerFailure(reply, kNotAnObject);
+    return app::AnswerDbError(reply, kNotAnObject);
   }
   nlohmann::json common = TakeCommon(doc);
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
 
   restful::TxGuard tx(*services.engine, restful::Notice::Console);
-  if (tx.watched()) {
-    logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
-    return AnswerFailure(reply, tx.watched()->message);
-  }
+  if (app::AnswerFailedBegin(reply, tx)) return;
   if (auto task = restful::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
   restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0};
-  if (auto err = restful::ExecTree(nodes, run)) {
-    logging::Error("ExecDataParam error:", err->message);
-    tx.Fail(*err);
-    tx.Commit();
-    return AnswerFailure(reply, err->message);
-  }
-  if (auto err = tx.Commit()) return AnswerFailure(reply, err->message);
+  if (auto err = restful::ExecTree(nodes, run))
+    return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
+  if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
   if (AsksForNodes(common)) return reply.Response(200, e::SUCCESS, NodeList(nodes));
   reply.Response(200, e::SUCCESS, "成功执行！");
 }

@@ -1,12 +1,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "data_api/data_api.hpp"
 #include "data_api/getsql.hpp"
-#include "db/errmsg.hpp"
 #include "db/query.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
@@ -70,9 +70,7 @@ void PostThirdPartyData(http::Context& c, const app::Services& services) {
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   nlohmann::json& body = read.value;
   if (!body.is_object()) {
-    const std::string message = "请求体不是 JSON 对象";
-    logging::Error("PostThirdPartyData Unmarshal error:", message);
-    return reply.Response(200, e::ERROR, restful::geterrmsg(message));
+    return app::AnswerDbError(reply, "请求体不是 JSON 对象", "PostThirdPartyData Unmarshal error:");
   }
   const nlohmann::json name = body.value("name", nlohmann::json());
   logging::Info("PostThirdPartyData ", c.values, c.remote_addr, restful::TextOf(name));
@@ -82,25 +80,16 @@ void PostThirdPartyData(http::Context& c, const app::Services& services) {
       if (row.is_object()) rows.push_back(&row);
 
   restful::TxGuard tx(*services.engine, restful::Notice::Console);
-  if (tx.watched()) {
-    logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
-    return reply.Response(200, e::ERROR, restful::geterrmsg(tx.watched()->message));
-  }
+  if (app::AnswerFailedBegin(reply, tx)) return;
   if (!name.is_string()) return reply.Response(200, e::ERROR, "调用接口不存在");
   auto statement = restful::GetSqlByNameDBT(name.get<std::string>(), tx);
-  if (!statement) {
-    tx.Fail(statement.error());
-    return reply.Response(200, e::ERROR, restful::geterrmsg(statement.error().message));
-  }
+  if (!statement) return app::AnswerTxError(reply, tx, statement.error(), app::TxEnd::AtScope);
   if (statement->sqlstr.empty()) return reply.Response(200, e::ERROR, "调用接口不存在");
   for (const auto* row : rows) {
-    if (auto err = WriteRow(*row, *statement, *tx.session())) {
-      tx.Fail(*err);
-      tx.Commit();
-      return reply.Response(200, e::ERROR, restful::geterrmsg(err->message) + "  " + MeterText(*row));
-    }
+    if (auto err = WriteRow(*row, *statement, *tx.session()))
+      return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, {}, "  " + MeterText(*row));
   }
-  if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, restful::geterrmsg(err->message));
+  if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
   reply.Response(200, e::SUCCESS, "ok");
 }
 

@@ -1,5 +1,6 @@
 #include "data_api/read_by_name.hpp"
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
@@ -8,7 +9,6 @@
 #include "data_api/get_data_by_sql.hpp"
 #include "data_api/getsql.hpp"
 #include "data_api/workbook_answer.hpp"
-#include "db/errmsg.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -29,8 +29,7 @@ void LogRead(const http::Context& c, const nlohmann::json& body, const std::stri
 }
 
 void AnswerError(const app::Reply& reply, const std::string& message) {
-  logging::Error("GetDataByName  err: ", message);
-  reply.Response(200, e::ERROR, restful::geterrmsg(message));
+  app::AnswerDbError(reply, message, "GetDataByName  err: ");
 }
 
 }  // namespace

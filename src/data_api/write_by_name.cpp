@@ -1,14 +1,14 @@
 #include "data_api/write_by_name.hpp"
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "data_api/binding.hpp"
 #include "data_api/getsql.hpp"
-#include "db/errmsg.hpp"
+#include "db/post_commit.hpp"
 #include "db/query.hpp"
 #include "db/tx_guard.hpp"
-#include "db/write_triggers.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
@@ -23,9 +23,7 @@ void LogWrite(const http::Context& c, const nlohmann::json& body, const std::str
 
 // The write did not happen: the transaction is rolled back on the way out.
 void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
-  logging::Error("PostDataByName  err: ", error.message);
-  tx.Fail(error);
-  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+  app::AnswerTxError(reply, tx, error, app::TxEnd::AtScope, "PostDataByName  err: ");
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "app/request_values.hpp"
-#include "db/exec_handovers.hpp"
-#include "db/write_triggers.hpp"
+#include "db/post_commit.hpp"
 #include "erp/bill_type.hpp"
 
 namespace erp {

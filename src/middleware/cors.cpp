@@ -1,3 +1,4 @@
+#include "app/reply.hpp"
 #include "middleware/middleware.hpp"
 
 namespace routers {
@@ -26,7 +27,7 @@ http::Handler Cors() {
       ctx.set_header("Access-Control-Allow-Credentials", "false");
       ctx.set("content-type", "application/json");
     }
-    if (ctx.method == "OPTIONS") ctx.json(200, "\"Options Request!\"");
+    if (ctx.method == "OPTIONS") app::Reply{ctx}.Bare(200, "Options Request!");
     ctx.next();
   };
 }

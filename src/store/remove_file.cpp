@@ -1,10 +1,9 @@
 #include "app/reply.hpp"
-#include "console/console.hpp"
-#include "db/tx_guard.hpp"
 #include "db/value_text.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "store/folder.hpp"
+#include "store/removal.hpp"
 #include "store/store_api.hpp"
 #include "store/store_roots.hpp"
 #include "store/stored_file.hpp"
@@ -31,14 +30,8 @@ e::Result<Document> LockedRow(models::Session& session, const std::string& id) {
   return doc;
 }
 
-// Whether another eq_doc row names the same file.
-e::Result<bool> StillNamed(models::Session& session, const Document& doc) {
-  auto rs = session.Query("SELECT COUNT(*) FROM eq_doc WHERE COALESCE(docpath, '') = ? AND newdocname = ?",
-                          {doc.sub, doc.name});
-  if (!rs) return rs.error();
-  const auto* n = rs->rows.empty() ? nullptr : std::get_if<std::int64_t>(&rs->rows[0][0]);
-  return n == nullptr || *n > 0;
-}
+// The eq_doc rows that name a file.
+const char kNamingRows[] = "SELECT COUNT(*) FROM eq_doc WHERE COALESCE(docpath, '') = ? AND newdocname = ?";
 
 }  // namespace
 
@@ -46,30 +39,23 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   std::string id = c.param("id");
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
-  auto fail = [&](const e::Error& error) {
-    tx.Fail(error);
-    reply.Response(200, e::ERROR, AnswerText(error));
-  };
-  if (!tx.session()) return fail(tx.watched().value_or(e::Error{"no database session"}));
-  auto doc = LockedRow(*tx.session(), id);
-  if (!doc) return fail(doc.error());
+  RemovalTx tx(reply, *services.engine, AnswerText);
+  models::Session* session = tx.OpenSession();
+  if (!session) return;
+  auto doc = LockedRow(*session, id);
+  if (!doc) return tx.Fail(doc.error());
   auto folder = filestore::Folder::Open(DocumentRoot(services), doc->sub, false);
-  if (!folder) return fail(folder.error());
+  if (!folder) return tx.Fail(folder.error());
   if (!folder->OpenFile(doc->name).is_open())
-    return fail(e::Error{"remove " + (folder->path() / doc->name).string() + ": no such file"});
-  auto deleted = tx.session()->Exec("delete FROM eq_doc where id = ? ", {id});
-  if (!deleted) return fail(deleted.error());
-  auto named = StillNamed(*tx.session(), *doc);
-  if (!named) return fail(named.error());
-  if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);
-  if (!*named) {
-    if (auto err = folder->RemoveFile(doc->name)) {
-      logging::WriteStdout("file remove Error!\n" + err->message);
-      return reply.Response(200, e::ERROR, AnswerText(*err));
-    }
-  }
-  logging::WriteStdout("file remove OK!");
+    return tx.Fail(e::Error{"remove " + (folder->path() / doc->name).string() + ": no such file"});
+  auto deleted = session->Exec("delete FROM eq_doc where id = ? ", {id});
+  if (!deleted) return tx.Fail(deleted.error());
+  auto named = StillNamed(*session, kNamingRows, doc->sub, doc->name);
+  if (!named) return tx.Fail(named.error());
+  if (!tx.Commit()) return;
+  e::Status removed = *named ? e::Status() : folder->RemoveFile(doc->name);
+  PrintRemoval(removed);
+  if (removed) return reply.Response(200, e::ERROR, AnswerText(*removed));
   reply.Response(200, e::SUCCESS, "OK");
 }
 

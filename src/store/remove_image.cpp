@@ -1,14 +1,13 @@
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "console/console.hpp"
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
-#include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "store/folder.hpp"
 #include "store/names.hpp"
+#include "store/removal.hpp"
 #include "store/store_api.hpp"
 #include "store/store_roots.hpp"
 
@@ -39,18 +38,13 @@ models::Args Positional(const nlohmann::json& body) {
 
 void RemoveOne(const std::filesystem::path& root, const PictureName& picture) {
   auto folder = filestore::Folder::Open(root, picture.sub, false);
-  e::Status err = folder ? folder->RemoveFile(picture.name) : e::Status(folder.error());
-  logging::WriteStdout(err ? "file remove Error!\n" + err->message : "file remove OK!");
+  PrintRemoval(folder ? folder->RemoveFile(picture.name) : e::Status(folder.error()));
 }
 
-// Whether an eq_pic row still names the picture.
-e::Result<bool> StillNamed(models::Session& session, const PictureName& picture) {
-  auto rs = session.Query("SELECT COUNT(*) FROM eq_pic WHERE COALESCE(picpath, '') = ? AND newpicname = ?",
-                          {picture.sub, picture.name});
-  if (!rs) return rs.error();
-  const auto* n = rs->rows.empty() ? nullptr : std::get_if<std::int64_t>(&rs->rows[0][0]);
-  return n == nullptr || *n > 0;
-}
+// The eq_pic rows that name a picture.
+const char kNamingRows[] = "SELECT COUNT(*) FROM eq_pic WHERE COALESCE(picpath, '') = ? AND newpicname = ?";
+
+std::string MessageOf(const e::Error& error) { return error.message; }
 
 }  // namespace
 
@@ -64,22 +58,19 @@ void RemovePicByName(http::Context& c, const app::Services& services) {
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
-  auto fail = [&](const e::Error& error) {
-    tx.Fail(error);
-    reply.Response(200, e::ERROR, error.message);
-  };
-  if (!tx.session()) return fail(tx.watched().value_or(e::Error{"no database session"}));
-  auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, Positional(body));
-  if (!result) return fail(result.error());
+  RemovalTx tx(reply, *services.engine, MessageOf);
+  models::Session* session = tx.OpenSession();
+  if (!session) return;
+  auto result = restful::ExecQueryT(*session, statement->sqlstr, Positional(body));
+  if (!result) return tx.Fail(result.error());
   auto picture = ParsePicname(restful::Text(body, "picname"));
   bool remove = false;
   if (picture) {
-    auto named = StillNamed(*tx.session(), *picture);
-    if (!named) return fail(named.error());
+    auto named = StillNamed(*session, kNamingRows, picture->sub, picture->name);
+    if (!named) return tx.Fail(named.error());
     remove = !*named;
   }
-  if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);
+  if (!tx.Commit()) return;
   if (remove) {
     RemoveOne(PictureRoot(services), *picture);
     RemoveOne(ThumbnailRoot(services), *picture);

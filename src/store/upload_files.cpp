@@ -49,7 +49,7 @@ void UploadFiles(http::Context& c) {
     if (auto err = SaveOne(*folder, file)) return reply.Response(200, e::ERROR_IMPORT_FAIL, err->message);
     reply.Response(200, e::SUCCESS, "upload successful \n");
   }
-  if (!c.written()) c.write(200, "application/json; charset=utf-8", "");
+  if (!c.written()) reply.Empty(200);
 }
 
 }  // namespace api

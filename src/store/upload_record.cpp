@@ -10,7 +10,6 @@
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
 #include "e/msg.hpp"
-#include "json/writer.hpp"
 #include "setting/setting.hpp"
 #include "store/stored_file.hpp"
 #include "text/ascii.hpp"
@@ -68,9 +67,7 @@ bool DeclaresOversizedUpload(const http::Context& c) {
   return ec == std::errc() && end == length.data() + length.size() && n > UploadBodyLimit();
 }
 
-void RefuseUpload(http::Context& c, std::string_view message) {
-  c.json(400, json::Write(nlohmann::json{{"message", std::string(message)}}));
-}
+void RefuseUpload(http::Context& c, std::string_view message) { app::Reply{c}.Message(400, message); }
 
 void parseFormFail(http::Context& c) { RefuseUpload(c, "Can not parse form"); }
 
@@ -124,7 +121,7 @@ void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const file
                         {"hash", stored.digest},
                         {"origin", origin},
                         {"size", size}};
-  c.json(200, json::Write(answer));
+  app::Reply{c}.Bare(200, answer);
 }
 
 }  // namespace api

@@ -67,6 +67,15 @@ TEST(Reply, AnswersInTheEnvelopes) {
          r.Response(500, e::ERROR, 2);
        },
        200, R"({"code":200,"data":1,"msg":"ok"}{"code":500,"data":2,"msg":"fail"})"},
+      {"message envelope escaped as the writer does", [](auto& r) { r.Message(400, "<a>\"\n\u2028"); }, 400,
+       R"({"message":"\u003ca\u003e\"\n\u2028"})"},
+      {"bare map sorted",
+       [](auto& r) {
+         r.Bare(200, Json{{"size", 3}, {"hash", "h"}});
+       },
+       200, R"({"hash":"h","size":3})"},
+      {"bare text", [](auto& r) { r.Bare(200, "Options Request!"); }, 200, R"("Options Request!")"},
+      {"empty", [](auto& r) { r.Empty(200); }, 200, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

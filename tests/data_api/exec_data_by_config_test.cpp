@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "data_api/tree_fixture.hpp"
-#include "db/exec_handovers.hpp"
+#include "db/post_commit.hpp"
 
 namespace {
 

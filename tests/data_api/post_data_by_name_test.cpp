@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data_api/data_api_fixture.hpp"
-#include "db/write_triggers.hpp"
+#include "db/post_commit.hpp"
 
 namespace {
 

@@ -4,9 +4,8 @@
 
 #include <optional>
 
-#include "db/exec_handovers.hpp"
+#include "db/post_commit.hpp"
 #include "db/shared_engine.hpp"
-#include "db/write_triggers.hpp"
 #include "erp/erp_fixture.hpp"
 #include "erp/sync_triggers.hpp"
 #include "setting/setting.hpp"

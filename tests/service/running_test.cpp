@@ -9,10 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "db/exec_handovers.hpp"
 #include "db/fixture.hpp"
+#include "db/post_commit.hpp"
 #include "db/shared_engine.hpp"
-#include "db/write_triggers.hpp"
 #include "discovery/responder.hpp"
 #include "http/router.hpp"
 #include "service/listeners.hpp"

@@ -1,11 +1,11 @@
 #include <string_view>
 
-#include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "e/msg.hpp"
 #include "reports/standards/standards.hpp"
+#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -34,13 +34,9 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 void PastureDepartment(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  if (!services.engine) {
-    reply.Response(200, e::ERROR, "the database engine is not open");
-    return;
-  }
-  auto read = restful::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto request = standards::OpenRequest(c, services, reply);
+  if (!request) return;
+  auto& body = request->body.value;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();
   std::string dept = restful::Text(param, "deptName");
   auto pieces = SplitAtCommas(restful::Text(param, "ids"));
@@ -50,7 +46,7 @@ void PastureDepartment(http::Context& c, const app::Services& services) {
   }
   nlohmann::json answer = nlohmann::json::array();
   for (const auto& piece : pieces) {
-    auto rows = services.engine->Query(kDepartmentTest, {restful::ParseInteger(piece), dept});
+    auto rows = request->engine.Query(kDepartmentTest, {restful::ParseInteger(piece), dept});
     if (!rows) {
       logging::WriteStdout(rows.error().message);
       continue;

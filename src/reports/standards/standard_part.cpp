@@ -1,8 +1,4 @@
-#include "app/json_body.hpp"
-#include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "console/console.hpp"
-#include "e/msg.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
 
@@ -20,34 +16,14 @@ const char* const kDetail =
 const grid::PivotKind kPivot{
     {{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
 
+grid::GridQuery QueryOf(const nlohmann::json& body) {
+  std::string part_class = restful::Text(body, "partClassId");
+  models::Args args{part_class, part_class};
+  return {kMain, args, kDetail, args};
+}
+
 }  // namespace
 
-void StandardPart(http::Context& c, const app::Services& services) {
-  app::Reply reply{c};
-  if (!services.engine) {
-    reply.Response(200, e::ERROR, "the database engine is not open");
-    return;
-  }
-  auto& engine = *services.engine;
-  auto read = restful::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
-  std::string part_class = restful::Text(body, "partClassId");
-  std::int64_t size = restful::Integer(body, "pagecount");
-  std::int64_t start = grid::PageStart(restful::Integer(body, "offset"), size);
-  models::Args args{part_class, part_class};
-
-  auto columns = grid::PastureColumns(engine);
-  auto main = grid::MainPage(engine, kMain, args, start, size);
-  auto detail = engine.Query(kDetail, args);
-  if (!detail) {
-    logging::WriteStdout(detail.error().message);
-    reply.Response(200, e::ERROR, detail.error().message);
-    return;
-  }
-  auto rows = grid::PivotRows(main, *detail, columns, kPivot);
-  auto total = grid::Total(engine, kMain, args, size, rows.size());
-  reply.Response(200, e::SUCCESS, grid::Envelope(std::move(columns), std::move(rows), total, start, size));
-}
+void StandardPart(http::Context& c, const app::Services& services) { grid::ServeGrid(c, services, kPivot, QueryOf); }
 
 }  // namespace api

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/reply.hpp"
+#include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "db/page.hpp"
+#include "e/msg.hpp"
+#include "reports/standards/standards_opening.hpp"
 
 namespace api::grid {
 namespace {
@@ -116,6 +120,35 @@ Named BindNamed(const std::string& sql, const std::map<std::string, std::string>
 }  // namespace api::grid
 
 namespace api::grid {
+namespace {
+
+// The page a grid request asks for.
+struct Page {
+  std::int64_t start = 0;
+  std::int64_t size = 0;
+};
+
+Page PageOf(const nlohmann::json& body) {
+  std::int64_t size = restful::Integer(body, "pagecount");
+  return {PageStart(restful::Integer(body, "offset"), size), size};
+}
+
+void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery& query, const PivotKind& kind,
+                Page page) {
+  auto columns = PastureColumns(engine);
+  auto main = MainPage(engine, query.main_sql, query.main_args, page.start, page.size);
+  auto detail = engine.Query(query.detail_sql, query.detail_args);
+  if (!detail) {
+    logging::WriteStdout(detail.error().message);
+    reply.Response(200, e::ERROR, detail.error().message);
+    return;
+  }
+  auto rows = PivotRows(main, *detail, columns, kind);
+  auto total = Total(engine, query.main_sql, query.main_args, page.size, rows.size());
+  reply.Response(200, e::SUCCESS, Envelope(std::move(columns), std::move(rows), total, page.start, page.size));
+}
+
+}  // namespace
 
 nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
                          const PivotKind& kind) {
@@ -140,6 +173,15 @@ nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet&
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
+               GridQuery (*query_of)(const nlohmann::json& body)) {
+  app::Reply reply{c};
+  auto request = standards::OpenRequest(c, services, reply);
+  if (!request) return;
+  const nlohmann::json& body = request->body.value;
+  AnswerGrid(reply, request->engine, query_of(body), kind, PageOf(body));
 }
 
 }  // namespace api::grid

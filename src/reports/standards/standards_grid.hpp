@@ -1,13 +1,15 @@
 #pragma once
 // What the two standards grids share: page arithmetic, the pasture columns, the page of main
-// rows, the total and the envelope.
+// rows, the total, the envelope and the answer.
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "app/services.hpp"
 #include "e/result.hpp"
+#include "http/context.hpp"
 #include "models/engine.hpp"
 
 namespace api::grid {
@@ -63,5 +65,20 @@ struct PivotKind {
 // matching detail row of that pasture name fills (the last match wins).
 nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
                          const PivotKind& kind);
+
+// A grid's statements: the main one, paged and counted, and the detail one whose rows fill the
+// pasture cells.
+struct GridQuery {
+  std::string main_sql;
+  models::Args main_args;
+  std::string detail_sql;
+  models::Args detail_args;
+};
+
+// A grid request: the standards opening, then the grid of the page that the body's "offset" and
+// "pagecount" ask for, of the statements query_of makes of the body, in its Envelope. A failed
+// detail statement is printed and answered with its error.
+void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
+               GridQuery (*query_of)(const nlohmann::json& body));
 
 }  // namespace api::grid

@@ -1,14 +1,15 @@
 #include <charconv>
 
+#include "app/db_failure.hpp"
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "db/errmsg.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
+#include "reports/standards/standards_opening.hpp"
 
 namespace api {
 namespace {
@@ -122,28 +123,23 @@ e::Result<bool> IsDuplicate(models::Session& session, const Standard& s) {
 }
 
 void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
-  logging::Error("UpdateAndInsert err:", error.message);
-  tx.Fail(error);
-  tx.Commit();
-  reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
+  app::AnswerTxError(reply, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
 }
 
 }  // namespace
 
 void UpdateAndInsert(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = standards::ReadBody(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string check = restful::Text(body, "check");
   if (check != "insert" && check != "update" && check != "delete") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  if (!services.engine) {
-    reply.Response(200, e::ERROR, "the database engine is not open");
-    return;
-  }
+  models::Engine* engine = standards::OpenEngine(services, reply);
+  if (engine == nullptr) return;
   Standard s = ReadStandard(body);
   if (s.too_large) {
     reply.Response(200, e::ERROR, s.too_large->message);
@@ -153,7 +149,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
     return;
   }
-  restful::TxGuard tx(*services.engine, restful::Notice::Log);
+  restful::TxGuard tx(*engine, restful::Notice::Log);
   if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
   e::Status failed;
@@ -162,8 +158,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
     if (*duplicate) {
       tx.Commit();
-      reply.Response(200, e::ERROR, restful::geterrmsg("请不输入重复数据"));
-      return;
+      return app::AnswerDbError(reply, "请不输入重复数据");
     }
     failed = RecordPairs(session, s);
   } else if (check == "update") {

@@ -1,5 +1,6 @@
-#include "db/exec_handovers.hpp"
+#include "db/post_commit.hpp"
 
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 
@@ -8,6 +9,7 @@ namespace {
 
 struct Registry {
   std::shared_mutex mu;
+  std::map<std::string, std::vector<WriteTrigger>> triggers;
   BillHandover bill;
   PartPushHandover part_push;
 };
@@ -35,6 +37,30 @@ nlohmann::json BillView(const nlohmann::json& body) {
 }
 
 }  // namespace
+
+void RegisterWriteTrigger(const std::string& sqlname, WriteTrigger trigger) {
+  std::unique_lock lock(registry().mu);
+  registry().triggers[sqlname].push_back(std::move(trigger));
+}
+
+void ClearWriteTriggers(const std::string& sqlname) {
+  std::unique_lock lock(registry().mu);
+  registry().triggers.erase(sqlname);
+}
+
+std::vector<Task> WriteTriggerTasks(const std::string& sqlname, const nlohmann::json& body) {
+  std::vector<WriteTrigger> found;
+  {
+    std::shared_lock lock(registry().mu);
+    auto it = registry().triggers.find(sqlname);
+    if (it == registry().triggers.end()) return {};
+    found = it->second;
+  }
+  std::vector<Task> tasks;
+  for (auto& t : found)
+    if (auto task = t(body)) tasks.push_back(std::move(*task));
+  return tasks;
+}
 
 void RegisterBillHandover(BillHandover handover) {
   std::unique_lock lock(registry().mu);

@@ -1,0 +1,40 @@
+#include "app/db_failure.hpp"
+
+#include "db/errmsg.hpp"
+#include "e/msg.hpp"
+#include "logging/log.hpp"
+
+namespace app {
+namespace {
+
+void LogFailure(std::string_view lead, const std::string& message, const std::source_location& where) {
+  if (!lead.empty()) logging::Error({std::string(lead), where}, message);
+}
+
+void AnswerTranslated(const Reply& reply, const std::string& message, std::string_view suffix) {
+  reply.Response(200, e::ERROR, restful::geterrmsg(message) + std::string(suffix));
+}
+
+}  // namespace
+
+void AnswerDbError(const Reply& reply, const std::string& message, std::string_view lead, std::string_view suffix,
+                   std::source_location where) {
+  LogFailure(lead, message, where);
+  AnswerTranslated(reply, message, suffix);
+}
+
+void AnswerTxError(const Reply& reply, restful::TxGuard& tx, const e::Error& error, TxEnd end, std::string_view lead,
+                   std::string_view suffix, std::source_location where) {
+  LogFailure(lead, error.message, where);
+  tx.Fail(error);
+  if (end == TxEnd::Now) (void)tx.Commit();
+  AnswerTranslated(reply, error.message, suffix);
+}
+
+bool AnswerFailedBegin(const Reply& reply, const restful::TxGuard& tx, std::source_location where) {
+  if (!tx.watched()) return false;
+  AnswerDbError(reply, tx.watched()->message, "tx.Begin 事务启动失败__error:", {}, where);
+  return true;
+}
+
+}  // namespace app

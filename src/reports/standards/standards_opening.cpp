@@ -1,0 +1,32 @@
+#include "reports/standards/standards_opening.hpp"
+
+#include "e/msg.hpp"
+
+namespace api::standards {
+
+models::Engine* OpenEngine(const app::Services& services, const app::Reply& reply) {
+  if (!services.engine) {
+    reply.Response(200, e::ERROR, "the database engine is not open");
+    return nullptr;
+  }
+  return services.engine.get();
+}
+
+std::optional<restful::JsonBody> ReadBody(http::Context& c) {
+  auto read = restful::ReadJsonBody(c);
+  if (read.refused) {
+    c.status_only(static_cast<int>(read.refused));
+    return std::nullopt;
+  }
+  return read;
+}
+
+std::optional<Request> OpenRequest(http::Context& c, const app::Services& services, const app::Reply& reply) {
+  models::Engine* engine = OpenEngine(services, reply);
+  if (engine == nullptr) return std::nullopt;
+  auto body = ReadBody(c);
+  if (!body) return std::nullopt;
+  return Request{*engine, std::move(*body)};
+}
+
+}  // namespace api::standards
