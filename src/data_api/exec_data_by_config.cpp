@@ -84,7 +84,7 @@ void ExecDataByConfig(http::Context& c) {
   if (auto err = restful::ExecTree(nodes, run)) {
     logging::Error("ExecDataParam error:", err->message);
     tx.Fail(*err);
-    tx.Commit();
+    (void)tx.Commit();  // rolls back
     return AnswerFailure(reply, err->message);
   }
   if (auto err = tx.Commit()) return AnswerFailure(reply, err->message);

@@ -97,7 +97,7 @@ void PostThirdPartyData(http::Context& c) {
   for (const auto* row : rows) {
     if (auto err = WriteRow(*row, *statement, *tx.session())) {
       tx.Fail(*err);
-      tx.Commit();
+      (void)tx.Commit();  // rolls back
       return reply.Response(200, e::ERROR, restful::geterrmsg(err->message) + "  " + MeterText(*row));
     }
   }

@@ -51,7 +51,7 @@ std::optional<SyncCall> BillTypeCall(const nlohmann::json& body) {
 }
 
 void BillType(const nlohmann::json& body) {
-  if (auto call = BillTypeCall(body)) EASBillSync(call->kind, call->code, "");
+  if (auto call = BillTypeCall(body)) (void)EASBillSync(call->kind, call->code, "");  // logs its failure
 }
 
 }  // namespace erp

@@ -17,7 +17,7 @@ std::optional<restful::Task> PartsChargeTrigger(const nlohmann::json& body) {
   const nlohmann::json& parammaps = maps != body.end() ? *maps : none;
   if (restful::Integer(parammaps, "statue") != 1) return std::nullopt;
   return restful::Task([id = restful::Text(parammaps, "id"), statue = restful::Text(parammaps, "statue")] {
-    EASBillSync(kPartMaster, id, statue);
+    (void)EASBillSync(kPartMaster, id, statue);  // logs its failure
   });
 }
 
@@ -28,7 +28,7 @@ void RegisterSyncTriggers() {
   restful::ClearWriteTriggers("partsCharge");
   restful::RegisterWriteTrigger("partsCharge", PartsChargeTrigger);
   restful::RegisterPartPushHandover(
-      [](const std::string& id, const std::string& statue) { EASBillSync(kPartMaster, id, statue); });
+      [](const std::string& id, const std::string& statue) { (void)EASBillSync(kPartMaster, id, statue); });
   restful::RegisterBillHandover([](const nlohmann::json& body) { BillType(body); });
 }
 

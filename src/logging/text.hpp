@@ -36,6 +36,8 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <>
+inline constexpr bool kIsOptional<e::Status> = true;
 
 template <class T>
 inline constexpr bool kIsVariant = false;

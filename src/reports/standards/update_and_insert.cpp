@@ -125,7 +125,7 @@ e::Result<bool> IsDuplicate(models::Session& session, const Standard& s) {
 void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
   logging::Error("UpdateAndInsert err:", error.message);
   tx.Fail(error);
-  tx.Commit();
+  (void)tx.Commit();  // rolls back
   reply.Response(200, e::ERROR, restful::geterrmsg(error.message));
 }
 
@@ -162,7 +162,7 @@ void UpdateAndInsert(http::Context& c) {
     auto duplicate = IsDuplicate(session, s);
     if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
     if (*duplicate) {
-      tx.Commit();
+      (void)tx.Commit();  // nothing written; a failed commit is logged
       reply.Response(200, e::ERROR, restful::geterrmsg("请不输入重复数据"));
       return;
     }
