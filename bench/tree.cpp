@@ -138,9 +138,10 @@ void BM_ExecTree200StatementsAlone(benchmark::State& state) {
   UseEngine();
   for (auto _ : state) {
     auto session = restful::Engine->Open().value();
-    session.Begin();
+    if (session.Begin()) state.SkipWithError("the begin failed");
     auto lookup = [&](const char* name) {
-      return session.Query("SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND enable > 0", {std::string(name)});
+      if (!session.Query("SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND enable > 0", {std::string(name)}))
+        state.SkipWithError("a lookup failed");
     };
     lookup("addHead");
     auto head = session.Exec("INSERT INTO head (code) VALUES (?)", {std::string("B-1")});
@@ -152,7 +153,7 @@ void BM_ExecTree200StatementsAlone(benchmark::State& state) {
                                {std::to_string(head->last_insert_id), std::string("备件"), std::to_string(i % 7 + 1)});
       if (!part || !line) state.SkipWithError("a statement failed");
     }
-    session.Commit();
+    if (session.Commit()) state.SkipWithError("the commit failed");
   }
 }
 

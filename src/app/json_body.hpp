@@ -26,6 +26,7 @@ class JsonBody {
 
  private:
   friend JsonBody ReadJsonBody(const http::Context& c);
+  // NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees is inside nlohmann::json's noexcept members
   JsonBody() = default;
   std::unique_ptr<http::BodyReservation> share_;
 };

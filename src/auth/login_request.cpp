@@ -65,6 +65,7 @@ nlohmann::ordered_json FailureRecords(const std::vector<LengthFailure>& failures
 
 std::vector<app::ValidationError> ValidationErrors(const std::vector<LengthFailure>& failures) {
   std::vector<app::ValidationError> errors;
+  errors.reserve(failures.size());
   for (const auto& f : failures) errors.push_back({f.key, kTooLong});
   return errors;
 }

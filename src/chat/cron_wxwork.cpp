@@ -52,7 +52,7 @@ void CronWXwork::Start() {
   timer_ = std::make_unique<cron::Cron>(clock_, kTimerPool);
   if (auto refused = timer_->Add(kGetuseinforSchedule, "Getuseinfor", [this] { Getuseinfor(); }))
     logging::WriteStderr("cron4 err " + refused->message);
-  timer_->Add(kGetMsgSchedule, "GetMsg", [this] { GetMsg(); });  // a refusal is not reported
+  (void)timer_->Add(kGetMsgSchedule, "GetMsg", [this] { GetMsg(); });  // a refusal is not reported
   if (auto refused = timer_->Add(kGetPartsInfoSchedule, "GetPartsInfo", [this] { GetPartsInfo(); }))
     logging::WriteStderr("cron5 err " + refused->message);
   timer_->Start();

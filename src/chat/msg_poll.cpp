@@ -65,7 +65,7 @@ void PollMessages(models::Engine& engine, const std::shared_ptr<MsgChan>& queue)
   JobTx tx(engine, restful::Notice::Stderr);
   auto statements = ReadStatements(tx);
   if (!statements) {
-    tx.End();
+    (void)tx.End();  // nothing written; a failed commit is logged
     logging::Error("GetMsg pnic err", statements.error().message);
     return;
   }

@@ -17,6 +17,7 @@ constexpr std::size_t kKeptBatch = 16 * 1024;
 
 // Never destroyed, so that a line written while the process ends still has its writer.
 LineWriter& Stdout() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed
   static auto* out = new LineWriter(STDOUT_FILENO);
   return *out;
 }
@@ -61,6 +62,7 @@ void WriteStdout(std::string_view lines) {
 
 void WriteStderr(std::string_view lines) {
   if (!lines.ends_with('\n')) return WriteStderr(WithLineEnd(lines));
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as Stdout's
   static auto* err = new LineWriter(STDERR_FILENO);
   err->Write(lines);
 }

@@ -88,11 +88,11 @@ std::size_t Cron::RunDue(TimePoint now) {
       job.next = NextFire(job.schedule, now, zone_);
     }
   }
-  for (auto& [name, run] : due) Launch(std::move(name), std::move(run));
+  for (auto& [name, run] : due) Launch(name, std::move(run));
   return due.size();
 }
 
-void Cron::Launch(std::string name, std::function<void()> run) {
+void Cron::Launch(const std::string& name, std::function<void()> run) {
   if (!pool_.Post([name, run = std::move(run)] { RunGuarded(name, run); })) {
     logging::Error("定时任务排队已满，本次跳过__" + name);
   }

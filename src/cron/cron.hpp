@@ -63,7 +63,7 @@ class Cron {
     std::optional<TimePoint> next;
   };
   void Loop(std::stop_token stop);
-  void Launch(std::string name, std::function<void()> run);
+  void Launch(const std::string& name, std::function<void()> run);
 
   const util::Clock& clock_;
   const date::time_zone* zone_;

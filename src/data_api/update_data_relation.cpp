@@ -101,18 +101,18 @@ void UpdateDataRelation(http::Context& c, const app::Services& services) {
   auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
   if (!checked) {
     tx.Fail(checked.error());
-    tx.Commit();
+    (void)tx.Commit();  // rolls back
     return reply.Response(200, e::ERROR, checked.error().message);
   }
   if (!checked->refusal.empty()) {
-    tx.Commit();
+    (void)tx.Commit();  // nothing written; a failed commit is logged
     return Refuse(reply, r, checked->refusal);
   }
   r.table = checked->name;
   auto result = Rewrite(r, *tx.session());
   if (!result) {
     tx.Fail(result.error());
-    tx.Commit();
+    (void)tx.Commit();  // rolls back
     return reply.Response(200, e::ERROR, result.error().message);
   }
   if (auto err = tx.Commit()) return reply.Response(200, e::ERROR, err->message);

@@ -7,6 +7,7 @@
 namespace restful {
 
 TaskPool& AfterCommitPool() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: tasks may run as the process ends
   static TaskPool* pool = new TaskPool(4, 1024);
   return *pool;
 }

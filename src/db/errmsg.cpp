@@ -65,7 +65,7 @@ void Record(const std::shared_ptr<models::Engine>& engine, const std::string& te
     (void)session->Rollback();
     return;
   }
-  (void)session->Commit();
+  if (auto err = session->Commit()) logging::Error("insert into err_msg(err,msg) err", err->message);
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ void TxGuard::End() {
   if (watched_) {
     tasks_.Discard();
     WriteRollbackNotice(form_, *watched_);
-    if (session_) session_->Rollback();
+    if (session_) (void)session_->Rollback();  // a failed one is retried by the session's close
     return;
   }
   if (unwinding) {
     tasks_.Discard();
-    session_->Rollback();
+    (void)session_->Rollback();  // a failed one is retried by the session's close
     return;
   }
   if (auto err = session_->Commit()) {

@@ -13,7 +13,7 @@ struct Error {
 };
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}
   Result(Error error) : v_(std::move(error)) {}
@@ -33,7 +33,12 @@ class Result {
   std::variant<T, Error> v_;
 };
 
-// A result without a value: empty on success.
-using Status = std::optional<Error>;
+// A result without a value: empty on success. A class rather than an alias so that a dropped
+// Status is a compile error; it is the optional in every other way.
+struct [[nodiscard]] Status : std::optional<Error> {
+  using std::optional<Error>::optional;
+  Status() = default;
+  Status(std::optional<Error> other) : std::optional<Error>(std::move(other)) {}
+};
 
 }  // namespace e

@@ -57,10 +57,11 @@ void Record(models::Engine& engine, const Kind& k, const Built& built) {
     logging::Info("EASBillSync err", built.error->message);
     logging::WriteStdout("EASBillSync err " + built.error->message);
     // No row was read: there is no row to record the failure on.
-    if (!built.row_id.empty()) MarkFailed(engine, k.table, built.row_id, built.error->message);
+    if (!built.row_id.empty())
+      (void)MarkFailed(engine, k.table, built.row_id, built.error->message);  // logs its failure
     return;
   }
-  if (!built.row_id.empty()) MarkSynced(engine, k.table, built.row_id);
+  if (!built.row_id.empty()) (void)MarkSynced(engine, k.table, built.row_id);  // logs its failure
 }
 
 // Stands in for a missing ERP client: every call fails.

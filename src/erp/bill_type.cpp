@@ -51,7 +51,7 @@ std::optional<SyncCall> BillTypeCall(const nlohmann::json& body) {
 }
 
 void BillType(const SyncDeps& deps, const nlohmann::json& body) {
-  if (auto call = BillTypeCall(body)) EASBillSync(deps, call->kind, call->code, "");
+  if (auto call = BillTypeCall(body)) (void)EASBillSync(deps, call->kind, call->code, "");  // logs its failure
 }
 
 }  // namespace erp

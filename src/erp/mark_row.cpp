@@ -14,7 +14,7 @@ e::Status UpdateInOwnTx(models::Engine& engine, const std::string& sql, const mo
   auto done = session->Exec(sql, args);
   if (!done) {
     tx.Fail(done.error());
-    tx.Commit();
+    (void)tx.Commit();  // rolls back
     return done.error();
   }
   return tx.Commit();

@@ -20,7 +20,7 @@ std::optional<restful::Task> PartsChargeTrigger(const Deps& deps, const nlohmann
   const nlohmann::json& parammaps = maps != body.end() ? *maps : none;
   if (restful::Integer(parammaps, "statue") != 1) return std::nullopt;
   return restful::Task([deps, id = restful::Text(parammaps, "id"), statue = restful::Text(parammaps, "statue")] {
-    EASBillSync(*deps, kPartMaster, id, statue);
+    (void)EASBillSync(*deps, kPartMaster, id, statue);  // logs its failure
   });
 }
 
@@ -32,7 +32,7 @@ SyncTriggers::SyncTriggers(SyncDeps sync_deps) {
   restful::RegisterWriteTrigger(kPartsCharge,
                                 [deps](const nlohmann::json& body) { return PartsChargeTrigger(deps, body); });
   restful::RegisterPartPushHandover(
-      [deps](const std::string& id, const std::string& statue) { EASBillSync(*deps, kPartMaster, id, statue); });
+      [deps](const std::string& id, const std::string& statue) { (void)EASBillSync(*deps, kPartMaster, id, statue); });
   restful::RegisterBillHandover([deps](const nlohmann::json& body) { BillType(*deps, body); });
 }
 

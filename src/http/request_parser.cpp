@@ -103,7 +103,7 @@ void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& cont
 std::size_t RequestParser::on_body_impl(boost::beast::string_view bytes, boost::beast::error_code& ec) {
   if (discard_) return bytes.size();
   if (multipart_) {
-    multipart_->Feed(std::string_view(bytes.data(), bytes.size()));  // a malformed body is known at its end
+    (void)multipart_->Feed(std::string_view(bytes.data(), bytes.size()));  // a malformed body is known at its end
     if (reservation_ && !reservation_->Resize(multipart_->memory_used())) ec = OutOfMemory();
     return bytes.size();
   }

@@ -187,7 +187,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       dropping_body_ = false;
       return Write();
     }
-    if (multipart_) multipart_->Finish();  // a malformed body leaves the form without its fields and files
+    if (multipart_) (void)multipart_->Finish();  // a malformed body leaves the form without its fields and files
     Dispatch();
   }
 

@@ -76,9 +76,7 @@ void WriteYearRows(Sheet& sheet, const BlockUse& use, const std::optional<models
   }
   for (int k = 0; k < kCostItems; ++k) {
     const auto row = top + static_cast<std::uint32_t>(k);
-    if (!year[k])
-      sheet.Set(row, 1, std::string(kCostItemLabels[k]));
-    else if (auto err = sheet.SetRow(row, 1, *year[k]))
+    if (auto err = year[k] ? sheet.SetRow(row, 1, *year[k]) : sheet.Set(row, 1, std::string(kCostItemLabels[k])))
       logging::WriteStderr(err->message);
   }
 }
@@ -112,7 +110,7 @@ void WriteBlock(models::Engine& engine, Sheet& sheet, const BlockUse& use, std::
   const auto year_stmt = LookupStatement(engine, use.year_statement);
   const auto month_stmt = LookupStatement(engine, use.month_statement);
   const std::uint32_t top = first_row - 1;
-  sheet.Set(top, 0, use.name);
+  if (auto err = sheet.Set(top, 0, use.name)) logging::WriteStderr(err->message);
   sheet.Merge({top, top + kCostItems - 1, 0, 0});
   WriteYearRows(sheet, use, RunIndicator(engine, year_stmt, use.bindings), top);
   WriteMonthRows(sheet, use, RunIndicator(engine, month_stmt, use.bindings), top);

@@ -89,11 +89,11 @@ Bindings BindingsOf(const std::string& parammaps) {
 
 void WriteLayout(Sheet& sheet) {
   sheet.Merge({0, 0, 0, 2});
-  sheet.Set(0, 0, std::string("设备指标"));
+  (void)sheet.Set(0, 0, std::string("设备指标"));  // fixed texts
   sheet.Merge({0, 0, 3, 8});
-  sheet.Set(0, 3, std::string("设备指标"));
+  (void)sheet.Set(0, 3, std::string("设备指标"));  // fixed texts
   sheet.Merge({0, 0, 9, 13});
-  sheet.Set(0, 9, std::string("单头牛指标"));
+  (void)sheet.Set(0, 9, std::string("单头牛指标"));  // fixed texts
   sheet.Centre({0, kCentredRows - 1, 0, kCentredColumns - 1});
   sheet.SetWidth({0, kColumns - 1, kColumnWidth});
   (void)sheet.SetRow(1, 0, std::vector<CellValue>(kHeaders.begin(), kHeaders.end()));  // fixed texts

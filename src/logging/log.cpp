@@ -11,6 +11,7 @@ namespace logging {
 namespace detail {
 
 Sink& TheSink() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: lines may come as the process ends
   static Sink* sink = new Sink;
   return *sink;
 }

@@ -43,6 +43,7 @@ struct Task {
 
 // Never destroyed: the thread may still run while the process ends.
 Task& TheTask() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as said above
   static Task* task = new Task;
   return *task;
 }

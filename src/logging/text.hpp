@@ -36,6 +36,8 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <>
+inline constexpr bool kIsOptional<e::Status> = true;
 
 template <class T>
 inline constexpr bool kIsVariant = false;
@@ -105,6 +107,7 @@ void AppendText(std::string& out, const T& v) {
     std::visit([&out](const auto& x) { AppendText(out, x); }, v);
   } else if constexpr (detail::MapLike<D>) {
     std::vector<const typename D::value_type*> entries;
+    entries.reserve(v.size());
     for (const auto& entry : v) entries.push_back(&entry);
     std::stable_sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
     out += "map[";

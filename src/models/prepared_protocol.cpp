@@ -84,7 +84,7 @@ void BindOut(OutSlot& s, MYSQL_BIND& b) {
   b.is_null = &s.is_null;
   b.length = &s.length;
   b.error = &s.error;
-  b.is_unsigned = s.is_unsigned;
+  b.is_unsigned = s.is_unsigned;  // NOLINT(bugprone-narrowing-conversions): 0 or 1
   b.buffer = NumberBuffer(s, b.buffer_type);
   if (b.buffer) return;
   b.buffer_type = MYSQL_TYPE_STRING;

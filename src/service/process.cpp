@@ -42,6 +42,7 @@ class SpawnAttr {
 e::Status RunCommand(const std::vector<std::string>& argv) {
   if (argv.empty()) return e::Error{"no command"};
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   SpawnAttr attr;

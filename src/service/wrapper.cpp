@@ -40,7 +40,7 @@ e::Status Service::Uninstall() const { return RemoveUnit(config_, options_); }
 int Service::Run() const {
   if (auto err = prg_->Start()) return 1;
   WaitForStopSignal();
-  prg_->Stop();
+  (void)prg_->Stop();  // never fails
   return 0;
 }
 

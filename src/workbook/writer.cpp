@@ -43,14 +43,14 @@ Writer::Writer(Writer&& other) noexcept
 
 Writer& Writer::operator=(Writer&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();  // an owner that wants the error closes first
     book_ = std::exchange(other.book_, nullptr);
     sheet_ = std::exchange(other.sheet_, nullptr);
   }
   return *this;
 }
 
-Writer::~Writer() { Close(); }
+Writer::~Writer() { (void)Close(); }  // an owner that wants the error closes first
 
 e::Status Writer::WriteText(std::uint32_t row, std::uint16_t col, std::string_view text) {
   if (!sheet_) return e::Error{"workbook: already closed"};

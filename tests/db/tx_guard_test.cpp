@@ -96,7 +96,7 @@ TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
     models::Engine& engine;
     ~Committer() {
       restful::TxGuard tx(engine, restful::Notice::Console);
-      tx.session()->Exec("INSERT INTO t VALUES (2)");
+      EXPECT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)").ok());
     }
   };
   try {

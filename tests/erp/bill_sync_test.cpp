@@ -220,7 +220,7 @@ TEST_F(BillSyncTest, ThePartMasterPush) {
     erp_ = std::make_shared<erp_test::RecordingErp>();
     erp_->login = c.login;
     url_tem_ = c.url_tem;
-    Sync(5, "17", c.statue);
+    (void)Sync(5, "17", c.statue);  // the outcome shows in the marks
     EXPECT_EQ(erp_->parts(), c.parts);
     EXPECT_EQ(erp_->logins(), c.logins);
     EXPECT_EQ(Marks("parts"), c.marks);

@@ -171,6 +171,25 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
   EXPECT_EQ(rows[18][2], "2021-06-30");
 }
 
+// A block name longer than a cell holds is left out with its message, like a row's text.
+TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
+  testdb::Run(schema_, {"ALTER TABLE pasture MODIFY name MEDIUMTEXT",
+                        "UPDATE pasture SET name = REPEAT('长', 32768) WHERE id = 1"});
+  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  testing::internal::CaptureStderr();
+  GetMailData(*engine_, clock, root_);
+  const std::string console = testing::internal::GetCapturedStderr();
+  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  for (const char* cell : {"cell A11", "cell A19"})
+    EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
+
+  const auto book = ReadBookXml(root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx");
+  ASSERT_EQ(book.sheets.size(), 3u);
+  EXPECT_EQ(At(book.sheets[0], "A11"), "");
+  EXPECT_EQ(At(book.sheets[0], "B11"), "维修费（万元）");
+  EXPECT_EQ(At(book.sheets[2], "A19"), "");
+}
+
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {
   util::FakeClock clock(LocalTime(2021, 6, 30, 1));
   std::filesystem::create_directories(root_ / "uploads/mailreport");

@@ -26,6 +26,7 @@ struct Upload {
 std::size_t ReadMessage(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto* upload = static_cast<Upload*>(user);
   const std::size_t n = std::min(size * count, upload->text.size() - upload->at);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): curl's buffer holds bytes, not a string
   std::memcpy(buffer, upload->text.data() + upload->at, n);
   upload->at += n;
   return n;

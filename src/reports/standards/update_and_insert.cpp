@@ -157,7 +157,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     auto duplicate = IsDuplicate(session, s);
     if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
     if (*duplicate) {
-      tx.Commit();
+      (void)tx.Commit();  // nothing written; a failed commit is logged
       return app::AnswerDbError(reply, "请不输入重复数据");
     }
     failed = RecordPairs(session, s);
