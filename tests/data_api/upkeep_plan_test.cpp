@@ -7,6 +7,7 @@
 #include "data_api/data_api.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "data_api/upkeep_calendar.hpp"
+#include "support/local_noon.hpp"
 #include "support/services.hpp"
 
 namespace {
@@ -29,16 +30,7 @@ const std::vector<std::string> kCalendarSchema = {
     " ('getEquipmentNames', 'SELECT name FROM equipment ORDER BY id', '', 1)",
 };
 
-// Noon of a local day.
-std::chrono::system_clock::time_point LocalNoon(int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
+using testsupport::LocalNoon;
 
 class UpkeepPlanTest : public data_api_test::DataApiTest {
  protected:

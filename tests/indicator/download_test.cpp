@@ -1,6 +1,8 @@
 // The download dispatcher over the fixture: each kind, unknown kinds, bad days and names.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "db/shared_engine.hpp"
 #include "indicator/download_mail_report.hpp"
 #include "indicator/indicator_fixture.hpp"
@@ -16,14 +18,10 @@ class DownloadTest : public IndicatorTest {
  protected:
   void SetUp() override {
     IndicatorTest::SetUp();
-    saved_engine_ = restful::Engine;
-    saved_path_ = setting::CurrentPath;
-    restful::Engine = engine_;
-    setting::CurrentPath = root_.string() + "/";
+    globals_.emplace(engine_, root_);
   }
   void TearDown() override {
-    restful::Engine = saved_engine_;
-    setting::CurrentPath = saved_path_;
+    globals_.reset();
     IndicatorTest::TearDown();
   }
 
@@ -41,8 +39,7 @@ class DownloadTest : public IndicatorTest {
     return span ? span->path : std::filesystem::path();
   }
 
-  std::shared_ptr<models::Engine> saved_engine_;
-  std::string saved_path_;
+  std::optional<UseEngineAndRoot> globals_;
 };
 
 TEST_F(DownloadTest, ServesTheBuiltWorkbookOfEachKind) {

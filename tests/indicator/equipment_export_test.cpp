@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "indicator/download_mail_report.hpp"
+#include "indicator/indicator_fixture.hpp"
 #include "indicator/xlsx_xml.hpp"
 #include "models/engine.hpp"
 #include "routers/request.hpp"
@@ -119,14 +121,10 @@ class EquipmentExportTest : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / ("export-" + schema_);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "uploads");
-    saved_engine_ = restful::Engine;
-    saved_path_ = setting::CurrentPath;
-    restful::Engine = engine_;
-    setting::CurrentPath = root_.string() + "/";
+    globals_.emplace(engine_, root_);
   }
   void TearDown() override {
-    restful::Engine = saved_engine_;
-    setting::CurrentPath = saved_path_;
+    globals_.reset();
     std::filesystem::remove_all(root_);
   }
 
@@ -154,8 +152,7 @@ class EquipmentExportTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<models::Engine> engine_;
   std::filesystem::path root_;
-  std::shared_ptr<models::Engine> saved_engine_;
-  std::string saved_path_;
+  std::optional<UseEngineAndRoot> globals_;
 };
 
 // The fifteen statements of the demo installation (db/16_workbook_demo.sql, as scripts/test.sh

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock/clock.hpp"
+#include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "models/engine.hpp"
+#include "setting/setting.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
@@ -65,6 +68,24 @@ inline std::vector<std::string> IndicatorSchema() {
       "('getMailReportJM','select * from nosuchtable',NULL)",
   };
 }
+
+// Points the process's engine and program directory at a test's own while it lives.
+class UseEngineAndRoot {
+ public:
+  UseEngineAndRoot(std::shared_ptr<models::Engine> engine, const std::filesystem::path& root)
+      : engine_(std::exchange(restful::Engine, std::move(engine))),
+        path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
+  ~UseEngineAndRoot() {
+    restful::Engine = std::move(engine_);
+    setting::CurrentPath = std::move(path_);
+  }
+  UseEngineAndRoot(const UseEngineAndRoot&) = delete;
+  UseEngineAndRoot& operator=(const UseEngineAndRoot&) = delete;
+
+ private:
+  std::shared_ptr<models::Engine> engine_;
+  std::string path_;
+};
 
 class IndicatorTest : public ::testing::Test {
  protected:

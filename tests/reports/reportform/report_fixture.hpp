@@ -9,19 +9,12 @@
 #include "clock/clock.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "reports/reportform/reportform.hpp"
+#include "support/local_noon.hpp"
 #include "support/services.hpp"
 
 namespace report_test {
 
-inline util::Clock::TimePoint LocalNoon(int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
+using testsupport::LocalNoon;
 
 class ReportTest : public data_api_test::DataApiTest {
  protected:
