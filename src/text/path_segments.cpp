@@ -18,11 +18,10 @@ std::vector<std::string_view> PathSegments(std::string_view path) {
 std::vector<std::string_view> ResolvedSegments(std::string_view path, Climb above_start) {
   std::vector<std::string_view> kept;
   for (std::string_view segment : PathSegments(path)) {
-    if (segment != "..") {
-      kept.push_back(segment);
-    } else if (!kept.empty() && kept.back() != "..") {
+    const bool climbs = segment == "..";
+    if (climbs && !kept.empty() && kept.back() != "..") {
       kept.pop_back();
-    } else if (above_start == Climb::kKeep) {
+    } else if (!climbs || above_start == Climb::kKeep) {
       kept.push_back(segment);
     }
   }
