@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "clock/local_time.hpp"
 #include "json/time.hpp"
 
 namespace restful {
@@ -26,8 +25,7 @@ std::string FloatText(double v) {
 
 // The zone's offset and abbreviation at that local time.
 std::string ZoneText(const models::LocalDateTime& t) {
-  std::tm tm = json::ToTm(t);
-  const std::tm local = util::LocalTmAt(std::mktime(&tm)).value_or(std::tm{});
+  const std::tm local = json::LocalTmOf(t);
   const long off = local.tm_gmtoff;
   const long a = off < 0 ? -off : off;
   char buf[64];

@@ -90,11 +90,16 @@ std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
 class OffsetCache {
  public:
   long Offset(const util::LocalDateTime& t) {
-    const std::int64_t wall = WallSeconds(t);
+    const std::int32_t known = Known(WallSeconds(t));
+    return known != kChanges ? known : MktimeOffset(t);
+  }
+
+  // The offset of the day or hour of that wall-clock time when it holds for all of it; kChanges
+  // in an hour in which it changes.
+  std::int32_t Known(std::int64_t wall) {
     const std::int32_t day = Lookup(days_, FloorDiv(wall, kSecondsPerDay), kSecondsPerDay);
     if (day != kChanges) return day;
-    const std::int32_t hour = Lookup(hours_, FloorDiv(wall, kSecondsPerHour), kSecondsPerHour);
-    return hour != kChanges ? hour : MktimeOffset(t);
+    return Lookup(hours_, FloorDiv(wall, kSecondsPerHour), kSecondsPerHour);
   }
 
   // A changed TZ is read again (as mktime would) and empties the cache. Without TZ the system's
@@ -225,5 +230,18 @@ std::string LocalTimes::Format(const util::LocalDateTime& t) const {
 }
 
 std::string FormatRfc3339(const util::LocalDateTime& t) { return LocalTimes().Format(t); }
+
+std::tm LocalTmOf(const util::LocalDateTime& t) {
+  offsets.FollowZone();
+  const std::int64_t wall = WallSeconds(t);
+  const std::int32_t known = offsets.Known(wall);
+  const std::int64_t utc = wall - known;
+  if (known == kChanges || utc < std::numeric_limits<std::time_t>::min() ||
+      utc > std::numeric_limits<std::time_t>::max()) {
+    std::tm tm = ToTm(t);
+    return util::LocalTmAt(std::mktime(&tm)).value_or(std::tm{});
+  }
+  return util::LocalTmAt(static_cast<std::time_t>(utc)).value_or(std::tm{});
+}
 
 }  // namespace json

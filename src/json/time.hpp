@@ -18,6 +18,11 @@ std::string FormatRfc3339(const util::LocalDateTime& t);
 // The wall-clock fields of a local date-time, ready for mktime (DST left to the zone).
 std::tm ToTm(const util::LocalDateTime& t);
 
+// localtime of mktime of a local date-time, with its offset and zone abbreviation, without a
+// look at the zone file per call: offsets come from the cache above, mktime runs only in an hour
+// in which the offset changes.
+std::tm LocalTmOf(const util::LocalDateTime& t);
+
 // FormatRfc3339 for many date-times in a row (a page of rows) on one thread: TZ is looked at
 // once, when the object is made, instead of at each time.
 class LocalTimes {

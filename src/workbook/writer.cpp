@@ -1,15 +1,20 @@
 #include "workbook/writer.hpp"
 
-#include <xlsxwriter.h>
-
+#include <algorithm>
+#include <optional>
 #include <utility>
+
+#include "workbook/cell_xml.hpp"
+#include "workbook/parts.hpp"
+#include "workbook/zip_writer.hpp"
 
 namespace workbook {
 namespace {
 
 constexpr std::size_t kMaxCellChars = 32767;
-
-e::Error Failed(const char* what, lxw_error err) { return e::Error{std::string(what) + ": " + lxw_strerror(err)}; }
+constexpr std::size_t kMaxSheetNameChars = 31;
+constexpr std::size_t kBatchBytes = 256 * 1024;  // sheet XML handed to the deflater at a time
+constexpr int kDeflateLevel = 1;
 
 // The text cut to the most characters a cell holds (UTF-8 characters, not bytes).
 std::string_view CellSized(std::string_view text) {
@@ -22,30 +27,68 @@ std::string_view CellSized(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::string& sheet_name) {
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  options.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-  if (!book) return e::Error{"workbook: cannot be created"};
-  lxw_worksheet* sheet = workbook_add_worksheet(book, sheet_name.c_str());
-  if (!sheet) {
-    workbook_close(book);
-    return e::Error{"workbook: sheet cannot be added"};
-  }
-  return Writer(book, sheet);
+bool ValidSheetName(std::string_view name) {
+  std::size_t chars = 0;
+  for (char c : name) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars > 0 && chars <= kMaxSheetNameChars && name.find_first_of("[]:*?/\\") == std::string_view::npos &&
+         name.front() != '\'' && name.back() != '\'';
 }
 
-Writer::Writer(Writer&& other) noexcept
-    : book_(std::exchange(other.book_, nullptr)), sheet_(std::exchange(other.sheet_, nullptr)) {}
+}  // namespace
+
+struct Writer::Book {
+  explicit Book(ZipWriter z) : zip(std::move(z)) { xml.reserve(kBatchBytes + kMaxCellChars * 8); }
+
+  ZipWriter zip;
+  std::string xml;                            // sheet XML not yet deflated
+  std::optional<std::uint32_t> row;           // the open row
+  int col = -1;                               // the last cell's column in the open row
+  std::uint32_t first_row = 0, last_row = 0;  // the range of the cells so far
+  std::uint16_t first_col = 0xFFFF, last_col = 0;
+  e::Status failed;
+
+  // "A1" without cells, else the first and the last corner of their range ("A1:C9").
+  std::string Dimension() const {
+    if (!row) return "A1";
+    std::string ref;
+    AppendCellRef(ref, first_row, first_col);
+    if (first_row == last_row && first_col == last_col) return ref;
+    ref += ':';
+    AppendCellRef(ref, last_row, last_col);
+    return ref;
+  }
+
+  e::Status Flush() {
+    if (auto err = zip.Append(xml)) return err;
+    xml.clear();
+    return std::nullopt;
+  }
+};
+
+e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::string& sheet_name) {
+  if (!ValidSheetName(sheet_name)) return e::Error{"workbook: sheet cannot be added"};
+  auto zip = ZipWriter::Create(path, kDeflateLevel);
+  if (!zip) return zip.error();
+  const std::pair<const char*, std::string> fixed[] = {
+      {parts::kContentTypesName, std::string(parts::ContentTypes())},
+      {parts::kRootRelsName, std::string(parts::RootRels())},
+      {parts::kWorkbookName, parts::Workbook(EscapedAttribute(sheet_name))},
+      {parts::kWorkbookRelsName, std::string(parts::WorkbookRels())},
+      {parts::kStylesName, std::string(parts::Styles())},
+  };
+  for (const auto& [name, text] : fixed)
+    if (auto err = zip->Add(name, text)) return *err;
+  if (auto err = zip->BeginEntry(parts::kSheetName, parts::SheetHeadSize())) return *err;
+  return Writer(std::make_unique<Book>(std::move(zip).value()));
+}
+
+Writer::Writer(std::unique_ptr<Book> book) : book_(std::move(book)) {}
+Writer::Writer(Writer&& other) noexcept = default;
 
 Writer& Writer::operator=(Writer&& other) noexcept {
   if (this != &other) {
     (void)Close();  // an owner that wants the error closes first
-    book_ = std::exchange(other.book_, nullptr);
-    sheet_ = std::exchange(other.sheet_, nullptr);
+    book_ = std::move(other.book_);
   }
   return *this;
 }
@@ -53,19 +96,37 @@ Writer& Writer::operator=(Writer&& other) noexcept {
 Writer::~Writer() { (void)Close(); }  // an owner that wants the error closes first
 
 e::Status Writer::WriteText(std::uint32_t row, std::uint16_t col, std::string_view text) {
-  if (!sheet_) return e::Error{"workbook: already closed"};
-  const std::string cell(CellSized(text));
-  if (auto err = worksheet_write_string(sheet_, row, col, cell.c_str(), nullptr); err != LXW_NO_ERROR)
-    return Failed("workbook cell", err);
-  return std::nullopt;
+  if (!book_) return e::Error{"workbook: already closed"};
+  auto& b = *book_;
+  if (b.failed) return b.failed;
+  text = CellSized(text);
+  text = text.substr(0, text.find('\0'));
+  if (text.empty()) return std::nullopt;
+  if (b.row && (row < *b.row || (row == *b.row && col <= b.col))) return e::Error{"workbook: cells out of order"};
+  if (!b.row) b.first_row = row;
+  if (b.row != row) {
+    if (b.row) b.xml += "</row>";
+    AppendRowStart(b.xml, row);
+    b.row = row;
+  }
+  AppendTextCell(b.xml, row, col, text);
+  b.col = col;
+  b.last_row = row;
+  b.first_col = std::min(b.first_col, col);
+  b.last_col = std::max(b.last_col, col);
+  if (b.xml.size() >= kBatchBytes) b.failed = b.Flush();
+  return b.failed;
 }
 
 e::Status Writer::Close() {
   if (!book_) return std::nullopt;
-  auto err = workbook_close(std::exchange(book_, nullptr));
-  sheet_ = nullptr;
-  if (err != LXW_NO_ERROR) return Failed("workbook", err);
-  return std::nullopt;
+  auto book = std::move(book_);
+  if (book->failed) return book->failed;
+  if (book->row) book->xml += "</row>";
+  book->xml += parts::SheetTail();
+  if (auto err = book->Flush()) return err;
+  if (auto err = book->zip.EndEntry(parts::SheetHead(book->Dimension()))) return err;
+  return book->zip.Finish();
 }
 
 }  // namespace workbook

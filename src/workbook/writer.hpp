@@ -1,15 +1,14 @@
 #pragma once
-// A workbook written row by row in constant memory: rows must be written in ascending order,
-// each row's data goes to disk once the next row starts, and the file is complete on Close.
+// A one-sheet workbook written row by row in constant memory: cells must be written in ascending
+// order (rows, then columns within a row), the sheet's XML is deflated into the file as it
+// grows, and the file is complete on Close.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "e/result.hpp"
-
-struct lxw_workbook;
-struct lxw_worksheet;
 
 namespace workbook {
 
@@ -24,15 +23,16 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
   ~Writer();
 
-  // A text cell (row and column from 0). Texts beyond a cell's 32767 characters are cut there.
+  // A text cell (row and column from 0). Texts beyond a cell's 32767 characters are cut there,
+  // a text is cut before a NUL byte, and an empty text writes no cell.
   e::Status WriteText(std::uint32_t row, std::uint16_t col, std::string_view text);
-  // Writes the file; the writer is finished afterwards.
+  // Writes the rest of the file; the writer is finished afterwards.
   e::Status Close();
 
  private:
-  Writer(lxw_workbook* book, lxw_worksheet* sheet) : book_(book), sheet_(sheet) {}
-  lxw_workbook* book_ = nullptr;
-  lxw_worksheet* sheet_ = nullptr;
+  struct Book;
+  explicit Writer(std::unique_ptr<Book> book);
+  std::unique_ptr<Book> book_;
 };
 
 }  // namespace workbook

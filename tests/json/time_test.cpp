@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "models/value.hpp"
 #include "support/zone_guard.hpp"
@@ -114,3 +117,37 @@ TEST(JsonTime, FollowsTzChangedWithoutTzset) {
 }
 
 }  // namespace
+
+namespace {
+
+std::tm ByMktime(const models::LocalDateTime& t) {
+  std::tm tm = json::ToTm(t);
+  const std::time_t utc = std::mktime(&tm);
+  std::tm local{};
+  localtime_r(&utc, &local);
+  return local;
+}
+
+}  // namespace
+
+// The cached local time agrees with mktime and localtime on fields, offset and abbreviation,
+// around changes and in a zone whose abbreviation changes with its offset.
+TEST(JsonTime, LocalTmOfAgreesWithMktime) {
+  std::vector<std::pair<const char*, models::LocalDateTime>> cases;
+  for (const auto& c : kChanges) cases.emplace_back(c.zone, c.t);
+  cases.emplace_back("Europe/Berlin", models::LocalDateTime{2021, 7, 1, 12, 0, 0, 0});
+  cases.emplace_back("Europe/Berlin", models::LocalDateTime{2021, 1, 1, 12, 0, 0, 0});
+  cases.emplace_back("Asia/Shanghai", models::LocalDateTime{2024, 1, 1, 8, 0, 0, 0});
+  for (const auto& [zone, t] : cases) {
+    ZoneGuard guard(zone);
+    for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second reads it
+      const std::tm got = json::LocalTmOf(t);
+      const std::tm want = ByMktime(t);
+      EXPECT_EQ(got.tm_gmtoff, want.tm_gmtoff) << zone << " " << t.year << "-" << t.month << "-" << t.day;
+      EXPECT_STREQ(got.tm_zone, want.tm_zone) << zone;
+      EXPECT_EQ(std::tie(got.tm_year, got.tm_mon, got.tm_mday, got.tm_hour, got.tm_min, got.tm_sec),
+                std::tie(want.tm_year, want.tm_mon, want.tm_mday, want.tm_hour, want.tm_min, want.tm_sec))
+          << zone;
+    }
+  }
+}

@@ -1,0 +1,104 @@
+#include "workbook/cell_xml.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace workbook {
+namespace {
+
+// 0: copied as it is; 1: an entity; 2: _xHHHH_.
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> c{};
+  for (int b = 0; b < 0x20; ++b) c[b] = 2;
+  c['\t'] = 0;
+  c['\n'] = 0;
+  c['&'] = 1;
+  c['<'] = 1;
+  c['>'] = 1;
+  return c;
+}();
+
+void AppendNumber(std::string& xml, std::uint32_t n) {
+  char buf[16];
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  xml.append(buf, end);
+}
+
+void AppendColumn(std::string& xml, std::uint16_t col) {
+  char buf[4];
+  int n = 0;
+  for (unsigned c = col + 1u; c > 0; c = (c - 1) / 26) buf[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) xml.push_back(buf[--n]);
+}
+
+void AppendEscaped(std::string& xml, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (kClass[b] == 0) continue;
+    xml.append(text.data() + run, i - run);
+    run = i + 1;
+    if (b == '&') {
+      xml += "&amp;";
+    } else if (b == '<') {
+      xml += "&lt;";
+    } else if (b == '>') {
+      xml += "&gt;";
+    } else {
+      const char code[] = {'_', 'x', '0', '0', kHex[b >> 4], kHex[b & 0xF], '_'};
+      xml.append(code, sizeof code);
+    }
+  }
+  xml.append(text.data() + run, text.size() - run);
+}
+
+bool KeptSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+void AppendCellRef(std::string& xml, std::uint32_t row, std::uint16_t col) {
+  AppendColumn(xml, col);
+  AppendNumber(xml, row + 1);
+}
+
+void AppendRowStart(std::string& xml, std::uint32_t row) {
+  xml += "<row r=\"";
+  AppendNumber(xml, row + 1);
+  xml += "\">";
+}
+
+void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text) {
+  xml += "<c r=\"";
+  AppendCellRef(xml, row, col);
+  xml += "\" t=\"inlineStr\"><is>";
+  const bool keep = !text.empty() && (KeptSpace(text.front()) || KeptSpace(text.back()));
+  xml += keep ? "<t xml:space=\"preserve\">" : "<t>";
+  AppendEscaped(xml, text);
+  xml += "</t></is></c>";
+}
+
+std::string EscapedAttribute(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace workbook

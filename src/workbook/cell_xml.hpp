@@ -1,0 +1,19 @@
+#pragma once
+// The XML of sheet rows and text cells, appended to a buffer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace workbook {
+
+// "A1" for row 0, column 0.
+void AppendCellRef(std::string& xml, std::uint32_t row, std::uint16_t col);
+// "<row r=\"N\">" for the row from 0.
+void AppendRowStart(std::string& xml, std::uint32_t row);
+// An inline text cell: &, < and > as entities, control characters other than tab and line feed
+// as _xHHHH_, the text's spaces kept when it starts or ends with one.
+void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text);
+// The text with &, < and > as entities and the quote as &quot; (an attribute's value).
+std::string EscapedAttribute(std::string_view text);
+
+}  // namespace workbook

@@ -1,0 +1,58 @@
+// The workbook writer read back by an independent reader.
+#include "workbook/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data_api/read_xlsx.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Book {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("writer-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xlsx");
+  ~Book() { std::filesystem::remove(path); }
+};
+
+TEST(WorkbookWriter, TextsComeBackAsWritten) {
+  Book book;
+  auto writer = workbook::Writer::Create(book.path, "台账 1");
+  ASSERT_TRUE(writer) << writer.error().message;
+  const std::string texts[] = {" a&<>\"' ", "\tlead", "trail\n", "中文备件", "x]]>y", std::string("cut\0here", 8)};
+  for (std::uint16_t c = 0; c < std::size(texts); ++c) EXPECT_FALSE(writer->WriteText(0, c, texts[c]));
+  EXPECT_FALSE(writer->WriteText(2, 1, "after a gap"));
+  EXPECT_FALSE(writer->WriteText(2, 27, "AB"));
+  ASSERT_FALSE(writer->Close());
+  const auto read = restful_test::ReadWorkbook(book.path);
+  ASSERT_TRUE(read.is_object());
+  EXPECT_EQ(read["sheets"], Json({"台账 1"}));
+  Json gap(28, nullptr);
+  gap[1] = "after a gap";
+  gap[27] = "AB";
+  Json first(28, nullptr);
+  for (std::size_t c = 0; c < 5; ++c) first[c] = texts[c];
+  first[5] = "cut";
+  EXPECT_EQ(read["rows"], Json({first, Json(28, nullptr), gap}));
+}
+
+TEST(WorkbookWriter, RefusesCellsOutOfOrderAndBadSheetNames) {
+  Book book;
+  auto writer = workbook::Writer::Create(book.path, "Sheet1");
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(writer->WriteText(1, 2, "a"));
+  EXPECT_TRUE(writer->WriteText(1, 2, "same cell"));
+  EXPECT_TRUE(writer->WriteText(1, 1, "column back"));
+  EXPECT_TRUE(writer->WriteText(0, 5, "row back"));
+  EXPECT_FALSE(writer->WriteText(2, 0, "next row"));
+  EXPECT_FALSE(writer->Close());
+  EXPECT_EQ(restful_test::ReadWorkbook(book.path)["rows"],
+            Json::parse(R"([[null,null,null],[null,null,"a"],["next row",null,null]])"));
+  for (const char* name : {"", "a/b", "[x]", "'quoted'", "0123456789012345678901234567890x"})
+    EXPECT_FALSE(workbook::Writer::Create(book.path, name)) << name;
+}
+
+}  // namespace
