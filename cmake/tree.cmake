@@ -20,7 +20,7 @@ eq_layer(cron DIRS cron DEPS db)
 
 # HTTP: server and router, the handlers' envelopes and body reading, the global middleware, the
 # API description.
-eq_layer(http DIRS http DEPS e file text console logging)
+eq_layer(http DIRS http DEPS e file text clock console logging)
 eq_layer(app DIRS app DEPS http json models db)
 eq_layer(middleware DIRS middleware DEPS app setting)
 

@@ -15,7 +15,12 @@ constexpr std::size_t kFileChunk = 64 * 1024;
 }
 
 e::Result<OpenSpan> OpenFileSpan(const FileSpan& span) {
-  if (span.file) return OpenSpan{span.file, span.offset, span.length};
+  if (span.content) {
+    if (span.offset > span.content->size() || span.length > span.content->size() - span.offset)
+      return e::Error{"file " + span.path.string() + " is shorter than the span to send"};
+    return OpenSpan{nullptr, span.offset, span.length, span.content};
+  }
+  if (span.file) return OpenSpan{span.file, span.offset, span.length, nullptr};
   auto file = std::make_shared<const file::File>(::open(span.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file->is_open()) return e::Error{"open " + span.path.string() + ": " + std::strerror(errno)};
   struct stat st {};
@@ -23,7 +28,7 @@ e::Result<OpenSpan> OpenFileSpan(const FileSpan& span) {
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (span.offset > size || span.length > size - span.offset)
     return e::Error{"file " + span.path.string() + " is shorter than the span to send"};
-  return OpenSpan{std::move(file), span.offset, span.length};
+  return OpenSpan{std::move(file), span.offset, span.length, nullptr};
 }
 
 void AnswerBody::writer::init(boost::beast::error_code& ec) {
@@ -31,6 +36,7 @@ void AnswerBody::writer::init(boost::beast::error_code& ec) {
   if (auto* span = std::get_if<OpenSpan>(&body_)) {
     offset_ = span->offset;
     remaining_ = span->length;
+    if (span->content) return;
     buffer_size_ = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kFileChunk));
     if (buffer_size_ > 0) buffer_ = std::make_unique<char[]>(buffer_size_);
   }
@@ -43,6 +49,10 @@ boost::optional<std::pair<AnswerBody::writer::const_buffers_type, bool>> AnswerB
     return {{const_buffers_type(bytes->data(), bytes->size()), false}};
   auto* span = std::get_if<OpenSpan>(&body_);
   if (!span || remaining_ == 0) return boost::none;
+  if (span->content) {
+    remaining_ = 0;
+    return {{const_buffers_type(span->content->data() + offset_, static_cast<std::size_t>(span->length)), false}};
+  }
   auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_size_));
   ssize_t n;
   do {

@@ -19,10 +19,11 @@ struct OpenSpan {
   std::shared_ptr<const file::File> file;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
+  std::shared_ptr<const std::string> content;  // the file's bytes, read already: no file then
 };
 
 // Opens the file of a span and checks that it holds the whole span; a span that comes with its file
-// open takes that, as the handler found it.
+// open, or with its bytes, takes that, as the handler found it.
 e::Result<OpenSpan> OpenFileSpan(const FileSpan& span);
 
 struct AnswerBody {

@@ -44,6 +44,8 @@ struct FileSpan {
   std::uint64_t length = 0;
   // The file open for reading, when the handler has it; else it is opened by path.
   std::shared_ptr<const file::File> file = nullptr;
+  // The whole file's bytes, when kept in memory: the span is sent from them.
+  std::shared_ptr<const std::string> content = nullptr;
 };
 
 struct Response {

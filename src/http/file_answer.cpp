@@ -75,6 +75,43 @@ bool NotModified(const Context& ctx, std::time_t modified) {
 
 }  // namespace
 
+FileFacts FactsOf(const std::filesystem::path& file, const struct stat& st) {
+  FileFacts facts;
+  facts.path = file;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.modified = st.st_mtim.tv_sec;
+  facts.last_modified = FormatHttpDate(facts.modified);
+  facts.content_type = ContentTypeFor(file);
+  facts.length = std::to_string(facts.size);
+  return facts;
+}
+
+void AnswerWithFile(Context& ctx, const FileFacts& facts) {
+  ctx.set_header("Last-Modified", facts.last_modified);
+  if (NotModified(ctx, facts.modified)) {
+    ctx.status_only(304);
+    return;
+  }
+  ctx.set_header("Accept-Ranges", "bytes");
+  auto size = facts.size;
+  auto range = ParseRange(ctx.header("Range"), size);
+  if (std::holds_alternative<Unsatisfiable>(range)) {
+    ctx.set_header("Content-Range", "bytes */" + facts.length);
+    ctx.status_only(416);
+    return;
+  }
+  ctx.set_header("Content-Type", facts.content_type);
+  if (const auto* r = std::get_if<ByteRange>(&range)) {
+    ctx.set_header("Content-Range", "bytes " + std::to_string(r->first) + "-" +
+                                        std::to_string(r->first + r->length - 1) + "/" + facts.length);
+    ctx.set_header("Content-Length", std::to_string(r->length));
+    ctx.file(206, FileSpan{facts.path, r->first, r->length, facts.file, facts.content});
+    return;
+  }
+  ctx.set_header("Content-Length", facts.length);
+  ctx.file(200, FileSpan{facts.path, 0, size, facts.file, facts.content});
+}
+
 bool SendFile(Context& ctx, const std::filesystem::path& file, file::File opened) {
   struct stat st {};
   if (opened.is_open()) {
@@ -82,31 +119,9 @@ bool SendFile(Context& ctx, const std::filesystem::path& file, file::File opened
   } else if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), R_OK) != 0) {
     return false;
   }
-  std::shared_ptr<const file::File> handle;
-  if (opened.is_open()) handle = std::make_shared<const file::File>(std::move(opened));
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  ctx.set_header("Last-Modified", FormatHttpDate(st.st_mtim.tv_sec));
-  if (NotModified(ctx, st.st_mtim.tv_sec)) {
-    ctx.status_only(304);
-    return true;
-  }
-  ctx.set_header("Accept-Ranges", "bytes");
-  auto range = ParseRange(ctx.header("Range"), size);
-  if (std::holds_alternative<Unsatisfiable>(range)) {
-    ctx.set_header("Content-Range", "bytes */" + std::to_string(size));
-    ctx.status_only(416);
-    return true;
-  }
-  ctx.set_header("Content-Type", std::string(ContentTypeFor(file)));
-  if (const auto* r = std::get_if<ByteRange>(&range)) {
-    ctx.set_header("Content-Range", "bytes " + std::to_string(r->first) + "-" +
-                                        std::to_string(r->first + r->length - 1) + "/" + std::to_string(size));
-    ctx.set_header("Content-Length", std::to_string(r->length));
-    ctx.file(206, FileSpan{file, r->first, r->length, std::move(handle)});
-    return true;
-  }
-  ctx.set_header("Content-Length", std::to_string(size));
-  ctx.file(200, FileSpan{file, 0, size, std::move(handle)});
+  auto facts = FactsOf(file, st);
+  if (opened.is_open()) facts.file = std::make_shared<const file::File>(std::move(opened));
+  AnswerWithFile(ctx, facts);
   return true;
 }
 

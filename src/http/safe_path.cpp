@@ -95,20 +95,34 @@ std::shared_ptr<const ServedFolder::Dir> ServedFolder::Current() const {
   return dir;
 }
 
-std::optional<Resolved> ServedFolder::Open(std::string_view requested) const {
+std::optional<std::string> ServedFolder::Relative(std::string_view requested) {
   if (requested.find('\0') != std::string_view::npos) return std::nullopt;
-  auto relative = CleanRelative(requested);
+  return CleanRelative(requested);
+}
+
+std::optional<struct stat> ServedFolder::StatBeneath(const std::string& relative) const {
+  auto dir = Current();
+  struct stat st {};
+  if (!dir || ::fstatat(dir->fd.fd(), relative.empty() ? "." : relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
+  return st;
+}
+
+std::optional<Resolved> ServedFolder::Open(std::string_view requested) const {
+  auto cleaned = Relative(requested);
+  if (!cleaned) return std::nullopt;
+  const std::string& relative = *cleaned;
   auto dir = Current();
   if (links_ == Links::kRefuse) {
     if (!dir) return std::nullopt;
     file::File file = OpenBeneath(dir->fd.fd(), relative, true);
     if (!file.is_open()) return std::nullopt;
-    return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file)};
+    return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file), true};
   }
   if (!dir) return ResolveByPath(relative);
   if (!exact_paths_) {
     file::File file = OpenBeneath(dir->fd.fd(), relative, true);
-    if (file.is_open()) return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file)};
+    if (file.is_open()) return Resolved{relative.empty() ? dir->path : dir->path / relative, std::move(file), true};
     if (Missing(errno)) return std::nullopt;
   }
   // Links on the way, or the path is wanted exactly: the kernel resolves and names the file.

@@ -1,9 +1,12 @@
 #pragma once
 // Turning a requested relative path into a file below a served folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "file/handle.hpp"
@@ -13,6 +16,7 @@ namespace http {
 struct Resolved {
   std::filesystem::path path;  // the file, its symbolic links resolved
   file::File file;             // the file open for reading, when it could be opened already
+  bool plain = false;          // opened below the kept folder descriptor without meeting a link
 };
 
 // A folder whose files are served. Requested paths are cleaned ("." and empty segments dropped,
@@ -36,6 +40,12 @@ class ServedFolder {
   // The resolved file, or nothing when it would lie outside the folder (a file that does not
   // exist may give nothing too).
   std::optional<Resolved> Open(std::string_view requested) const;
+
+  // The requested path as Open cleans it, relative to the folder; nothing when it cannot name a file.
+  static std::optional<std::string> Relative(std::string_view requested);
+  // The status of what the cleaned `relative` names below the folder now, the last step not
+  // followed when it is a link; nothing when it is missing or the folder cannot be opened.
+  std::optional<struct stat> StatBeneath(const std::string& relative) const;
 
  private:
   struct Dir;

@@ -45,7 +45,7 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::Ser
 
   auto root = router.Root();
   const std::filesystem::path base(services.program_dir);
-  AddStaticMounts(root, base);
+  AddStaticMounts(root, base, services.clock);
   AddLoginRoutes(root, services);
   root.GET("/swagger/*any", docs::Viewer(base / "swagger"), http::Blocking::kNever);
   if (!services.comm.PortName.empty() && serial) AddSerialRoutes(root, services, std::move(serial));

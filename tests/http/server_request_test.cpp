@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "http/server_support.hpp"
 #include "http/url_decode.hpp"
@@ -103,6 +105,7 @@ TEST(ServerAnswer, WrittenFromTheResponse) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 % 251);
   std::ofstream(file, std::ios::binary) << content;
 
+  auto kept = std::make_shared<const std::string>(content.substr(0, 100));
   RunningServer server([&](http::Context& ctx) {
     if (ctx.path == "/text") {
       ctx.set_header("X-Multi", "one");
@@ -114,6 +117,10 @@ TEST(ServerAnswer, WrittenFromTheResponse) {
       ctx.file(200, http::FileSpan{file, 100, content.size() - 200});
     } else if (ctx.path == "/missing-file") {
       ctx.file(200, http::FileSpan{tree.dir / "nope", 0, 10});
+    } else if (ctx.path == "/kept") {  // the bytes in memory, the file by that name irrelevant
+      ctx.file(200, http::FileSpan{tree.dir / "nope", 7, 20, nullptr, kept});
+    } else if (ctx.path == "/kept-short") {
+      ctx.file(200, http::FileSpan{file, 7, 20, nullptr, std::make_shared<const std::string>("0123456789")});
     } else if (ctx.path == "/304") {
       ctx.set_header("Last-Modified", "x");
       ctx.status_only(304);
@@ -137,6 +144,9 @@ TEST(ServerAnswer, WrittenFromTheResponse) {
       {"GET", "/file", 200, std::to_string(span.size()), span},
       {"HEAD", "/file", 200, std::to_string(span.size()), ""},
       {"GET", "/missing-file", 500, "0", ""},
+      {"GET", "/kept", 200, "20", content.substr(7, 20)},
+      {"HEAD", "/kept", 200, "20", ""},
+      {"GET", "/kept-short", 500, "0", ""},
       {"GET", "/304", 304, "", ""},
       {"GET", "/nothing", 200, "0", ""},
   };
