@@ -107,4 +107,22 @@ TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
   EXPECT_EQ(out.Read(), "unbatched\n");
 }
 
+// Handed over, a batch's lines and lone lines go to the writer thread, each thread's in order.
+TEST(StdoutBatch, HandedOverLinesLeaveByTheWriterInTheirOrder) {
+  StdoutPipe out;
+  logging::HandOverStdout();
+  {
+    logging::StdoutBatch batch;
+    logging::WriteStdout("first\n");
+    logging::WriteStdout("second");
+  }
+  logging::WriteStdout("lone\n");
+  ASSERT_TRUE(logging::FlushStdout(std::chrono::seconds(10)));
+  EXPECT_EQ(out.Read(), "first\nsecond\nlone\n");
+  logging::WriteStdout("waiting\n");
+  ASSERT_TRUE(logging::TakeBackStdout(std::chrono::seconds(10)));
+  logging::WriteStdout("at once\n");
+  EXPECT_EQ(out.Read(), "waiting\nat once\n");
+}
+
 }  // namespace
