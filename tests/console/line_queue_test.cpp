@@ -6,10 +6,11 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "console/thread_lines.hpp"
 
 namespace {
 
@@ -53,11 +54,6 @@ class Received {
 
 std::string Notice(std::uint64_t n) { return std::to_string(n) + " log lines dropped\n"; }
 
-std::string Line(int thread, int index) {
-  std::size_t filler = index % 50 == 0 ? 5000 : static_cast<std::size_t>(index % 61);
-  return std::to_string(thread) + " " + std::to_string(index) + " " + std::string(filler, 'a' + thread) + "\n";
-}
-
 TEST(LineQueue, ManyThreadsLinesStayWholeAndInEachThreadsOrder) {
   constexpr int kThreads = 16, kLines = 2000;
   Received out;
@@ -68,26 +64,14 @@ TEST(LineQueue, ManyThreadsLinesStayWholeAndInEachThreadsOrder) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&queue, t] {
-        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(queue.Push(Line(t, i)));
+        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(queue.Push(thread_lines::Line(t, i, 5000)));
       });
     for (auto& th : threads) th.join();
     ASSERT_TRUE(queue.Stop(60s));
   }
   EXPECT_GT(out.calls(), 1u);
   EXPECT_LT(out.calls(), static_cast<std::size_t>(kThreads * kLines / 10));  // batches, not a call a line
-  std::vector<int> next(kThreads, 0);
-  std::istringstream in(out.text());
-  int count = 0;
-  for (std::string line; std::getline(in, line); ++count) {
-    std::istringstream fields(line);
-    int t = -1, i = -1;
-    fields >> t >> i;
-    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
-    ASSERT_EQ(i, next[t]) << "thread " << t;
-    ASSERT_EQ(line + "\n", Line(t, i)) << "thread " << t << " line " << i;
-    ++next[t];
-  }
-  EXPECT_EQ(count, kThreads * kLines);
+  thread_lines::ExpectEachThreadsLines(out.text(), kThreads, kLines, 5000);
 }
 
 TEST(LineQueue, BeforeStartAndAfterStopTheCallerWrites) {

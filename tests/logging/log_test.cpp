@@ -31,6 +31,22 @@ class LogFile : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(logging::Open(), std::nullopt); }
   fs::path current() const { return dir_.log_dir() / logging::getLogFileName(); }
+  // "before" lands in the file of the old name, "after" in the one of the new name.
+  void SwitchFilesBetweenTwoLines() {
+    logging::Info("before");
+    const fs::path first = current();
+    setting::AppSetting.LogSaveName = "next";
+    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    logging::Info("after");
+    ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
+    ASSERT_NE(first, current());
+    auto old_lines = Lines(first);
+    ASSERT_EQ(old_lines.size(), 1u);
+    EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
+    auto new_lines = Lines(current());
+    ASSERT_EQ(new_lines.size(), 1u);
+    EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
+  }
   logtest::ProgramDir dir_;
 };
 
@@ -76,18 +92,7 @@ TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
 }
 
 TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
-  logging::Info("before");
-  const fs::path first = current();
-  setting::AppSetting.LogSaveName = "next";
-  ASSERT_EQ(logging::Reopen(), std::nullopt);
-  logging::Info("after");
-  ASSERT_NE(first, current());
-  auto old_lines = Lines(first);
-  ASSERT_EQ(old_lines.size(), 1u);
-  EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
-  auto new_lines = Lines(current());
-  ASSERT_EQ(new_lines.size(), 1u);
-  EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
+  SwitchFilesBetweenTwoLines();
 
   // The same name again: the file is appended to, nothing is lost.
   ASSERT_EQ(logging::Reopen(), std::nullopt);
@@ -186,20 +191,7 @@ TEST_F(HandedOverLogFile, EachThreadsLinesKeepTheirOrderAndText) {
   }
 }
 
-TEST_F(HandedOverLogFile, ALineGoesToTheFileThatWasCurrentWhenItCame) {
-  logging::Info("before");
-  const fs::path first = current();
-  setting::AppSetting.LogSaveName = "next";
-  ASSERT_EQ(logging::Reopen(), std::nullopt);
-  logging::Info("after");
-  ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
-  auto old_lines = Lines(first);
-  ASSERT_EQ(old_lines.size(), 1u);
-  EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
-  auto new_lines = Lines(current());
-  ASSERT_EQ(new_lines.size(), 1u);
-  EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
-}
+TEST_F(HandedOverLogFile, ALineGoesToTheFileThatWasCurrentWhenItCame) { SwitchFilesBetweenTwoLines(); }
 
 TEST_F(HandedOverLogFile, TakingBackWritesWhatWaitsAndLaterLinesAtOnce) {
   logging::Info("waiting");
