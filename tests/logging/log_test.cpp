@@ -203,7 +203,7 @@ TEST_F(HandedOverLogFile, TakingBackWritesWhatWaitsAndLaterLinesAtOnce) {
 
 // The process's normal end, and its end by a fatal failure, write what waits first.
 TEST(LogEndDeathTest, WaitingLinesAreWrittenBeforeTheProcessEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");  // forked here, so the child writes into this folder
   logtest::ProgramDir dir;
   const fs::path file = dir.log_dir() / logging::getLogFileName();
   auto log_then = [](auto end) {
