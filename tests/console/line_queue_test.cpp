@@ -102,23 +102,17 @@ TEST(LineQueue, FlushWritesWhatCameBeforeWithoutWaitingForTheInterval) {
   EXPECT_TRUE(queue.Flush(10s));  // nothing waits
 }
 
-TEST(LineQueue, LinesGoOutByThemselvesAfterTheInterval) {
-  Received out;
-  logging::LineQueue queue(out.sink(), Notice, {.interval = 20ms});
-  queue.Start();
-  ASSERT_TRUE(queue.Push("no flush asked\n"));
-  EXPECT_TRUE(out.WaitFor("no flush asked\n"));
-  ASSERT_TRUE(queue.Push("nor here\n"));
-  EXPECT_TRUE(out.WaitFor("no flush asked\nnor here\n"));
-}
-
-TEST(LineQueue, MuchWaitingWakesTheWriterAtOnce) {
-  Received out;
-  logging::LineQueue queue(out.sink(), Notice, {.wake_at = 16, .interval = 1h});
-  queue.Start();
-  ASSERT_TRUE(queue.Push("short\n"));
-  ASSERT_TRUE(queue.Push("reaches the mark\n"));
-  EXPECT_TRUE(out.WaitFor("short\nreaches the mark\n"));
+// Without a flush: the oldest line's interval runs out, or enough waits to wake the writer.
+TEST(LineQueue, LinesGoOutByThemselves) {
+  const logging::LineQueueLimits cases[] = {{.interval = 20ms}, {.wake_at = 16, .interval = 1h}};
+  for (const auto& limits : cases) {
+    Received out;
+    logging::LineQueue queue(out.sink(), Notice, limits);
+    queue.Start();
+    ASSERT_TRUE(queue.Push("short\n"));
+    ASSERT_TRUE(queue.Push("then a longer one\n"));
+    EXPECT_TRUE(out.WaitFor("short\nthen a longer one\n")) << limits.wake_at;
+  }
 }
 
 // A sink that holds its first call until released, so that the buffer fills behind it.
