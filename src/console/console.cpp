@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "clock/local_time.hpp"
 #include "console/layout.hpp"
+#include "console/line_queue.hpp"
 #include "console/line_writer.hpp"
 
 namespace logging {
@@ -15,25 +15,27 @@ namespace {
 
 constexpr std::size_t kKeptBatch = 16 * 1024;
 
+std::string DroppedLines(std::uint64_t count) {
+  return StdLogPrefix(std::chrono::system_clock::now()) + std::to_string(count) + " log lines dropped\n";
+}
+
 // Never destroyed, so that a line written while the process ends still has its writer.
-LineWriter& Stdout() {
+LineQueue& Stdout() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed
-  static auto* out = new LineWriter(STDOUT_FILENO);
+  static auto* writer = new LineWriter(STDOUT_FILENO);
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed
+  static auto* out = new LineQueue([](std::string_view lines) { writer->Write(lines); }, DroppedLines);
   return *out;
 }
 
-// One thread's batched lines. Shared with the write scheduled on its loop, which may outlive the
-// thread; whatever is left goes out when the last holder lets go.
+// One thread's lines while a batch is alive.
 struct Batched {
   std::string lines;
-  bool write_due = false;
 
-  ~Batched() { Write(); }
   void Write() {
-    write_due = false;
     if (lines.empty()) return;
     try {
-      Stdout().Write(lines);
+      Stdout().Push(lines);
     } catch (...) {  // out of memory while writing: nothing else to be done
     }
     lines.clear();
@@ -42,7 +44,7 @@ struct Batched {
 };
 
 thread_local int batch_depth = 0;
-thread_local std::shared_ptr<Batched> batched = std::make_shared<Batched>();
+thread_local Batched batched;
 
 std::string WithLineEnd(std::string_view lines) {
   std::string out(lines);
@@ -54,10 +56,11 @@ std::string WithLineEnd(std::string_view lines) {
 
 void WriteStdout(std::string_view lines) {
   if (!lines.ends_with('\n')) return WriteStdout(WithLineEnd(lines));
-  auto& mine = *batched;
-  if (batch_depth == 0 && mine.lines.empty()) return Stdout().Write(lines);
-  mine.lines.append(lines);  // after the lines still waiting, in their order
-  if (batch_depth == 0) mine.Write();
+  if (batch_depth == 0) {
+    Stdout().Push(lines);
+    return;
+  }
+  batched.lines.append(lines);  // after the lines still waiting, in their order
 }
 
 void WriteStderr(std::string_view lines) {
@@ -67,8 +70,18 @@ void WriteStderr(std::string_view lines) {
   err->Write(lines);
 }
 
+void HandOverStdout() { Stdout().Start(); }
+
+bool FlushStdout(std::chrono::milliseconds limit) { return Stdout().Flush(limit); }
+
+bool TakeBackStdout(std::chrono::milliseconds limit) { return Stdout().Stop(limit); }
+
 std::string StdLogPrefix(std::chrono::system_clock::time_point when) {
-  return FormatTimeLayout("2006/01/02 15:04:05 ", util::LocalTm(when));
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as Stdout's
+  static auto* cache = new LocalTimeCache("2006/01/02 15:04:05 ");
+  std::string out;
+  cache->AppendTo(out, when);
+  return out;
 }
 
 void StdLog(std::string_view text) {
@@ -77,14 +90,10 @@ void StdLog(std::string_view text) {
   WriteStderr(line);
 }
 
-StdoutBatch::StdoutBatch(Deferral defer) : defer_(std::move(defer)) { ++batch_depth; }
+StdoutBatch::StdoutBatch() { ++batch_depth; }
 
 StdoutBatch::~StdoutBatch() {
-  if (--batch_depth > 0) return;
-  auto& mine = *batched;
-  if (mine.lines.empty() || mine.write_due) return;
-  mine.write_due = defer_ && defer_([keep = batched] { keep->Write(); });
-  if (!mine.write_due) mine.Write();
+  if (--batch_depth == 0) batched.Write();
 }
 
 }  // namespace logging

@@ -1,8 +1,8 @@
 #pragma once
 // The process's console: every line the service writes on standard output or standard error goes
-// through here, whole, one write(2) for one or many lines, never mixed with another line.
+// through here, whole, one write(2) for one or many lines, never mixed with another line. A
+// thread's lines keep their order.
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +17,22 @@ std::string StdLogPrefix(std::chrono::system_clock::time_point when);
 // One line on standard error behind the local date and time.
 void StdLog(std::string_view text);
 
-// Schedules a function to run once the work waiting on the caller's event loop is through; false
-// when the caller is on no such loop (the function then never runs).
-using Deferral = std::function<bool(std::function<void()>)>;
+// Standard output lines are written by a writer thread from now on, in batches (the service's,
+// while it runs); until then, and again after TakeBackStdout, by the thread that writes them.
+void HandOverStdout();
+// Returns once the standard output lines written before are out; false when the limit passed.
+bool FlushStdout(std::chrono::milliseconds limit);
+// Writes what waits, then lines are written by their callers again; false when the limit passed.
+bool TakeBackStdout(std::chrono::milliseconds limit);
 
 // While one is alive, the lines that its thread writes through WriteStdout are kept and go out
-// together, in their order, when the outermost one ends; with a deferral (on a server's I/O
-// thread), once the work ready on that loop is done too: many requests' log lines in one write.
+// together, in their order, when the outermost one ends: a request's lines in one piece.
 class StdoutBatch {
  public:
-  explicit StdoutBatch(Deferral defer = nullptr);
+  StdoutBatch();
   ~StdoutBatch();
   StdoutBatch(const StdoutBatch&) = delete;
   StdoutBatch& operator=(const StdoutBatch&) = delete;
-
- private:
-  Deferral defer_;
 };
 
 }  // namespace logging

@@ -1,12 +1,30 @@
 #include "logging/log.hpp"
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "console/console.hpp"
 #include "console/layout.hpp"
+#include "console/line_queue.hpp"
 #include "logging/sink.hpp"
 
 namespace logging {
+
+namespace {
+
+std::string DroppedLines(std::uint64_t count) {
+  return Prefix(ERROR, std::source_location()) + StdLogPrefix(std::chrono::system_clock::now()) + '[' +
+         std::to_string(count) + " log lines dropped]\n";
+}
+
+void WriteToFile(std::string_view lines) {
+  detail::Sink& sink = detail::TheSink();
+  std::lock_guard lock(sink.mu);
+  if (sink.file.is_open()) sink.file.write(lines);
+}
+
+void FinishAtExit() { TakeBackLines(std::chrono::seconds(2)); }
+
+}  // namespace
 
 namespace detail {
 
@@ -16,18 +34,39 @@ Sink& TheSink() {
   return *sink;
 }
 
+LineQueue& FileLines() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as the sink
+  static auto* lines = new LineQueue(WriteToFile, DroppedLines);
+  return *lines;
+}
+
 void WriteLine(Level level, const std::source_location& loc, std::string_view args) {
   std::string line = Prefix(level, loc);
   line += StdLogPrefix(std::chrono::system_clock::now());
   line += '[';
   line += args;
   line += "]\n";
-  Sink& sink = TheSink();
-  std::lock_guard lock(sink.mu);
-  if (sink.file.is_open()) sink.file.write(line);
+  FileLines().Push(line);
 }
 
 }  // namespace detail
+
+void HandOverLines() {
+  static const bool at_exit = std::atexit(FinishAtExit) == 0;
+  (void)at_exit;
+  detail::FileLines().Start();
+  HandOverStdout();
+}
+
+bool FlushLines(std::chrono::milliseconds limit) {
+  bool file = detail::FileLines().Flush(limit);
+  return FlushStdout(limit) && file;
+}
+
+bool TakeBackLines(std::chrono::milliseconds limit) {
+  bool file = detail::FileLines().Stop(limit);
+  return TakeBackStdout(limit) && file;
+}
 
 std::string Prefix(Level level, const std::source_location& loc) {
   std::string out = "[";

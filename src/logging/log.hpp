@@ -2,8 +2,10 @@
 // Info and Error: one line each in the process-wide log file,
 //   [INFO][file.cpp:123]2021/03/05 14:07:09 [arg1 arg2]
 // with the base name of the caller's source file and the line of the call. Lines are written
-// whole under one lock; before Setup (or Open) there is no file and lines are dropped. A failed
-// write is ignored: neither call ever fails towards its caller.
+// whole, each thread's in its order, by the caller or, after HandOverLines, by a writer thread in
+// batches; before Setup (or Open) there is no file and lines are dropped. A failed write is
+// ignored: neither call ever fails towards its caller.
+#include <chrono>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -48,6 +50,14 @@ void Error(detail::FirstArg first, const Ts&... rest) {
   detail::WriteLine(ERROR, first.loc, detail::ArgList(first, rest...));
 }
 inline void Error(std::source_location loc = std::source_location::current()) { detail::WriteLine(ERROR, loc, ""); }
+
+// From now on the log file's and standard output's lines are written by writer threads (see
+// HandOverStdout); whatever waits is written when the process ends normally.
+void HandOverLines();
+// Returns once the lines of both written before are out; false when the limit passed first.
+bool FlushLines(std::chrono::milliseconds limit);
+// Writes what waits, then lines are written by their callers again: for the end of the process.
+bool TakeBackLines(std::chrono::milliseconds limit);
 
 // The line prefix: "[INFO][file.cpp:123]", or "[INFO]" when the caller is unknown.
 std::string Prefix(Level level, const std::source_location& loc);

@@ -11,6 +11,7 @@
 #include "console/console.hpp"
 #include "console/layout.hpp"
 #include "file/file.hpp"
+#include "logging/log.hpp"
 #include "logging/sink.hpp"
 #include "setting/setting.hpp"
 
@@ -21,6 +22,7 @@ namespace {
 // Like the process's standard logger: date and time, the message, then the process ends at once
 // (other tasks are not waited for).
 [[noreturn]] void Fatal(const std::string& message) {
+  TakeBackLines(std::chrono::seconds(1));
   std::fflush(nullptr);
   StdLog(message);
   std::_Exit(1);
@@ -28,7 +30,9 @@ namespace {
 
 e::Result<file::File> OpenForNow() { return file::MustOpen(getLogFileName(), getLogFilePath()); }
 
+// The lines that came before go to the file they came for.
 void SwitchTo(file::File next) {
+  detail::FileLines().Flush(std::chrono::seconds(1));
   detail::Sink& sink = detail::TheSink();
   std::lock_guard lock(sink.mu);
   sink.file = std::move(next);
@@ -97,6 +101,7 @@ e::Status Reopen() {
 void Setup() {
   if (auto err = Open()) Fatal("logging.Setup err: " + err->message);
   StartReopening();
+  HandOverLines();
 }
 
 void StartReopening(std::chrono::milliseconds period) {

@@ -19,7 +19,8 @@ e::Status Open();
 // the target (the old file is closed, never deleted).
 e::Status Reopen();
 
-// Open, then the reopening task every 24 hours from now. On failure writes
+// Open, then the reopening task every 24 hours from now, and the lines handed over to writer
+// threads (HandOverLines). On failure writes
 // "<date time> logging.Setup err: <error>" to standard error and ends the process with status 1.
 void Setup();
 

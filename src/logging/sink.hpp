@@ -1,7 +1,9 @@
 #pragma once
-// The current log file and the lock that guards it (inside the logging package only).
+// The current log file and the lock that guards it, and the queue of lines for it (inside the
+// logging package only).
 #include <mutex>
 
+#include "console/line_queue.hpp"
 #include "file/handle.hpp"
 
 namespace logging::detail {
@@ -13,5 +15,7 @@ struct Sink {
 
 // Never destroyed, so that lines written while the process ends find it intact.
 Sink& TheSink();
+// Lines on their way to the current file; never destroyed either.
+LineQueue& FileLines();
 
 }  // namespace logging::detail

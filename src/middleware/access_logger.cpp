@@ -57,8 +57,10 @@ void AppendEscapedLeft(std::string& out, std::string_view s, std::size_t width) 
 }
 
 // "2006/01/02 - 15:04:05"
-std::string_view LocalTime(std::chrono::system_clock::time_point at) {
-  return logging::LocalTimeText(at, "2006/01/02 - 15:04:05");
+void AppendLocalTime(std::string& out, std::chrono::system_clock::time_point at) {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: requests may end as the process does
+  static auto* cache = new logging::LocalTimeCache("2006/01/02 - 15:04:05");
+  cache->AppendTo(out, at);
 }
 
 std::string_view Duration(std::chrono::steady_clock::duration d, char (&buf)[32]) {
@@ -80,7 +82,7 @@ std::string AccessLine(const http::Context& ctx, std::chrono::system_clock::time
   std::string ip = ctx.client_ip();
   std::string line;
   line.reserve(80 + ip.size() + ctx.method.size() + ctx.path.size() + ctx.raw_query.size());
-  line += LocalTime(wall);
+  AppendLocalTime(line, wall);
   line += " | ";
   AppendRight(line, std::string_view(status, static_cast<std::size_t>(status_size)), 3);
   line += " | ";

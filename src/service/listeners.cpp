@@ -52,7 +52,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
   http::Server server(
       std::move(options),
       [router](http::Context& ctx) {
-        logging::StdoutBatch log_lines(http::AfterReadyWork);
+        logging::StdoutBatch log_lines;
         models::RequestDeadline database_deadline;
         router->Handle(ctx);
       },

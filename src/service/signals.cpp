@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "logging/log.hpp"
+
 namespace service {
 namespace {
 
@@ -33,7 +35,8 @@ int WaitForStopSignal() {
 }
 
 void EndProcess(int status) {
-  std::fflush(nullptr);  // the console's own lines are written when they are written
+  logging::TakeBackLines(std::chrono::seconds(2));
+  std::fflush(nullptr);
   std::_Exit(status);
 }
 

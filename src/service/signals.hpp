@@ -9,7 +9,8 @@ void BlockStopSignals();
 // Waits for SIGTERM or SIGINT and returns its number.
 int WaitForStopSignal();
 
-// Flushes the standard streams and ends the process at once, without running destructors, so
+// Writes the log lines still waiting (a short while at most), flushes the standard streams and
+// ends the process at once, without running destructors, so
 // that tasks still running cannot get in the way.
 [[noreturn]] void EndProcess(int status);
 

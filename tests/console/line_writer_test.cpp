@@ -7,19 +7,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/thread_lines.hpp"
 
 namespace {
 
-std::string Line(int thread, int index) {
-  std::size_t filler = index % 40 == 0 ? 20000 : static_cast<std::size_t>(index % 97);
-  return std::to_string(thread) + " " + std::to_string(index) + " " + std::string(filler, 'a' + thread) + "\n";
-}
+constexpr std::size_t kLong = 20000;  // more than a pipe takes at once
 
 TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
   constexpr int kThreads = 8, kLines = 2000;
@@ -35,7 +32,7 @@ TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&writer, t] {
-        for (int i = 0; i < kLines; ++i) writer.Write(Line(t, i));
+        for (int i = 0; i < kLines; ++i) writer.Write(thread_lines::Line(t, i, kLong));
       });
     for (auto& th : threads) th.join();
   }
@@ -43,19 +40,7 @@ TEST(LineWriter, LinesFromManyThreadsStayWholeAndInOrder) {
   reader.join();
   ::close(fds[0]);
 
-  std::vector<int> next(kThreads, 0);
-  std::istringstream in(received);
-  int count = 0;
-  for (std::string line; std::getline(in, line); ++count) {
-    std::istringstream fields(line);
-    int t = -1, i = -1;
-    fields >> t >> i;
-    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
-    ASSERT_EQ(i, next[t]) << "thread " << t;
-    ASSERT_EQ(line + "\n", Line(t, i)) << "thread " << t << " line " << i;
-    ++next[t];
-  }
-  EXPECT_EQ(count, kThreads * kLines);
+  thread_lines::ExpectEachThreadsLines(received, kThreads, kLines, kLong);
 }
 
 }  // namespace
@@ -105,6 +90,24 @@ TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
   EXPECT_EQ(out.Read(), "first\nsecond\nthird\n");
   logging::WriteStdout("unbatched\n");
   EXPECT_EQ(out.Read(), "unbatched\n");
+}
+
+// Handed over, a batch's lines and lone lines go to the writer thread, each thread's in order.
+TEST(StdoutBatch, HandedOverLinesLeaveByTheWriterInTheirOrder) {
+  StdoutPipe out;
+  logging::HandOverStdout();
+  {
+    logging::StdoutBatch batch;
+    logging::WriteStdout("first\n");
+    logging::WriteStdout("second");
+  }
+  logging::WriteStdout("lone\n");
+  ASSERT_TRUE(logging::FlushStdout(std::chrono::seconds(10)));
+  EXPECT_EQ(out.Read(), "first\nsecond\nlone\n");
+  logging::WriteStdout("waiting\n");
+  ASSERT_TRUE(logging::TakeBackStdout(std::chrono::seconds(10)));
+  logging::WriteStdout("at once\n");
+  EXPECT_EQ(out.Read(), "waiting\nat once\n");
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ class LogFile : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(logging::Open(), std::nullopt); }
   fs::path current() const { return dir_.log_dir() / logging::getLogFileName(); }
+  // "before" lands in the file of the old name, "after" in the one of the new name.
+  void SwitchFilesBetweenTwoLines() {
+    logging::Info("before");
+    const fs::path first = current();
+    setting::AppSetting.LogSaveName = "next";
+    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    logging::Info("after");
+    ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
+    ASSERT_NE(first, current());
+    auto old_lines = Lines(first);
+    ASSERT_EQ(old_lines.size(), 1u);
+    EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
+    auto new_lines = Lines(current());
+    ASSERT_EQ(new_lines.size(), 1u);
+    EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
+  }
   logtest::ProgramDir dir_;
 };
 
@@ -76,18 +92,7 @@ TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
 }
 
 TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
-  logging::Info("before");
-  const fs::path first = current();
-  setting::AppSetting.LogSaveName = "next";
-  ASSERT_EQ(logging::Reopen(), std::nullopt);
-  logging::Info("after");
-  ASSERT_NE(first, current());
-  auto old_lines = Lines(first);
-  ASSERT_EQ(old_lines.size(), 1u);
-  EXPECT_NE(old_lines[0].find("[before]"), std::string::npos);
-  auto new_lines = Lines(current());
-  ASSERT_EQ(new_lines.size(), 1u);
-  EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
+  SwitchFilesBetweenTwoLines();
 
   // The same name again: the file is appended to, nothing is lost.
   ASSERT_EQ(logging::Reopen(), std::nullopt);
@@ -131,6 +136,98 @@ TEST_F(LogFile, ConcurrentLinesStayWholeWithTheirOwnCaller) {
     bool is_info = line.rfind("[INFO]", 0) == 0;
     ASSERT_TRUE(std::regex_match(line, is_info ? info : error)) << line;
   }
+}
+
+// The lines handed over to the writer threads, as the service runs them.
+class HandedOverLogFile : public LogFile {
+ protected:
+  void SetUp() override {
+    LogFile::SetUp();
+    logging::HandOverLines();
+  }
+  void TearDown() override { EXPECT_TRUE(logging::TakeBackLines(std::chrono::seconds(10))); }
+  // Waits (generously) until the file has `count` lines.
+  std::vector<std::string> WaitForLines(const fs::path& path, std::size_t count) {
+    auto lines = Lines(path);
+    for (int i = 0; i < 1000 && lines.size() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lines = Lines(path);
+    }
+    return lines;
+  }
+};
+
+TEST_F(HandedOverLogFile, LinesReachTheFileWithoutAFlush) {
+  const int line = __LINE__ + 1;
+  logging::Info("GetDataByName", 42);
+  auto lines = WaitForLines(current(), 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[INFO\]\[log_test\.cpp:)" + std::to_string(line) + R"(\])" +
+                                                    kDateTime + R"(\[GetDataByName 42\])")))
+      << lines[0];
+}
+
+TEST_F(HandedOverLogFile, EachThreadsLinesKeepTheirOrderAndText) {
+  constexpr int kThreads = 32, kLines = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) logging::Info("line", t, i, std::string(static_cast<std::size_t>(i % 90), 'x'));
+    });
+  }
+  for (auto& th : threads) th.join();
+  ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
+  const std::regex frame(R"(\[INFO\]\[log_test\.cpp:\d+\])" + kDateTime + R"(\[line (\d+) (\d+) (x*)\])");
+  std::vector<int> next(kThreads, 0);
+  auto lines = Lines(current());
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+  for (const auto& line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, frame)) << line;
+    const int t = std::stoi(m[1]), i = std::stoi(m[2]);
+    ASSERT_EQ(i, next[t]) << "thread " << t;
+    ASSERT_EQ(m[3].length(), i % 90) << line;
+    ++next[t];
+  }
+}
+
+TEST_F(HandedOverLogFile, ALineGoesToTheFileThatWasCurrentWhenItCame) { SwitchFilesBetweenTwoLines(); }
+
+TEST_F(HandedOverLogFile, TakingBackWritesWhatWaitsAndLaterLinesAtOnce) {
+  logging::Info("waiting");
+  ASSERT_TRUE(logging::TakeBackLines(std::chrono::seconds(10)));
+  EXPECT_EQ(Lines(current()).size(), 1u);
+  logging::Info("at once");
+  EXPECT_EQ(Lines(current()).size(), 2u);
+}
+
+// The process's normal end, and its end by a fatal failure, write what waits first.
+TEST(LogEndDeathTest, WaitingLinesAreWrittenBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // forked here, so the child writes into this folder
+  logtest::ProgramDir dir;
+  const fs::path file = dir.log_dir() / logging::getLogFileName();
+  auto log_then = [](auto end) {
+    if (logging::Open()) std::_Exit(2);
+    logging::HandOverLines();
+    logging::Info("last words");
+    end();
+  };
+  EXPECT_EXIT(log_then([] { std::exit(0); }), ::testing::ExitedWithCode(0), "");
+  auto lines = Lines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[last words]"), std::string::npos);
+
+  // Reopening fails: the fatal end still writes the line that came before.
+  EXPECT_EXIT(log_then([] {
+                setting::AppSetting.LogSaveName = setting::AppSetting.LogFileExt = setting::AppSetting.TimeFormat = "";
+                setting::AppSetting.RuntimeRootPath = setting::AppSetting.LogSavePath = "";
+                logging::StartReopening(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+              }),
+              ::testing::ExitedWithCode(1), "logging\\.Setup err");
+  lines = Lines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("[last words]"), std::string::npos);
 }
 
 TEST(LogOpen, FailuresGiveTheirMessages) {
