@@ -1,6 +1,7 @@
 #include "json/time.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,16 +104,21 @@ class OffsetCache {
   }
 
   // A changed TZ is read again (as mktime would) and empties the cache. Without TZ the system's
-  // zone file is looked at again once a second, so that a change of it is followed as well.
+  // zone file is looked at again once a second by one thread of the process, and every thread's
+  // cache is emptied once a second, so that a change of it is followed within two seconds.
   void FollowZone() {
     const char* tz = std::getenv("TZ");
     const bool same = ready_ && (tz != nullptr) == tz_set_ && (tz == nullptr || tz_ == tz);
-    if (same && (tz != nullptr || CoarseSeconds() == read_at_)) return;
-    tzset();
+    const std::int64_t now = CoarseSeconds();
+    if (same && (tz != nullptr || now == read_at_)) return;
+    if (same)
+      ReadSystemZoneOnceIn(now);
+    else
+      tzset();
     ready_ = true;
     tz_set_ = tz != nullptr;
     tz_ = tz != nullptr ? tz : "";
-    read_at_ = CoarseSeconds();
+    read_at_ = now;
     days_.fill(Slot{});
     hours_.fill(Slot{});
     guess_ = 0;
@@ -133,6 +139,12 @@ class OffsetCache {
     Slot& slot = slots[static_cast<std::uint64_t>(span) % N];
     if (slot.span != span) slot = {span, SpanOffset(span * length, length, guess_)};
     return slot.offset;
+  }
+
+  static void ReadSystemZoneOnceIn(std::int64_t second) {
+    static std::atomic<std::int64_t> read_in{-1};
+    std::int64_t last = read_in.load(std::memory_order_relaxed);
+    if (last != second && read_in.compare_exchange_strong(last, second)) tzset();
   }
 
   static std::int64_t CoarseSeconds() {

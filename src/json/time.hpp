@@ -12,7 +12,7 @@ namespace json {
 // local zone (TZ) has at that wall-clock time, "Z" when it is zero. Around a daylight-saving
 // change, a time that the zone skips takes the offset mktime gives it, one that it shows twice
 // either of its offsets. Offsets are kept per thread and wall-clock day (hour, on a day of a
-// change); a change of TZ is followed at the next call, one of the system zone within a second.
+// change); a change of TZ is followed at the next call, one of the system zone within two seconds.
 std::string FormatRfc3339(const util::LocalDateTime& t);
 
 // The wall-clock fields of a local date-time, ready for mktime (DST left to the zone).
