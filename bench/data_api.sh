@@ -28,25 +28,7 @@ source "$ROOT/bench/lib.sh"
 bench_database bench-data-api
 
 sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$@"; }
-sql <<SQL
-CREATE TABLE bench_item (
-  id INT PRIMARY KEY,
-  cat INT NOT NULL,
-  name VARCHAR(64) NOT NULL,
-  qty INT NOT NULL,
-  price DECIMAL(12,2) NOT NULL,
-  updated DATETIME NOT NULL,
-  KEY idx_cat (cat, id)
-);
-SET SESSION max_recursive_iterations = 1000000;
-INSERT INTO bench_item
-  WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $ROWS)
-  SELECT n, n MOD 100, CONCAT('part-', n), n MOD 997, (n MOD 10000) / 100, '2024-01-01 08:00:00' + INTERVAL n MINUTE FROM s;
-INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
-  ('benchPage', 'SELECT id, cat, name, qty, price, updated FROM bench_item WHERE cat = ? ORDER BY id', 'cat', 1),
-  ('benchRow', 'SELECT id, cat, name, qty, price, updated FROM bench_item WHERE id = ?', 'id', 1);
-ANALYZE TABLE bench_item;
-SQL
+bench_item_table "$ROWS"
 
 PAGE_SQL="SELECT id, cat, name, qty, price, updated FROM bench_item WHERE cat = '7' ORDER BY id"
 ROW_SQL="SELECT id, cat, name, qty, price, updated FROM bench_item WHERE id = '12345'"

@@ -16,7 +16,7 @@ struct Verdict {
 };
 
 Verdict Check(const http::Context& c) {
-  std::string token = c.header("token");
+  const std::string& token = c.header("token");
   if (token.empty()) return Verdict{e::INVALID_PARAMS, {}};
   util::TokenCheck check = util::ParseToken(token, util::SystemClock());
   if (check.valid()) return Verdict{0, util::GetIdFromClaims("username", check.claims)};

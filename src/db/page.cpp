@@ -16,14 +16,28 @@
 namespace restful {
 namespace {
 
-using Columns = std::vector<std::pair<std::string, std::size_t>>;
+using Columns = std::vector<std::pair<std::string_view, std::size_t>>;
+
+// Up to this many columns, names are matched by a plain scan instead of a hash table.
+constexpr std::size_t kScannedColumns = 32;
 
 // The distinct column names in order of first appearance, each with the index of its last
-// column (a later column of the same name wins, as in a row object).
+// column (a later column of the same name wins, as in a row object). The names are views of
+// the columns'.
 Columns DistinctColumns(const std::vector<models::Column>& columns) {
   Columns out;
-  std::unordered_map<std::string_view, std::size_t> seen;
   out.reserve(columns.size());
+  if (columns.size() <= kScannedColumns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      auto same = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == columns[i].name; });
+      if (same == out.end())
+        out.emplace_back(columns[i].name, i);
+      else
+        same->second = i;
+    }
+    return out;
+  }
+  std::unordered_map<std::string_view, std::size_t> seen;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     auto [it, fresh] = seen.try_emplace(columns[i].name, out.size());
     if (fresh)
@@ -118,7 +132,7 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
   nlohmann::json list = nlohmann::json::array();
   if (!rows.empty()) {
     const auto distinct = DistinctColumns(columns);
-    for (const auto& [name, index] : distinct) names.push_back(name);
+    for (const auto& [name, index] : distinct) names.push_back(std::string(name));
     auto& items = list.get_ref<nlohmann::json::array_t&>();
     items.reserve(rows.size());
     const json::LocalTimes times;
@@ -174,34 +188,41 @@ class TextOut {
   std::size_t used_ = 0;
 };
 
-// A row object's member: the quoted name and colon written once per page, and its column.
-struct MemberColumn {
-  std::string key;
-  std::size_t index;
+// The row objects' members: each quoted name and colon written once per page, all in one text,
+// with its column.
+struct MemberColumns {
+  struct Member {
+    std::size_t key_start, key_size;
+    std::size_t index;
+  };
+  std::string keys;
+  std::vector<Member> members;
+  std::string_view key(const Member& m) const { return std::string_view(keys).substr(m.key_start, m.key_size); }
 };
 
-std::vector<MemberColumn> MemberColumns(const std::vector<models::Column>& columns) {
+MemberColumns MembersOf(const std::vector<models::Column>& columns) {
   auto sorted = DistinctColumns(columns);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<MemberColumn> out;
-  out.reserve(sorted.size());
+  MemberColumns out;
+  out.members.reserve(sorted.size());
   for (const auto& [name, index] : sorted) {
-    std::string key;
-    json::AppendQuoted(key, name);
-    key += ':';
-    out.push_back({std::move(key), index});
+    std::size_t start = out.keys.size();
+    json::AppendQuoted(out.keys, name);
+    out.keys += ':';
+    out.members.push_back({start, out.keys.size() - start, index});
   }
   return out;
 }
 
 // Writes the member of a cell unless it is NULL or the zero date; true when written.
-bool PutMember(TextOut& out, const MemberColumn& member, const models::Cell& cell, const json::LocalTimes& times,
+bool PutMember(TextOut& out, std::string_view key, const models::Cell& cell, const json::LocalTimes& times,
                bool first) {
   if (std::holds_alternative<std::monostate>(cell)) return false;
   const auto* t = std::get_if<models::LocalDateTime>(&cell);
   if (t && IsZeroDate(*t)) return false;
+  char text[json::LocalTimes::kRoom];
   if (!first) out.Append(",");
-  out.Append(member.key);
+  out.Append(key);
   if (auto v = std::get_if<std::int64_t>(&cell))
     out.Integer(*v);
   else if (auto u = std::get_if<std::uint64_t>(&cell))
@@ -211,7 +232,7 @@ bool PutMember(TextOut& out, const MemberColumn& member, const models::Cell& cel
   else if (auto s = std::get_if<std::string>(&cell))
     out.Quoted(*s);
   else
-    out.Quoted(times.Format(*t));
+    out.Quoted(std::string_view(text, times.Put(text, *t)));
   return true;
 }
 
@@ -220,7 +241,7 @@ void PutMapList(TextOut& out, const models::ResultSet& page) {
     out.Append("null");
     return;
   }
-  const auto members = MemberColumns(page.columns);
+  const auto columns = MembersOf(page.columns);
   const json::LocalTimes times;
   out.Append("[");
   bool first_row = true;
@@ -228,8 +249,9 @@ void PutMapList(TextOut& out, const models::ResultSet& page) {
     out.Append(first_row ? "{" : ",{");
     first_row = false;
     bool first = true;
-    for (const auto& member : members) {
-      if (member.index < row.size() && PutMember(out, member, row[member.index], times, first)) first = false;
+    for (const auto& member : columns.members) {
+      if (member.index < row.size() && PutMember(out, columns.key(member), row[member.index], times, first))
+        first = false;
     }
     out.Append("}");
   }

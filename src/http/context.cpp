@@ -23,9 +23,10 @@ std::string FormFile::read() const {
   return out.str();
 }
 
-std::string Context::header(std::string_view name) const {
-  auto it = headers.find(std::string(name));
-  return it == headers.end() ? std::string() : it->second;
+const std::string& Context::header(std::string_view name) const {
+  static const std::string kNone;
+  auto it = headers.find(name);
+  return it == headers.end() ? kNone : it->second;
 }
 
 std::optional<std::string> Context::query_value(const std::string& key) const {
@@ -98,6 +99,12 @@ void Context::write(int status, std::string_view content_type, std::string_view 
     written_ = true;
   }
   if (auto* s = std::get_if<std::string>(&response.body)) s->append(bytes);
+}
+
+void Context::json(int status, std::string&& json_text) {
+  if (written_) return write(status, kJsonType, json_text);
+  write(status, kJsonType, std::string_view());
+  response.body = std::move(json_text);
 }
 
 void Context::file(int status, FileSpan span) {

@@ -19,6 +19,7 @@ namespace http {
 
 // Header names compare without regard to case.
 struct CaseLess {
+  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const;
 };
 using Headers = std::multimap<std::string, std::string, CaseLess>;
@@ -83,7 +84,7 @@ class Context {
   std::uint64_t document_limit = 64ull << 20;  // one request's parsed document at most (estimated)
 
   // The first value of a request header, "" when absent.
-  std::string header(std::string_view name) const;
+  const std::string& header(std::string_view name) const;
   // The first value of a query parameter or a form field.
   std::optional<std::string> query_value(const std::string& key) const;
   std::optional<std::string> form_value(const std::string& key) const;
@@ -122,7 +123,10 @@ class Context {
   // Writes bytes with a status and a content type. A second write appends its bytes to the
   // body and leaves the first status and headers in place.
   void write(int status, std::string_view content_type, std::string_view bytes);
-  void json(int status, std::string_view json_text) { write(status, "application/json; charset=utf-8", json_text); }
+  void json(int status, std::string_view json_text) { write(status, kJsonType, json_text); }
+  // The same, taking the text as the body when it is the first write.
+  void json(int status, std::string&& json_text);
+  void json(int status, const char* json_text) { json(status, std::string_view(json_text)); }
   void text(int status, std::string_view s) { write(status, "text/plain; charset=utf-8", s); }
   // Sends a span of a file (headers such as Content-Type are the caller's).
   void file(int status, FileSpan span);
@@ -131,6 +135,7 @@ class Context {
 
  private:
   static constexpr long kAborted = 1L << 40;
+  static constexpr std::string_view kJsonType = "application/json; charset=utf-8";
   const HandlerChain* chain_ = nullptr;
   long index_ = -1;
   bool written_ = false;

@@ -25,10 +25,12 @@ bool ReadQuoted(std::string_view& s, QuotedEscapes escapes, std::string& out) {
 
 }  // namespace
 
+std::string_view MediaTypeName(std::string_view value) { return text::TrimBlanks(value.substr(0, value.find(';'))); }
+
 MediaType ParseMediaType(std::string_view value, QuotedEscapes escapes) {
   MediaType result;
   std::size_t semi = value.find(';');
-  result.type = text::Lower(text::TrimBlanks(value.substr(0, semi)));
+  result.type = text::Lower(MediaTypeName(value));
   std::string_view rest = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
   while (!rest.empty()) {
     rest = text::TrimBlanks(rest);

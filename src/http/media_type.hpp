@@ -18,4 +18,8 @@ struct MediaType {
 
 MediaType ParseMediaType(std::string_view value, QuotedEscapes escapes = QuotedEscapes::kAny);
 
+// The type of a header value as written (blanks trimmed, case kept): the type of ParseMediaType
+// before it is lowered.
+std::string_view MediaTypeName(std::string_view value);
+
 }  // namespace http

@@ -2,6 +2,7 @@
 
 #include "http/media_type.hpp"
 #include "http/url_decode.hpp"
+#include "text/ascii.hpp"
 
 namespace http {
 
@@ -36,7 +37,7 @@ e::Status DecodeTarget(Context& ctx) {
 }
 
 void DecodeFields(Context& ctx) {
-  if (ParseMediaType(ctx.header("Content-Type")).type == "application/x-www-form-urlencoded")
+  if (text::IEquals(MediaTypeName(ctx.header("Content-Type")), "application/x-www-form-urlencoded"))
     ParseUrlEncoded(ctx.body, ctx.form);
   ParseUrlEncoded(ctx.raw_query, ctx.query);
   ctx.form.insert(ctx.query.begin(), ctx.query.end());

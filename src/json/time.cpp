@@ -178,9 +178,6 @@ char* PutPair(char* p, unsigned v) {
   return p + 2;
 }
 
-// Room for the longest text, fields far out of range included.
-constexpr std::size_t kTextRoom = 128;
-
 // "YYYY-MM-DDThh:mm:ss" (as printf "%04d-%02d-%02dT%02d:%02d:%02d" writes it).
 char* PutWallClock(char* p, const util::LocalDateTime& t) {
   auto two = [](int v) { return v >= 0 && v <= 99; };
@@ -236,9 +233,12 @@ char* PutRfc3339(char* p, const util::LocalDateTime& t, long offset) {
 
 LocalTimes::LocalTimes() { offsets.FollowZone(); }
 
+// kRoom holds the longest text, fields far out of range included.
+char* LocalTimes::Put(char* p, const util::LocalDateTime& t) const { return PutRfc3339(p, t, offsets.Offset(t)); }
+
 std::string LocalTimes::Format(const util::LocalDateTime& t) const {
-  char buf[kTextRoom];
-  return std::string(buf, PutRfc3339(buf, t, offsets.Offset(t)));
+  char buf[kRoom];
+  return std::string(buf, Put(buf, t));
 }
 
 std::string FormatRfc3339(const util::LocalDateTime& t) { return LocalTimes().Format(t); }

@@ -1,5 +1,6 @@
 #pragma once
 // Date-times as JSON text.
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -27,8 +28,12 @@ std::tm LocalTmOf(const util::LocalDateTime& t);
 // once, when the object is made, instead of at each time.
 class LocalTimes {
  public:
+  // Room that Put needs at most.
+  static constexpr std::size_t kRoom = 128;
   LocalTimes();
   std::string Format(const util::LocalDateTime& t) const;
+  // Writes the text of Format at p; the end of what it wrote.
+  char* Put(char* p, const util::LocalDateTime& t) const;
 };
 
 }  // namespace json

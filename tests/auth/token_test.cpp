@@ -222,4 +222,20 @@ TEST_F(TokenTest, GetIdFromClaimsGivesText) {
   EXPECT_EQ(util::GetIdFromClaims("n", check.claims), "");
 }
 
+// The signing state a thread keeps between checks follows the secret and the algorithm of each.
+TEST_F(TokenTest, ChecksInTurnFollowTheSecretOfTheMoment) {
+  const std::string other = "another-secret-of-a-different-length";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* alg : {"HS256", "HS512", "HS384"}) {
+      SCOPED_TRACE(alg);
+      setting::AppSetting.JwtSecret = kSecret;
+      const std::string token = tokens::Signed(ClaimsWithExp(kNow + 60), kSecret, alg);
+      EXPECT_TRUE(util::ParseToken(token, At(kNow)).valid());
+      setting::AppSetting.JwtSecret = other;
+      EXPECT_EQ(util::ParseToken(token, At(kNow)).faults, util::kTokenSignature);
+      EXPECT_TRUE(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), other, alg), At(kNow)).valid());
+    }
+  }
+}
+
 }  // namespace

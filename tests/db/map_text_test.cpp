@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "db/fixture.hpp"
 #include "db/page.hpp"
@@ -116,3 +120,29 @@ TEST(MapTextRows, SameBytesAsTheWrittenEnvelopeForEdgeCells) {
 }
 
 }  // namespace
+
+// Duplicate names among many columns (matched through a hash table past a few dozen) and among
+// few: the later column stands, members in name order; the expected text is written out here,
+// since the tree and the text share the matching of names.
+TEST(MapTextRows, LaterColumnOfANameStandsAmongFewAndManyColumns) {
+  for (int width : {3, 40}) {
+    models::ResultSet rs;
+    models::Row row;
+    for (int i = 0; i < width; ++i) {
+      rs.columns.push_back({"c" + std::to_string(i % (width - 1)), "INT", true});
+      row.emplace_back(std::int64_t{i});
+    }
+    rs.rows.push_back(std::move(row));
+    // Column width - 1 repeats the name of column 0.
+    std::vector<std::pair<std::string, int>> members;
+    for (int i = 1; i < width - 1; ++i) members.emplace_back("c" + std::to_string(i), i);
+    members.emplace_back("c0", width - 1);
+    std::sort(members.begin(), members.end());
+    std::string list;
+    for (const auto& [name, value] : members)
+      list += (list.empty() ? "" : ",") + ("\"" + name + "\":" + std::to_string(value));
+    const auto got = restful::MapEnvelopeText(std::move(rs), 0, {0, 0});
+    EXPECT_EQ(got.text, "{\"code\":0,\"list\":[{" + list + "}],\"message\":\"ok\",\"pageSize\":0,\"total\":1}")
+        << width;
+  }
+}

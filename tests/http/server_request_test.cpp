@@ -62,6 +62,12 @@ TEST(ServerRequest, ContextIsFilledFromTheRequest) {
        "POST|/form?name=query&q=2|/"
        "form|name=query&q=2|name=query,q=2,|name=body,name=query,q=2,z=[1],|name=body&z=%5B1%"
        "5D||127.0.0.1"},
+      // Header names and the form's media type match in any case; the first of repeated headers counts.
+      {RequestText("POST", "/form", "content-type: Application/X-WWW-Form-URLEncoded ;charset=x\r\n", "a=%31"),
+       "POST|/form|/form|||a=1,|a=%31||127.0.0.1"},
+      {RequestText("POST", "/form", "Content-Type: application/x-www-form-urlencodedx\r\nx-TEST: v1\r\nX-Test: v2\r\n",
+                   "a=1"),
+       "POST|/form|/form||||a=1|v1|127.0.0.1"},
       {RequestText("PUT", "/json", "Content-Type: application/json\r\n", "{\"a\":1}"),
        "PUT|/json|/json||||{\"a\":1}||127.0.0.1"},
       {RequestText("GET", "http://example.com/abs?k=v"),

@@ -1,12 +1,13 @@
 #include "auth/token/token.hpp"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
-#include <vector>
 
 #include "auth/token/base64url.hpp"
 #include "json/parse.hpp"
@@ -24,23 +25,70 @@ std::int64_t NowSeconds(const Clock& clock) {
 
 constexpr std::size_t kMaxTokenLength = 8192;  // a longer token is malformed
 
+// An HMAC context per thread and digest, made once: the one-shot HMAC() fetches and frees a
+// context of its own on every call.
+class MacContext {
+ public:
+  explicit MacContext(const EVP_MD* digest) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!mac) return;
+    ctx_ = EVP_MAC_CTX_new(mac);
+    EVP_MAC_free(mac);  // the context holds its own reference
+    std::string name = EVP_MD_get0_name(digest);
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name.data(), 0),
+                           OSSL_PARAM_construct_end()};
+    if (ctx_ && !EVP_MAC_CTX_set_params(ctx_, params)) {
+      EVP_MAC_CTX_free(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+  ~MacContext() { EVP_MAC_CTX_free(ctx_); }
+  MacContext(const MacContext&) = delete;
+  MacContext& operator=(const MacContext&) = delete;
+
+  // The MAC of data under key into out (EVP_MAX_MD_SIZE bytes); its length, 0 on failure.
+  std::size_t Sign(const std::string& key, std::string_view data, unsigned char* out) {
+    std::size_t len = 0;
+    if (!ctx_ || !EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr) ||
+        !EVP_MAC_update(ctx_, reinterpret_cast<const unsigned char*>(data.data()), data.size()) ||
+        !EVP_MAC_final(ctx_, out, &len, EVP_MAX_MD_SIZE))
+      return 0;
+    return len;
+  }
+
+ private:
+  EVP_MAC_CTX* ctx_ = nullptr;
+};
+
+MacContext& ThreadMac(const EVP_MD* digest) {
+  if (digest == EVP_sha384()) {
+    thread_local MacContext sha384(EVP_sha384());
+    return sha384;
+  }
+  if (digest == EVP_sha512()) {
+    thread_local MacContext sha512(EVP_sha512());
+    return sha512;
+  }
+  thread_local MacContext sha256(EVP_sha256());
+  return sha256;
+}
+
 std::string Hmac(const EVP_MD* digest, const std::string& key, std::string_view data) {
   unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  HMAC(digest, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-       data.size(), mac, &len);
+  std::size_t len = ThreadMac(digest).Sign(key, data, mac);
   return std::string(reinterpret_cast<char*>(mac), len);
 }
 
-std::vector<std::string_view> SplitParts(std::string_view token) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t dot = token.find('.', start);
-    parts.push_back(token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
+// The three dot-separated parts of a token; none for another number of parts.
+std::optional<std::array<std::string_view, 3>> SplitParts(std::string_view token) {
+  std::array<std::string_view, 3> parts;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::size_t dot = token.find('.');
+    if ((dot == std::string_view::npos) != (i == parts.size() - 1)) return std::nullopt;
+    parts[i] = token.substr(0, dot);
+    if (dot != std::string_view::npos) token.remove_prefix(dot + 1);
   }
+  return parts;
 }
 
 std::optional<json> DecodeObject(std::string_view part) {
@@ -73,13 +121,13 @@ bool ReadSeconds(const json& all, const char* key, std::optional<std::int64_t>* 
   return true;
 }
 
-std::optional<Claims> ReadClaims(const json& all) {
+std::optional<Claims> ReadClaims(json&& all) {
   Claims c;
-  c.all = all;
   bool ok = ReadText(all, "username", &c.username) && ReadText(all, "iss", &c.iss) && ReadText(all, "sub", nullptr) &&
             ReadText(all, "aud", nullptr) && ReadText(all, "jti", nullptr) && ReadSeconds(all, "exp", &c.exp) &&
             ReadSeconds(all, "iat", &c.iat) && ReadSeconds(all, "nbf", &c.nbf);
   if (!ok) return std::nullopt;
+  c.all = std::move(all);
   return c;
 }
 
@@ -94,12 +142,28 @@ const EVP_MD* HmacDigest(const json& header) {
   return nullptr;
 }
 
+// The header of the tokens issued here, as it stands in them.
+const std::string& IssuedHeader() {
+  static const std::string header = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+  return header;
+}
+
+// The digest that the header names (null for another algorithm), none for a header that is not
+// a Base64url JSON object. The header issued here is known without reading it.
+std::optional<const EVP_MD*> HeaderDigest(std::string_view part) {
+  if (part == IssuedHeader()) return EVP_sha256();
+  auto header = DecodeObject(part);
+  if (!header) return std::nullopt;
+  return HmacDigest(*header);
+}
+
 // The signature over "header.payload", compared in constant time; never without a secret.
 bool SignatureVerifies(std::string_view signing_input, const std::string& signature, const EVP_MD* digest,
                        const std::string& secret) {
   if (secret.empty()) return false;
-  std::string expected = Hmac(digest, secret, signing_input);
-  return expected.size() == signature.size() && CRYPTO_memcmp(expected.data(), signature.data(), expected.size()) == 0;
+  unsigned char expected[EVP_MAX_MD_SIZE];
+  std::size_t len = ThreadMac(digest).Sign(secret, signing_input, expected);
+  return len != 0 && len == signature.size() && CRYPTO_memcmp(expected, signature.data(), len) == 0;
 }
 
 // The claims as JSON text, with "<", ">", "&" and the line separators escaped like every JSON text
@@ -160,8 +224,7 @@ e::Result<std::string> GenerateToken(const std::string& username, const Clock& c
   if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
   ordered_json claims = {{"username", username}, {"exp", now + kTokenLifetime}};
   if (!setting::AppSetting.JwtIssuer.empty()) claims["iss"] = setting::AppSetting.JwtIssuer;
-  std::string signing_input =
-      Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(ClaimsText(claims));
+  std::string signing_input = IssuedHeader() + "." + Base64UrlEncode(ClaimsText(claims));
   return signing_input + "." + Base64UrlEncode(Hmac(EVP_sha256(), secret, signing_input));
 }
 
@@ -171,12 +234,13 @@ TokenCheck ParseToken(std::string_view token, const Clock& clock) {
   TokenCheck check;
   check.faults = kTokenMalformed;
   if (token.size() > kMaxTokenLength) return check;
-  auto parts = SplitParts(token);
-  if (parts.size() != 3) return check;
-  auto header = DecodeObject(parts[0]);
+  auto split = SplitParts(token);
+  if (!split) return check;
+  const auto& parts = *split;
+  auto header_digest = HeaderDigest(parts[0]);
   auto signature = Base64UrlDecode(parts[2]);
-  if (!header || !signature) return check;
-  const EVP_MD* digest = HmacDigest(*header);
+  if (!header_digest || !signature) return check;
+  const EVP_MD* digest = *header_digest;
   std::string_view signing_input = token.substr(0, parts[0].size() + 1 + parts[1].size());
   if (!digest) {
     check.faults = kTokenAlgorithm;
@@ -187,7 +251,7 @@ TokenCheck ParseToken(std::string_view token, const Clock& clock) {
     return check;
   }
   auto payload = DecodeObject(parts[1]);
-  auto claims = payload ? ReadClaims(*payload) : std::nullopt;
+  auto claims = payload ? ReadClaims(std::move(*payload)) : std::nullopt;
   if (!claims) return check;
   check.claims = std::move(*claims);
   check.faults = TimeFaults(check.claims, NowSeconds(clock));
