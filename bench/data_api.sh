@@ -135,7 +135,7 @@ for cache in $CACHES; do
   for case in page row; do
     if [ "$case" = page ]; then body=$PAGE_BODY; stmt_sql="$PAGE_SQL"; name=benchPage; else body=$ROW_BODY; stmt_sql="$ROW_SQL"; name=benchRow; fi
     check_answer "$body"
-    seq="BEGIN;"
+    seq=""
     [ "$cache" = false ] && seq+="${LOOKUP/NAME/$name};"
     if [ "$case" = page ]; then seq+="SELECT COUNT(*) as count FROM ($stmt_sql) a;$stmt_sql LIMIT 40,20;"; else seq+="$stmt_sql;"; fi
     seq+="COMMIT;"

@@ -1,6 +1,6 @@
 #pragma once
-// The transaction of one request: a session of its own, begun at once, and ended on every way
-// out of the scope that holds it.
+// The transaction of one request: a session of its own, begun at once (the first statement opens
+// it on the server), and ended on every way out of the scope that holds it.
 #include <optional>
 
 #include "db/after_commit.hpp"
@@ -17,7 +17,8 @@ enum class Notice { Log, Console, Stderr };
 // Watches one error (the begin's, and whatever the handler reports through Fail). On leaving
 // the scope: with the error set it writes the notice and rolls back; on an exception it rolls
 // back; otherwise it commits and then starts the after-commit tasks. Then the session closes.
-// When the begin fails, the session stays usable in autocommit mode.
+// The begin fails when the session's connection died while unused and cannot be made again;
+// the session then stays usable in autocommit mode.
 //
 // A handler that answers with the outcome of its work ends the transaction with Commit before it
 // answers, and answers a failed commit as a failure: an answer that reports a write is decided

@@ -14,6 +14,12 @@
 namespace models {
 namespace {
 
+// A connection answered within this long is used without a probe. Servers drop idle connections
+// after whole seconds (wait_timeout) and kills or restarts are rare; a connection reused within
+// the second is taken as alive, and a statement on one that died meanwhile fails as any
+// connection lost mid-statement does.
+constexpr auto kTrustedIdle = std::chrono::seconds(1);
+
 struct StmtClose {
   void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
 };
@@ -81,6 +87,7 @@ e::Status Connection::Connect() {
     return err;
   }
   broken_ = false;
+  last_used_ = std::chrono::steady_clock::now();
   return std::nullopt;
 }
 
@@ -108,6 +115,14 @@ bool Connection::Alive() const {
   return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+bool Connection::LooksAlive() {
+  const auto now = std::chrono::steady_clock::now();
+  if (handle_ && now - last_used_ < kTrustedIdle) return true;
+  if (!Alive()) return false;
+  last_used_ = now;
+  return true;
+}
+
 unsigned Connection::ServerStatus() const {
   unsigned status = 0;
   if (handle_) mariadb_get_infov(handle_, MARIADB_CONNECTION_SERVER_STATUS, &status);
@@ -116,11 +131,9 @@ unsigned Connection::ServerStatus() const {
 
 bool Connection::InTransaction() const { return (ServerStatus() & SERVER_STATUS_IN_TRANS) != 0; }
 
-bool Connection::Reusable() const {
-  if (!handle_ || broken_) return false;
-  unsigned status = ServerStatus();
-  return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
-}
+bool Connection::Autocommit() const { return (ServerStatus() & SERVER_STATUS_AUTOCOMMIT) != 0; }
+
+bool Connection::Reusable() const { return handle_ && !broken_ && !InTransaction(); }
 
 std::uint64_t Connection::id() const { return handle_ ? mysql_thread_id(handle_) : 0; }
 
@@ -132,6 +145,7 @@ e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, 
   auto result = args.empty() ? RunText(waits, sql, handler) : RunWithArgs(waits, sql, args, handler);
   if (!result && waits.expired()) result = DeadlineError("while waiting for the server");
   broken_ = !result.ok() && IsConnectionLost(result.error().code);
+  last_used_ = std::chrono::steady_clock::now();
   return result;
 }
 

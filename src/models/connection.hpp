@@ -2,6 +2,7 @@
 // One connection to the server, with its cache of prepared statements.
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,11 +25,14 @@ class Connection {
 
   // Closes this connection and connects anew; prepared statements are forgotten.
   e::Status Reconnect();
-  // No sign that the server closed the connection while it lay unused.
-  bool Alive() const;
+  // No sign that the server closed the connection while it lay unused; probed only when it lay
+  // unused long enough to have been dropped.
+  bool LooksAlive();
   // The server reports an open transaction.
   bool InTransaction() const;
-  // Connected, no half-read result, auto-commit on and no transaction: fit to be pooled.
+  // The server's auto-commit mode, as its last answer reported it.
+  bool Autocommit() const;
+  // Connected, no half-read result and no transaction: fit to be pooled.
   bool Reusable() const;
   void MarkBroken() { broken_ = true; }
   // Lost or closed after a failure (a time-out, the server gone, a reconnect that failed).
@@ -46,10 +50,12 @@ class Connection {
   e::Status Connect();
   void Close();
   unsigned ServerStatus() const;
+  bool Alive() const;
   e::Result<ExecResult> RunWithArgs(Waits& waits, const std::string& sql, const Args& args, ResultHandler& handler);
 
   const EngineOptions& options_;
   MYSQL* handle_ = nullptr;
+  std::chrono::steady_clock::time_point last_used_;  // the last answer of the server
   StatementCache cache_;
   bool broken_ = false;
   Deadline deadline_;

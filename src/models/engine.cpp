@@ -15,27 +15,29 @@ e::Result<std::shared_ptr<Engine>> Engine::Create(const EngineOptions& options) 
 
 Engine::Engine(std::shared_ptr<Pool> pool) : pool_(std::move(pool)) {}
 
-e::Result<Session> Engine::Open() {
+e::Result<Session> Engine::Open() { return OpenSession(false); }
+
+e::Result<Session> Engine::OpenSession(bool autocommit) {
   const Deadline deadline = RequestDeadlineFrom(pool_->options().request_timeout);
-  auto conn = pool_->Acquire(deadline);
+  auto conn = pool_->Acquire(deadline, autocommit);
   if (!conn) return conn.error();
   return Session(pool_, std::move(*conn), deadline);
 }
 
 e::Result<ResultSet> Engine::Query(const std::string& sql, const Args& args) {
-  auto session = Open();
+  auto session = OpenSession(true);
   if (!session) return session.error();
   return session->Query(sql, args);
 }
 
 e::Result<ExecResult> Engine::Exec(const std::string& sql, const Args& args) {
-  auto session = Open();
+  auto session = OpenSession(true);
   if (!session) return session.error();
   return session->Exec(sql, args);
 }
 
 e::Status Engine::Stream(const std::string& sql, const Args& args, RowSink& sink) {
-  auto session = Open();
+  auto session = OpenSession(true);
   if (!session) return session.error();
   return session->Stream(sql, args, sink);
 }

@@ -60,6 +60,10 @@ class ResultHandler;  // reads the result sets of one statement (private)
 // of the session fails at once with that error: a request is not held for a second time-out.
 // Opened for a request, the session's waits end by the request's deadline; once it has passed,
 // a statement fails before anything of it is sent.
+//
+// Begin sends nothing: the connection runs the transaction with auto-commit off, so that its
+// first statement opens it on the server. Commit and Rollback send nothing when no statement of
+// the transaction was sent. Statements outside a transaction run with auto-commit on.
 class Session {
  public:
   Session(Session&&) noexcept;
@@ -88,10 +92,16 @@ class Session {
  private:
   friend class Engine;
   Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn, Deadline deadline);
+  e::Status Usable() const;
+  e::Status End(const std::string& sql);
   e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
+  e::Result<ExecResult> RunOrRetry(const std::string& sql, const Args& args, ResultHandler& handler);
+  e::Result<ExecResult> RunInMode(const std::string& sql, const Args& args, ResultHandler& handler);
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Connection> conn_;
   bool in_tx_ = false;
+  bool sent_ = false;             // a statement of the open transaction went to the server
+  bool ended_by_server_ = false;  // an implicit commit ended it; the rest runs with auto-commit
   std::optional<e::Error> lost_;
   Deadline deadline_;
 };
@@ -117,6 +127,9 @@ class Engine {
 
  private:
   explicit Engine(std::shared_ptr<Pool> pool);
+  // A session on a pooled connection preferably already in the given auto-commit mode: off for
+  // transactions, on for the one-shot statements.
+  e::Result<Session> OpenSession(bool autocommit);
   std::shared_ptr<Pool> pool_;
 };
 

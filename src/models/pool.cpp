@@ -43,7 +43,16 @@ void Pool::TrimLoop() {
   }
 }
 
-e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline) {
+std::unique_ptr<Connection> Pool::TakeIdleLocked(bool autocommit) {
+  auto it =
+      std::find_if(idle_.rbegin(), idle_.rend(), [&](const Idle& i) { return i.conn->Autocommit() == autocommit; });
+  auto taken = it == idle_.rend() ? idle_.end() - 1 : std::next(it).base();
+  auto conn = std::move(taken->conn);
+  idle_.erase(taken);
+  return conn;
+}
+
+e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline, bool autocommit) {
   std::unique_lock lock(mu_);
   ++waiting_;
   auto ready = [this] { return !idle_.empty() || !Full(); };
@@ -51,8 +60,7 @@ e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline) {
   --waiting_;
   if (!got) return DeadlineError("while waiting for a free connection");
   if (!idle_.empty()) {
-    auto conn = std::move(idle_.back().conn);
-    idle_.pop_back();
+    auto conn = TakeIdleLocked(autocommit);
     conn->set_deadline(deadline);
     return conn;
   }

@@ -19,8 +19,9 @@ class Pool {
   ~Pool();
 
   // An unused connection, or a new one; waits while max_open connections are in use. The wait
-  // and the connect end by the deadline.
-  e::Result<std::unique_ptr<Connection>> Acquire(const Deadline& deadline = {});
+  // and the connect end by the deadline. Of the unused ones, the most recently used in the given
+  // auto-commit mode is preferred, so that the mode rarely has to be switched.
+  e::Result<std::unique_ptr<Connection>> Acquire(const Deadline& deadline = {}, bool autocommit = false);
   // Takes a connection back: kept when it is reusable and there is room, closed otherwise.
   void Release(std::unique_ptr<Connection> conn);
 
@@ -37,6 +38,7 @@ class Pool {
   };
 
   bool Full() const { return options_.max_open > 0 && open_ >= options_.max_open; }
+  std::unique_ptr<Connection> TakeIdleLocked(bool autocommit);
   // Takes out the idle connections beyond max_idle whose grace has run out (oldest first).
   std::vector<std::unique_ptr<Connection>> TakeExpiredLocked(Clock::time_point now);
   void TrimLoop();

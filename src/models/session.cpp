@@ -59,19 +59,6 @@ struct Progress : ResultHandler {
   void row(Row& r) override { inner.row(r); }
 };
 
-// Runs one statement. A connection found dead while no transaction is open on it is replaced,
-// and the statement is tried once more when the client sent nothing of it.
-e::Result<ExecResult> RunOn(Connection& conn, bool in_tx, const std::string& sql, const Args& args,
-                            ResultHandler& handler) {
-  for (int attempt = 0;; ++attempt) {
-    if (attempt > 0 || (!in_tx && !conn.Alive()))
-      if (auto err = conn.Reconnect()) return *err;
-    Progress progress(handler);
-    auto result = conn.Run(sql, args, progress);
-    if (result || in_tx || attempt > 0 || progress.answered || !NothingWasSent(result.error().code)) return result;
-  }
-}
-
 }  // namespace
 
 Session::Session(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn, Deadline deadline)
@@ -85,6 +72,8 @@ Session& Session::operator=(Session&& other) noexcept {
     pool_ = std::move(other.pool_);
     conn_ = std::move(other.conn_);
     in_tx_ = std::exchange(other.in_tx_, false);
+    sent_ = std::exchange(other.sent_, false);
+    ended_by_server_ = std::exchange(other.ended_by_server_, false);
     lost_ = std::exchange(other.lost_, std::nullopt);
     deadline_ = std::exchange(other.deadline_, std::nullopt);
   }
@@ -99,35 +88,80 @@ Session::~Session() {
 
 bool Session::in_transaction() const { return conn_ && (in_tx_ || conn_->InTransaction()); }
 
+e::Status Session::Usable() const {
+  if (!conn_) return Closed();
+  if (lost_) return *lost_;
+  if (Passed(deadline_)) return DeadlineError("before the statement was sent");
+  return std::nullopt;
+}
+
 e::Status Session::Begin() {
   if (in_transaction()) return e::Error{"a transaction is already open on this session"};
-  auto r = Exec("START TRANSACTION");
-  if (!r) return r.error();
+  if (auto err = Usable()) return err;
+  // Nothing is sent, but a connection that died while unused fails the begin, as a sent one would.
+  if (!conn_->LooksAlive())
+    if (auto err = conn_->Reconnect()) {
+      lost_ = *err;
+      return err;
+    }
   in_tx_ = true;
+  sent_ = false;
+  ended_by_server_ = false;
   return std::nullopt;
 }
 
-e::Status Session::Commit() {
-  auto r = Exec("COMMIT");
-  in_tx_ = false;
-  if (!r) return r.error();
-  return std::nullopt;
-}
+e::Status Session::Commit() { return End("COMMIT"); }
 
-e::Status Session::Rollback() {
-  auto r = Exec("ROLLBACK");
-  in_tx_ = false;
+e::Status Session::Rollback() { return End("ROLLBACK"); }
+
+e::Status Session::End(const std::string& sql) {
+  const bool open = sent_ || (conn_ && conn_->InTransaction());
+  in_tx_ = sent_ = ended_by_server_ = false;
+  if (!conn_) return Closed();
+  if (!open) return std::nullopt;  // nothing of it reached the server
+  if (auto err = Usable()) return err;
+  if (pool_->options().show_sql) PrintStatement(sql, {});
+  NoRows none;
+  auto r = conn_->Run(sql, {}, none);
+  if (!r && conn_->Broken()) lost_ = r.error();
   if (!r) return r.error();
   return std::nullopt;
 }
 
 e::Result<ExecResult> Session::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
-  if (!conn_) return Closed();
-  if (lost_) return *lost_;
-  if (Passed(deadline_)) return DeadlineError("before the statement was sent");
+  if (auto err = Usable()) return *err;
   if (pool_->options().show_sql) PrintStatement(sql, args);
-  auto result = RunOn(*conn_, in_transaction(), sql, args, handler);
+  auto result = RunOrRetry(sql, args, handler);
   if (!result && conn_->Broken()) lost_ = result.error();
+  return result;
+}
+
+// Until something of a transaction went to the server, a connection found dead is replaced, and
+// the statement is tried once more on a fresh one when the client sent nothing of it.
+e::Result<ExecResult> Session::RunOrRetry(const std::string& sql, const Args& args, ResultHandler& handler) {
+  const bool fresh = in_tx_ ? !sent_ : !conn_->InTransaction();
+  for (int attempt = 0;; ++attempt) {
+    if (fresh && (attempt > 0 || !conn_->LooksAlive()))
+      if (auto err = conn_->Reconnect()) return *err;
+    if (in_tx_) sent_ = true;
+    Progress progress(handler);
+    auto result = RunInMode(sql, args, progress);
+    if (result || !fresh || attempt > 0 || progress.answered || !NothingWasSent(result.error().code)) return result;
+  }
+}
+
+// A transaction runs with auto-commit off, so that its first statement opens it on the server;
+// a statement outside one, and what follows an implicit commit inside one, with auto-commit on.
+e::Result<ExecResult> Session::RunInMode(const std::string& sql, const Args& args, ResultHandler& handler) {
+  const bool autocommit = !in_tx_ || ended_by_server_;
+  if (conn_->Autocommit() != autocommit) {
+    NoRows none;
+    auto set = conn_->Run(autocommit ? "SET autocommit=1" : "SET autocommit=0", {}, none);
+    if (!set) return set;
+  }
+  const bool was_open = conn_->InTransaction();
+  auto result = conn_->Run(sql, args, handler);
+  if (result && !autocommit && was_open && !conn_->InTransaction()) ended_by_server_ = true;
   return result;
 }
 

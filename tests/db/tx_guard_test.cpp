@@ -107,7 +107,7 @@ TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
   EXPECT_EQ(Count(), 1);
 }
 
-// The session's connection is killed and cannot be made again: the begin fails, the guard
+// The session's connection is killed while unused and cannot be made again: the begin fails, the guard
 // writes the log notice, rolls back and runs no task.
 TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   logtest::ProgramDir dir;
@@ -128,6 +128,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
     if (std::get<std::int64_t>(left.rows.at(0).at(0)) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // long enough unused to be probed
 
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
@@ -169,6 +170,36 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
   EXPECT_NE(log.find("[tx.Commit 事务提交失败__error: " + committed->message + "]"), std::string::npos) << log;
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+}
+
+// A read ends its transaction too: the pooled connection holds no snapshot into the next request.
+TEST_F(TxGuardTest, AReadIsCommittedWithTheScope) {
+  auto options = testdb::Options(schema_);
+  options.max_open = options.max_idle = 1;
+  auto engine = Must(models::Engine::Create(options));
+  const auto read = [&] {
+    restful::TxGuard tx(*engine, restful::Notice::Console);
+    return std::get<std::int64_t>(Must(tx.session()->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0));
+  };
+  EXPECT_EQ(read(), 0);
+  EXPECT_EQ(engine->idle_connections(), 1);
+  ASSERT_TRUE(engine_->Exec("INSERT INTO t VALUES (1)"));
+  EXPECT_EQ(read(), 1);
+}
+
+// A failed statement of a write undoes the ones before it.
+TEST_F(TxGuardTest, AFailedStatementRollsBackTheEarlierOnes) {
+  ASSERT_TRUE(engine_->Exec("INSERT INTO t VALUES (1)"));
+  testing::internal::CaptureStdout();
+  {
+    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)"));
+    auto dup = tx.session()->Exec("INSERT INTO t VALUES (1)");
+    ASSERT_FALSE(dup);
+    tx.Fail(dup.error());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("__error: Error 1062: ", 0), 0u);
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {

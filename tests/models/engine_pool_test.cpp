@@ -12,13 +12,17 @@ using models::Cell;
 
 class EnginePool : public EngineTest {
  protected:
-  // Kills the server's connection and waits until it is gone from the process list.
+  // Kills the server's connection, waits until it is gone from the process list, then lets the
+  // connection lie unused long enough to be probed before its next use.
   void Kill(std::uint64_t id) {
     testdb::Run("", {"KILL " + std::to_string(id)});
     auto admin = NewEngine();
     for (int i = 0; i < 500; ++i) {
       auto rs = Must(admin->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?", {id}));
-      if (rs.rows.at(0).at(0) == Cell(std::int64_t{0})) return;
+      if (rs.rows.at(0).at(0) == Cell(std::int64_t{0})) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "connection " << id << " outlived KILL";
@@ -126,6 +130,24 @@ TEST_P(EngineDeadConnection, PooledConnectionKilledIsReplaced) {
   const auto ran_on = IdOf(Must(s.Query(sql, args)));
   EXPECT_EQ(ran_on, s.connection_id());
   EXPECT_NE(s.connection_id(), fresh);
+}
+
+// Nothing of the transaction went to the server yet: its first statement runs on a fresh
+// connection, and the rest of the transaction with it.
+TEST_P(EngineDeadConnection, KilledBeforeTheFirstStatementOfATransactionIsReplaced) {
+  Fresh({"CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB"}, [](models::EngineOptions& o) { o.max_idle = 1; });
+  const auto [sql, args] = Statement();
+  auto s = Must(engine_->Open());
+  const auto killed = s.connection_id();
+  Must(s.Begin());
+  Kill(killed);
+  EXPECT_NE(IdOf(Must(s.Query(sql, args))), killed);
+  Must(s.Exec("INSERT INTO t VALUES (1)"));
+  auto other = NewEngine();
+  const auto rows = [&] { return Must(other->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0); };
+  EXPECT_EQ(rows(), Cell(std::int64_t{0}));
+  Must(s.Commit());
+  EXPECT_EQ(rows(), Cell(std::int64_t{1}));
 }
 
 TEST_P(EngineDeadConnection, KilledInsideATransactionIsNotRetried) {
