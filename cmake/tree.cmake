@@ -9,7 +9,7 @@ eq_layer(console DIRS console DEPS clock)
 eq_layer(json DIRS json DEPS e text clock)
 eq_layer(setting DIRS setting DEPS e file text console)
 eq_layer(logging DIRS logging DEPS e file text clock console json setting)
-eq_layer(workbook DIRS workbook DEPS e file)
+eq_layer(workbook DIRS workbook DEPS e file text)
 eq_layer(curl DIRS curl DEPS e)
 
 # The database engine, then what the subsystems share over it: the transaction guard and its

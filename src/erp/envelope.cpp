@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/xml_attribute.hpp"
+
 namespace erp {
 namespace {
 
@@ -59,29 +61,6 @@ struct Marker {
   bool is_namespace;
 };
 
-std::string EscapeAttribute(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
@@ -109,7 +88,7 @@ std::string Fill(std::string_view tpl, const Namespaces& ns, const EnvelopeValue
     for (const auto& m : markers) {
       if (tpl.compare(at, m.text.size(), m.text) != 0) continue;
       out += tpl.substr(done, at - done);
-      out += m.is_namespace ? EscapeAttribute(*m.value) : EscapeXmlText(*m.value);
+      out += m.is_namespace ? text::XmlAttribute(*m.value) : EscapeXmlText(*m.value);
       at += m.text.size() - 1;
       done = at + 1;
       break;

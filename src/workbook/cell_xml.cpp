@@ -78,27 +78,4 @@ void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std:
   xml += "</t></is></c>";
 }
 
-std::string EscapedAttribute(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace workbook

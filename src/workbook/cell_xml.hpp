@@ -13,7 +13,5 @@ void AppendRowStart(std::string& xml, std::uint32_t row);
 // An inline text cell: &, < and > as entities, control characters other than tab and line feed
 // as _xHHHH_, the text's spaces kept when it starts or ends with one.
 void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text);
-// The text with &, < and > as entities and the quote as &quot; (an attribute's value).
-std::string EscapedAttribute(std::string_view text);
 
 }  // namespace workbook

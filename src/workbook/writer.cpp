@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "text/xml_attribute.hpp"
 #include "workbook/cell_xml.hpp"
 #include "workbook/parts.hpp"
 #include "workbook/zip_writer.hpp"
@@ -72,7 +73,7 @@ e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::s
   const std::pair<const char*, std::string> fixed[] = {
       {parts::kContentTypesName, std::string(parts::ContentTypes())},
       {parts::kRootRelsName, std::string(parts::RootRels())},
-      {parts::kWorkbookName, parts::Workbook(EscapedAttribute(sheet_name))},
+      {parts::kWorkbookName, parts::Workbook(text::XmlAttribute(sheet_name))},
       {parts::kWorkbookRelsName, std::string(parts::WorkbookRels())},
       {parts::kStylesName, std::string(parts::Styles())},
   };
