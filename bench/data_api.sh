@@ -55,10 +55,7 @@ start_service() {
       -e "s/^NoAuth *=.*/NoAuth = 0/" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
   (cd "$SVC_DIR" && exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
   svc_pid=$!
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$http_port/" && return 0
-    sleep 0.1
-  done
+  bench_wait_answering "$http_port" && return 0
   echo "the service did not start, see $WORK/service.err" >&2
   exit 1
 }
@@ -186,10 +183,7 @@ start_peer() {
      LOG_FILE="$WORK/peer-$name/peer.log" exec "${cmd[@]}" >"$WORK/peer-$name/out" 2>"$WORK/peer-$name/err") &
   peer_pid[$name]=$!
   peer_port[$name]=$port
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0
-    sleep 0.1
-  done
+  bench_wait_answering "$port" && return 0
   echo "the $name peer did not start, see $WORK/peer-$name/err" >&2
   exit 1
 }

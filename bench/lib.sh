@@ -65,6 +65,14 @@ bench_sleep_until() {
   left=$(awk -v t0="$load_start" -v at="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t0 + at - now; printf "%.3f", (d > 0 ? d : 0) }')
   bench_nap "$left"
 }
+# Waits up to 10 s for the first answer of the HTTP server on loopback port $1; false when none came.
+bench_wait_answering() {
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$1/" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Starts the service in SVC_DIR on a free loopback port (http_port) with a fresh token secret
 # (secret, TOKEN): the configuration template with the bench database, the token check on, the
 # database time-outs DB_CONNECT_TIMEOUT, DB_READ_TIMEOUT, DB_WRITE_TIMEOUT and the sed expressions
@@ -79,10 +87,7 @@ bench_start_service() {
       "$@" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
   (cd "$SVC_DIR" && TMPDIR="${SVC_TMPDIR:-${TMPDIR:-/tmp}}" exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
   svc_pid=$!
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$http_port/" && break
-    sleep 0.1
-  done
+  bench_wait_answering "$http_port" || true
   TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
   export TOKEN
 }
