@@ -10,7 +10,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -18,6 +17,7 @@
 
 #include "console/console.hpp"
 #include "http/session.hpp"
+#include "http/worker_pool.hpp"
 
 namespace http {
 
@@ -107,7 +107,7 @@ struct Server::Impl {
         loops(MakeLoops(IoThreads(options))),
         acceptor(loops[0]->ioc),
         retry(loops[0]->ioc),
-        workers(std::max<std::size_t>(1, options.workers)),
+        workers(options.workers),
         env{options, handler, admit, budget, workers} {}
 
   e::Result<std::uint16_t> Listen();
@@ -126,7 +126,7 @@ struct Server::Impl {
   std::size_t next_loop = 0;
   tcp::acceptor acceptor;
   net::steady_timer retry;
-  net::thread_pool workers;
+  WorkerPool workers;
   SessionEnv env;
 };
 
@@ -237,7 +237,7 @@ Server::Server(ServerOptions options, Handler handler, AdmissionTest admit)
 
 Server::~Server() {
   Stop();
-  impl_->workers.join();
+  impl_->workers.Join();
 }
 
 e::Result<std::uint16_t> Server::Listen() { return impl_->Listen(); }

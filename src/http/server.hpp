@@ -38,7 +38,7 @@ struct ServerOptions {
   std::string spool_dir;       // where large multipart file parts go; "": the system's temporary folder
   std::string cert_path;       // PEM certificate chain; with key_path the listener speaks TLS
   std::string key_path;        // PEM private key
-  std::size_t workers = 64;    // threads that run the handler
+  std::size_t workers = 32;    // threads that run the handlers that may block
   std::size_t io_threads = 0;  // threads that read and write; 0: one per processor
 };
 

@@ -51,7 +51,7 @@ void RunHandler(const Handler& handler, Context& ctx) {
 }
 
 template <class Stream>
-class Session : public std::enable_shared_from_this<Session<Stream>> {
+class Session final : public Work, public std::enable_shared_from_this<Session<Stream>> {
   static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
  public:
@@ -199,10 +199,13 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       Serve();
       return Write();
     }
-    net::post(env_.workers, [self = this->shared_from_this()] {
-      self->Serve();
-      net::post(self->Tcp().get_executor(), [self] { self->Write(); });
-    });
+    env_.workers.Post(this->shared_from_this());
+  }
+
+  // On a worker: the handler runs, then the answer is written on the I/O thread.
+  void Run() override {
+    Serve();
+    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->Write(); });
   }
 
   void TakeBody() {

@@ -3,11 +3,11 @@
 // handler (on the worker pool, or on the I/O thread when the admission allows), writes answers.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include "http/body_budget.hpp"
 #include "http/context.hpp"
 #include "http/server.hpp"
+#include "http/worker_pool.hpp"
 
 namespace http {
 
@@ -17,7 +17,7 @@ struct SessionEnv {
   const Handler& handler;
   const AdmissionTest& admit;  // may be empty: every request is read whole and goes to a worker
   BodyBudget& budget;
-  boost::asio::thread_pool& workers;
+  WorkerPool& workers;
 };
 
 void StartPlainSession(boost::asio::ip::tcp::socket socket, const SessionEnv& env);

@@ -1,0 +1,122 @@
+#include "http/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Call final : public http::Work {
+ public:
+  explicit Call(std::function<void()> fn) : fn_(std::move(fn)) {}
+  void Run() override { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+std::shared_ptr<http::Work> Make(std::function<void()> fn) { return std::make_shared<Call>(std::move(fn)); }
+
+// Holds the workers that run it until released.
+struct Gate {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  std::atomic<int> entered{0};
+  std::shared_ptr<http::Work> Blocker() {
+    return Make([this] {
+      ++entered;
+      opened.wait_for(30s);
+    });
+  }
+  void WaitEntered(int n) const {
+    for (int i = 0; i < 3000 && entered < n; ++i) std::this_thread::sleep_for(10ms);
+  }
+};
+
+// What waits while every worker is busy runs in its order, Join runs it all first, and work
+// handed over after Join is dropped without running.
+TEST(WorkerPool, QueuedWorkRunsInOrderAndJoinRunsItAll) {
+  http::WorkerPool pool(1);
+  Gate gate;
+  pool.Post(gate.Blocker());
+  gate.WaitEntered(1);
+  std::mutex mu;
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i)
+    pool.Post(Make([&, i] {
+      std::this_thread::sleep_for(2ms);
+      std::lock_guard lock(mu);
+      order.push_back(i);
+    }));
+  pool.Post(Make([] { throw std::runtime_error("boom"); }));
+  pool.Post(Make([&] {
+    std::lock_guard lock(mu);
+    order.push_back(99);
+  }));
+  gate.open.set_value();
+  pool.Join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 99}));
+
+  auto late = Make([] { ADD_FAILURE() << "ran after Join"; });
+  std::weak_ptr<http::Work> dropped = late;
+  pool.Post(std::move(late));
+  EXPECT_TRUE(dropped.expired());
+  pool.Join();  // once more: nothing happens
+}
+
+// A blocked worker holds up nobody while another is idle.
+TEST(WorkerPool, BlockedWorkersLeaveTheOthersFree) {
+  http::WorkerPool pool(3);
+  Gate gate;
+  pool.Post(gate.Blocker());
+  pool.Post(gate.Blocker());
+  gate.WaitEntered(2);
+  std::promise<void> ran;
+  pool.Post(Make([&] { ran.set_value(); }));
+  EXPECT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+  gate.open.set_value();
+}
+
+// Work handed over one piece at a time goes to the worker that went idle last, not round the pool.
+TEST(WorkerPool, OnePieceAtATimeStaysOnOneWarmWorker) {
+  http::WorkerPool pool(8);
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < 20; ++i) {
+    std::promise<std::thread::id> ran;
+    pool.Post(Make([&] { ran.set_value(std::this_thread::get_id()); }));
+    threads.insert(ran.get_future().get());
+    std::this_thread::sleep_for(10ms);  // the worker is back among the idle ones
+  }
+  EXPECT_LE(threads.size(), 2u);
+}
+
+// Join waits for work still running, with no work lost between the running and the waiting.
+TEST(WorkerPool, JoinWaitsForEveryPieceFromManyThreads) {
+  std::atomic<int> done{0};
+  {
+    http::WorkerPool pool(4);
+    std::vector<std::jthread> posters;
+    for (int t = 0; t < 4; ++t)
+      posters.emplace_back([&] {
+        for (int i = 0; i < 500; ++i) pool.Post(Make([&] { ++done; }));
+      });
+    posters.clear();
+    pool.Post(Make([&] {
+      std::this_thread::sleep_for(50ms);
+      ++done;
+    }));
+  }
+  EXPECT_EQ(done, 2001);
+}
+
+}  // namespace
