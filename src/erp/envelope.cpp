@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "text/xml_attribute.hpp"
+#include "text/xml_escape.hpp"
 
 namespace erp {
 namespace {
@@ -88,7 +88,7 @@ std::string Fill(std::string_view tpl, const Namespaces& ns, const EnvelopeValue
     for (const auto& m : markers) {
       if (tpl.compare(at, m.text.size(), m.text) != 0) continue;
       out += tpl.substr(done, at - done);
-      out += m.is_namespace ? text::XmlAttribute(*m.value) : EscapeXmlText(*m.value);
+      out += m.is_namespace ? text::XmlAttribute(*m.value) : text::XmlText(*m.value);
       at += m.text.size() - 1;
       done = at + 1;
       break;
@@ -106,27 +106,6 @@ std::string Filled(std::string_view tpl, const Namespaces& ns, const EnvelopeVal
 }
 
 }  // namespace
-
-std::string EscapeXmlText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string ReplaceStrWebSevice(const Namespaces& ns, const std::string& typeIn, const EnvelopeValues& values,
                                 bool alternative_login) {

@@ -32,7 +32,4 @@ struct EnvelopeValues {
 std::string ReplaceStrWebSevice(const Namespaces& ns, const std::string& typeIn, const EnvelopeValues& values,
                                 bool alternative_login = false);
 
-// Text with &, < and > as their entity references.
-std::string EscapeXmlText(const std::string& text);
-
 }  // namespace erp

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "text/xml_attribute.hpp"
+#include "text/xml_escape.hpp"
 #include "workbook/cell_xml.hpp"
 #include "workbook/parts.hpp"
 #include "workbook/zip_writer.hpp"

@@ -1,8 +1,9 @@
-#include "text/xml_attribute.hpp"
+#include "text/xml_escape.hpp"
 
 namespace text {
+namespace {
 
-std::string XmlAttribute(std::string_view value) {
+std::string Escaped(std::string_view value, bool quote) {
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
@@ -17,7 +18,7 @@ std::string XmlAttribute(std::string_view value) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        out += quote ? "&quot;" : "\"";
         break;
       default:
         out += c;
@@ -25,5 +26,11 @@ std::string XmlAttribute(std::string_view value) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string XmlText(std::string_view value) { return Escaped(value, false); }
+
+std::string XmlAttribute(std::string_view value) { return Escaped(value, true); }
 
 }  // namespace text
