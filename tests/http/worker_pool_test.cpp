@@ -46,8 +46,8 @@ struct Gate {
 // What waits while every worker is busy runs in its order, Join runs it all first, and work
 // handed over after Join is dropped without running.
 TEST(WorkerPool, QueuedWorkRunsInOrderAndJoinRunsItAll) {
+  Gate gate;  // outlives the pool, whose workers may still be inside it
   http::WorkerPool pool(1);
-  Gate gate;
   pool.Post(gate.Blocker());
   gate.WaitEntered(1);
   std::mutex mu;
@@ -76,8 +76,8 @@ TEST(WorkerPool, QueuedWorkRunsInOrderAndJoinRunsItAll) {
 
 // A blocked worker holds up nobody while another is idle.
 TEST(WorkerPool, BlockedWorkersLeaveTheOthersFree) {
+  Gate gate;  // outlives the pool, whose workers may still be inside it
   http::WorkerPool pool(3);
-  Gate gate;
   pool.Post(gate.Blocker());
   pool.Post(gate.Blocker());
   gate.WaitEntered(2);
