@@ -7,8 +7,10 @@
 # the service and of its database, during the wrk run.
 # A second table puts the service side by side with the Node.js and Go peers of the same endpoint
 # (../shared/peers, same token, body and database, same answer bytes checked with cmp), REPS times,
-# the order of the three turned round each time; PEERS="" leaves it out.
-#   DURATION=10 CACHES=true PEERS="node go" REPS=2 bench/data_api.sh
+# the order of the three turned round each time; PEERS="" leaves it out. BASE_BIN, when set, is another
+# build of the service (the one from main, say) that joins the second table as "base", with the same
+# settings and database; "vs best" stays the ratio to the faster of the Node.js and Go peers.
+#   DURATION=10 CACHES=true PEERS="node go" REPS=2 [BASE_BIN=path] bench/data_api.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -49,10 +51,16 @@ wrk.headers["token"] = os.getenv("TOKEN")
 wrk.body = os.getenv("BODY")
 LUA
 
-start_service() {
+# The settings of a service build in folder $1 on port $2 with the statement cache $3.
+write_conf() {
+  mkdir -p "$1/conf"
   sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
-      -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^CacheApiSql *=.*/CacheApiSql = $1/" \
-      -e "s/^NoAuth *=.*/NoAuth = 0/" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
+      -e "s/^HttpPort *=.*/HttpPort = $2/" -e "s/^CacheApiSql *=.*/CacheApiSql = $3/" \
+      -e "s/^NoAuth *=.*/NoAuth = 0/" "$ROOT/conf/app.ini.template" >"$1/conf/app.ini"
+}
+
+start_service() {
+  write_conf "$SVC_DIR" "$http_port" "$1"
   (cd "$SVC_DIR" && exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
   svc_pid=$!
   bench_wait_answering "$http_port" && return 0
@@ -147,7 +155,10 @@ for cache in $CACHES; do
   stop_service
 done
 
-[ -n "$PEERS" ] || exit 0
+[ -n "$PEERS" ] || [ -n "${BASE_BIN:-}" ] || exit 0
+# The peers that "vs best" compares with; the base build is shown beside them.
+RIVALS=$PEERS
+[ -z "${BASE_BIN:-}" ] || PEERS="base${PEERS:+ $PEERS}"
 
 # ---- side by side with the peers ----
 peer_go() {
@@ -174,10 +185,20 @@ declare -A peer_pid peer_port
 start_peer() {
   local name=$1 cache=$2 program port
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  mkdir -p "$WORK/peer-$name"
+  if [ "$name" = base ]; then
+    cp "$BASE_BIN" "$WORK/peer-base/equipment-service"
+    write_conf "$WORK/peer-base" "$port" "$cache"
+    (cd "$WORK/peer-base" && exec ./equipment-service >"$WORK/peer-base/out" 2>"$WORK/peer-base/err") &
+    peer_pid[$name]=$!
+    peer_port[$name]=$port
+    bench_wait_answering "$port" && return 0
+    echo "the base build did not start, see $WORK/peer-base/err" >&2
+    exit 1
+  fi
   if [ "$name" = go ]; then program=$(peer_go); else program=$(peer_node); fi
   local -a cmd=("$program")
   [ "$name" = node ] && cmd=(node "$program")
-  mkdir -p "$WORK/peer-$name"
   (cd "$WORK/peer-$name" && PORT=$port DB_HOST=127.0.0.1 DB_PORT=$db_port DB_USER=equipment DB_PASSWORD=$db_pw \
      DB_NAME=equipment JWT_SECRET=$secret CACHE_APISQL=$([ "$cache" = true ] && echo 1 || echo 0) \
      LOG_FILE="$WORK/peer-$name/peer.log" exec "${cmd[@]}" >"$WORK/peer-$name/out" 2>"$WORK/peer-$name/err") &
@@ -235,10 +256,8 @@ for cache in $CACHES; do
         printf '%-6s %-5s %5s %3s | %9s' "$cache" "$case" "$conns" "$rep" "${rps[svc]}"
         for name in $PEERS; do printf ' %9s' "${rps[$name]}"; done
         best=0
-        for name in $PEERS; do
-          printf ' %8s' "$(ratio "${rps[svc]}" "${rps[$name]}")"
-          best=$(awk -v a="$best" -v b="${rps[$name]}" 'BEGIN {print (b > a ? b : a)}')
-        done
+        for name in $PEERS; do printf ' %8s' "$(ratio "${rps[svc]}" "${rps[$name]}")"; done
+        for name in $RIVALS; do best=$(awk -v a="$best" -v b="${rps[$name]}" 'BEGIN {print (b > a ? b : a)}'); done
         printf ' %8s' "$(ratio "${rps[svc]}" "$best")"
         cpus=${cpu[svc]} peaks=$(peak_mb)
         for name in $PEERS; do cpus+=":${cpu[$name]}" peaks+=":$(tree_peak_mb "${peer_pid[$name]}")"; done
