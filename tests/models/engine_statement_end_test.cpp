@@ -36,7 +36,8 @@ class StatementEnd : public EngineTest {
 
   static void ExpectDeadline(const e::Status& failure, Clock::time_point start) {
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message, "Error 2013: the request's time for its database work ran out while waiting for the server");
+    EXPECT_EQ(failure->message,
+              "Error 2013: the request's time for its database work ran out while waiting for the server");
     EXPECT_GE(SecondsSince(start), kDeadline - 0.1);
     EXPECT_LT(SecondsSince(start), kDeadline + kSlack);
   }
@@ -53,7 +54,8 @@ TEST_F(StatementEnd, AWriteWaitingForALockEndsAtTheDeadlineAndIsNotAppliedLater)
     std::function<e::Status(models::Engine&)> write;
   };
   const std::vector<Case> cases = {
-      {"one-shot", [](models::Engine& e) { return Failure(e.Exec("UPDATE t SET v = v + 1 WHERE id = ?", {std::int64_t{1}})); }},
+      {"one-shot",
+       [](models::Engine& e) { return Failure(e.Exec("UPDATE t SET v = v + 1 WHERE id = ?", {std::int64_t{1}})); }},
       {"one-shot text", [](models::Engine& e) { return Failure(e.Exec("UPDATE t SET v = v + 1 WHERE id = 1")); }},
       {"in a transaction",
        [](models::Engine& e) {
