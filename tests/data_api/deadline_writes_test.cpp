@@ -47,7 +47,8 @@ http::Context Form(const std::string& path, const std::string& form) {
 }
 
 http::Context Upload() {
-  auto ctx = testreq::Request("POST", "/authdata/upload/1/manuals", {{"Content-Type", "multipart/form-data; boundary=x"}});
+  auto ctx =
+      testreq::Request("POST", "/authdata/upload/1/manuals", {{"Content-Type", "multipart/form-data; boundary=x"}});
   ctx.headers.emplace("optname", "setQtyOfA");
   http::FormFile file;
   file.field = "file";
@@ -81,15 +82,22 @@ http::Context Import(const fs::path& dir) {
 const std::string kSetA = R"("qty":99,"item":"a")";
 
 const std::vector<Road> kRoads = {
-    {"PostDataByName", [](const fs::path&) { return Json("/authdata/PostDataByName", R"({"name":"setQtyOf","parammaps":{)" + kSetA + "}}"); }},
+    {"PostDataByName",
+     [](const fs::path&) {
+       return Json("/authdata/PostDataByName", R"({"name":"setQtyOf","parammaps":{)" + kSetA + "}}");
+     }},
     {"PostDataByNames",
-     [](const fs::path&) { return Json("/authdata/PostDataByNames", R"({"array":[{"name":"setQtyOf","parammaps":{)" + kSetA + "}}]}"); }},
-    {"PostDataByNameForm", [](const fs::path&) { return Form("/authdata/PostDataByNameForm", "name=setQtyOf&qty=99&item=a"); }},
+     [](const fs::path&) {
+       return Json("/authdata/PostDataByNames", R"({"array":[{"name":"setQtyOf","parammaps":{)" + kSetA + "}}]}");
+     }},
+    {"PostDataByNameForm",
+     [](const fs::path&) { return Form("/authdata/PostDataByNameForm", "name=setQtyOf&qty=99&item=a"); }},
     {"UploadRecord", [](const fs::path&) { return Upload(); }},
     {"ImportExcel", [](const fs::path& dir) { return Import(dir); }},
     {"ExecDataByConfig",
      [](const fs::path&) {
-       return Json("/authdata/ExecDataByConfig", R"({"data":[{"name":"setQtyOf","type":"e","parammaps":{)" + kSetA + "}}]}");
+       return Json("/authdata/ExecDataByConfig",
+                   R"({"data":[{"name":"setQtyOf","type":"e","parammaps":{)" + kSetA + "}}]}");
      }},
 };
 
