@@ -8,7 +8,10 @@
 # A second table puts the service side by side with the Node.js and Go peers of the same endpoint
 # (../shared/peers, same token, body and database, same answer bytes checked with cmp), REPS times,
 # the order of the three turned round each time; PEERS="" leaves it out.
+# BASE_BUILD names another build folder of the service (e.g. of the main branch): the first table
+# then runs its equipment-service too, beside this build's, each row of both in the same run.
 #   DURATION=10 CACHES=true PEERS="node go" REPS=2 bench/data_api.sh
+#   BASE_BUILD=/path/to/main/build PEERS="" bench/data_api.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -20,6 +23,7 @@ PEERS=${PEERS-node go}
 REPS=${REPS:-2}
 WARMUP=${WARMUP:-2}  # seconds of wrk against each server before each case is measured
 PEER_SRC=${PEER_SRC:-$ROOT/../shared/peers}
+BASE_BUILD=${BASE_BUILD:-}
 
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh" equipment-service >/dev/null
@@ -38,7 +42,8 @@ ROW_BODY='{"name":"benchRow","parammaps":{"id":"12345"}}'
 
 secret=$(openssl rand -hex 32)
 http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
+[ -z "$BASE_BUILD" ] || cp "$BASE_BUILD/equipment-service" "$SVC_DIR/equipment-service.base"
+cp "$BUILD_DIR/equipment-service" "$SVC_DIR/equipment-service.this"
 TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")
 export TOKEN
 
@@ -49,7 +54,9 @@ wrk.headers["token"] = os.getenv("TOKEN")
 wrk.body = os.getenv("BODY")
 LUA
 
+# Starts the service with the statement cache on or off ($1), of this build or the base one ($2).
 start_service() {
+  cp "$SVC_DIR/equipment-service.${2:-this}" "$SVC_DIR/equipment-service"
   sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
       -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^CacheApiSql *=.*/CacheApiSql = $1/" \
       -e "s/^NoAuth *=.*/NoAuth = 0/" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
@@ -125,27 +132,43 @@ check_answer() {
   fi
 }
 
+builds=(this)
+[ -z "$BASE_BUILD" ] || builds=(base this)
+declare -A rate=()
+label() { [ -z "$BASE_BUILD" ] || printf '%-5s ' "$1"; }
+label build
 printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s %7s | %7s\n' cache case conns "service/s" p50 p99 \
   "mysqlslap/s" ratio "svc ms" "db ms" "peak MB"
 for cache in $CACHES; do
-  start_service "$cache"
-  for case in page row; do
-    if [ "$case" = page ]; then body=$PAGE_BODY; stmt_sql="$PAGE_SQL"; name=benchPage; else body=$ROW_BODY; stmt_sql="$ROW_SQL"; name=benchRow; fi
-    check_answer "$body"
-    seq=""
-    [ "$cache" = false ] && seq+="${LOOKUP/NAME/$name};"
-    if [ "$case" = page ]; then seq+="SELECT COUNT(*) as count FROM ($stmt_sql) a;$stmt_sql LIMIT 40,20;"; else seq+="$stmt_sql;"; fi
-    seq+="COMMIT;"
-    for conns in 64 8; do
-      read -r rps p50 p99 svc_ms db_ms < <(run_wrk "$conns" "$body")
-      slap=$(run_slap "$conns" "$seq")
-      ratio=$(awk -v a="$rps" -v b="$slap" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "?"}')
-      printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s %7s | %7s\n' "$cache" "$case" "$conns" "$rps" "$p50" "$p99" \
-        "$slap" "$ratio" "$svc_ms" "$db_ms" "$(peak_mb)"
+  for build in "${builds[@]}"; do
+    start_service "$cache" "$build"
+    for case in page row; do
+      if [ "$case" = page ]; then body=$PAGE_BODY; stmt_sql="$PAGE_SQL"; name=benchPage; else body=$ROW_BODY; stmt_sql="$ROW_SQL"; name=benchRow; fi
+      check_answer "$body"
+      seq=""
+      [ "$cache" = false ] && seq+="${LOOKUP/NAME/$name};"
+      if [ "$case" = page ]; then seq+="SELECT COUNT(*) as count FROM ($stmt_sql) a;$stmt_sql LIMIT 40,20;"; else seq+="$stmt_sql;"; fi
+      seq+="COMMIT;"
+      for conns in 64 8; do
+        read -r rps p50 p99 svc_ms db_ms < <(run_wrk "$conns" "$body")
+        slap=$(run_slap "$conns" "$seq")
+        ratio=$(awk -v a="$rps" -v b="$slap" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "?"}')
+        rate["$build $cache $case $conns"]=$rps
+        label "$build"
+        printf '%-6s %-5s %5s | %10s %9s %9s | %11s %6s | %7s %7s | %7s\n' "$cache" "$case" "$conns" "$rps" "$p50" "$p99" \
+          "$slap" "$ratio" "$svc_ms" "$db_ms" "$(peak_mb)"
+      done
     done
+    stop_service
   done
-  stop_service
 done
+if [ -n "$BASE_BUILD" ]; then
+  echo
+  for cache in $CACHES; do for case in page row; do for conns in 64 8; do
+    printf 'this/base %-6s %-5s %5s  %s\n' "$cache" "$case" "$conns" \
+      "$(awk -v a="${rate[this $cache $case $conns]}" -v b="${rate[base $cache $case $conns]}" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "?"}')"
+  done; done; done
+fi
 
 [ -n "$PEERS" ] || exit 0
 

@@ -133,7 +133,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
   testing_support::TempDir dir_;
 };
 
-TEST_P(DeadlineWrites, AWriteOnALockedRowFailsAtTheDeadlineAndIsNeverApplied) {
+TEST_P(DeadlineWrites, OnALockedRowFailAndAreNeverApplied) {
   testdb::RowLock lock(schema_, "SELECT qty FROM item WHERE name = 'a' FOR UPDATE");
   const auto answer = Send(GetParam().request(dir_.path()));
   EXPECT_NE(answer.find("ran out"), std::string::npos) << answer;

@@ -107,13 +107,14 @@ TEST_F(StatementEnd, WorkOutsideARequestIsNotEnded) {
 }
 
 // The server did the statement, but its answer is on the way when the deadline comes: a relay
-// passes it one byte per 100 ms. The statement committed, so the request learns it did.
+// passes it one byte per 150 ms (an OK packet of 11 bytes takes 1.5 s). The statement committed, so
+// the request learns it did.
 class StatementEndAnswerLate : public StatementEnd {
  protected:
   void SetUp() override {
     StatementEnd::SetUp();
     proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(testdb::Options().port),
-                                                       std::chrono::milliseconds(100));
+                                                       std::chrono::milliseconds(150));
     engine_ = NewEngine([&](models::EngineOptions& o) {
       o.unix_socket.clear();
       o.host = "127.0.0.1";
@@ -125,45 +126,45 @@ class StatementEndAnswerLate : public StatementEnd {
     engine_.reset();
     proxy_.reset();
   }
+  std::int64_t Rows() {
+    return std::get<std::int64_t>(Must(engine_->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0));
+  }
+
   std::unique_ptr<testsupport::FaultProxy> proxy_;
 };
 
 TEST_F(StatementEndAnswerLate, AWriteThatCommittedAtTheDeadlineIsAnsweredAsDone) {
-  struct Case {
-    const char* what;
-    std::function<e::Status(models::Engine&, testsupport::FaultProxy&)> write;
-  };
-  const std::vector<Case> cases = {
+  using Write = std::function<e::Status(models::Engine&, testsupport::FaultProxy&)>;
+  const std::vector<std::pair<const char*, Write>> cases = {
       {"one-shot",
        [](models::Engine& e, testsupport::FaultProxy& proxy) {
          // A pooled connection with the statement prepared, so that only the answer is slow.
-         Must(e.Exec("UPDATE t SET v = v + ? WHERE id = 1", {std::int64_t{0}}));
+         Must(e.Exec("INSERT IGNORE INTO t VALUES (?, 0)", {std::int64_t{1}}));  // row 1 is there: no change
          proxy.Set(testsupport::Fault::kSlow);
-         return Failure(e.Exec("UPDATE t SET v = v + ? WHERE id = 1", {std::int64_t{1}}));
+         return Failure(e.Exec("INSERT IGNORE INTO t VALUES (?, 0)", {std::int64_t{3}}));
        }},
       {"commit",
        [](models::Engine& e, testsupport::FaultProxy& proxy) {
          auto s = Must(e.Open());
          Must(s.Begin());
-         Must(s.Exec("UPDATE t SET v = v + 1 WHERE id = ?", {std::int64_t{1}}));
+         Must(s.Exec("INSERT INTO t VALUES (?, 0)", {std::int64_t{4}}));
          proxy.Set(testsupport::Fault::kSlow);
          return s.Commit();
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto before = Value();
-    proxy_->Set(testsupport::Fault::kNone);
+  for (const auto& [what, write] : cases) {
+    SCOPED_TRACE(what);
+    const auto before = Rows();
     const auto start = Clock::now();
     e::Status failure;
     {
       models::RequestDeadline request;
-      failure = c.write(*engine_, *proxy_);
+      failure = write(*engine_, *proxy_);
     }
     proxy_->Set(testsupport::Fault::kNone);
     EXPECT_FALSE(failure) << failure->message;
     EXPECT_GT(SecondsSince(start), kDeadline) << "the answer came after the deadline";
-    EXPECT_EQ(Value(), before + 1);
+    EXPECT_EQ(Rows(), before + 1);
   }
 }
 
