@@ -3,7 +3,7 @@
 # through GetDataByName with a 3 s request deadline, against a fresh service and private
 # database. Prints the answers' statuses and slowest seconds, and how many of the statements the
 # server still runs (SHOW PROCESSLIST) half a second after the last answer; fails unless that is 0.
-#   DEADLINE=3 bench/overload/longreads.sh     (BUILD_DIR names the build whose service runs)
+#   DEADLINE=3 bench/overload/longreads.sh     (SERVICE_BIN=path runs another executable, e.g. of main)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -19,12 +19,14 @@ sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$
 sql -e "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('benchLongRead', 'SELECT SLEEP(12) AS slept', '', 1)"
 
 bench_start_service -e "/^\[database\]/a RequestTimeout = $DEADLINE"
+readers=()
 for i in $(seq 1 "$READS"); do
   curl -s -o "$WORK/answer.$i" -w '%{http_code} %{time_total}\n' --max-time 30 -H "token: $TOKEN" \
     -H 'Content-Type: application/json' -d '{"name":"benchLongRead"}' \
     "http://127.0.0.1:$http_port/authdata/GetDataByName" >"$WORK/took.$i" &
+  readers+=($!)
 done
-wait
+wait "${readers[@]}"
 sleep 0.5
 running=$(sql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(12)%'")
 cat "$WORK"/took.* | awk '{n[$1]++; if ($2 > m) m = $2} END {for (s in n) printf "status %s: %d answers\n", s, n[s]; printf "slowest answer: %.2f s (deadline %s s)\n", m, '"$DEADLINE"'}'

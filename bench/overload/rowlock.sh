@@ -5,7 +5,7 @@
 # a fresh service and private database. The holder lets the row go a second after the deadline;
 # a write applied then was answered as failed. Prints per road the answer's seconds, whether the
 # write was applied, and the answer's first bytes; fails when any was applied (target 0).
-#   DEADLINE=3 bench/overload/rowlock.sh     (BUILD_DIR names the build whose service runs)
+#   DEADLINE=3 bench/overload/rowlock.sh     (SERVICE_BIN=path runs another executable, e.g. of main)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
