@@ -76,11 +76,12 @@ bench_wait_answering() {
 # Starts the service in SVC_DIR on a free loopback port (http_port) with a fresh token secret
 # (secret, TOKEN): the configuration template with the bench database, the token check on, the
 # database time-outs DB_CONNECT_TIMEOUT, DB_READ_TIMEOUT, DB_WRITE_TIMEOUT and the sed expressions
-# given as arguments; SVC_TMPDIR, when set, is its temporary folder. Waits for its first answer.
+# given as arguments; SVC_TMPDIR, when set, is its temporary folder; SERVICE_BIN, when set, the
+# executable run instead of the build's (e.g. another branch's). Waits for its first answer.
 bench_start_service() {
   secret=$(openssl rand -hex 32)
   http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  cp "$BUILD_DIR/equipment-service" "$SVC_DIR/"
+  cp "${SERVICE_BIN:-$BUILD_DIR/equipment-service}" "$SVC_DIR/equipment-service"
   sed -e "s/@DB_PORT@/$db_port/" -e "s/@DB_PASSWORD@/$db_pw/" -e "s/@JWT_SECRET@/$secret/" \
       -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
       -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \

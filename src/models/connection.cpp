@@ -1,6 +1,7 @@
 #include "models/connection.hpp"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ e::Result<OwnedStmt> Prepare(Waits& w, const std::string& sql) {
   return stmt;
 }
 
+// The statement ended because it was killed, or its connection was lost meanwhile.
+bool EndedByKill(unsigned number) {
+  return number == ER_QUERY_INTERRUPTED || number == ER_STATEMENT_TIMEOUT || IsConnectionLost(number);
+}
+
 void SetTimeout(MYSQL* handle, mysql_option option, std::chrono::seconds limit) {
   if (limit.count() <= 0) return;
   unsigned seconds = static_cast<unsigned>(std::min<std::int64_t>(limit.count(), 365 * 24 * 3600));
@@ -49,9 +55,11 @@ Connection::Connection(const EngineOptions& options)
 
 Connection::~Connection() { Close(); }
 
-e::Result<std::unique_ptr<Connection>> Connection::Open(const EngineOptions& options, const Deadline& deadline) {
+e::Result<std::unique_ptr<Connection>> Connection::Open(const EngineOptions& options, const Deadline& deadline,
+                                                        StatementKiller* killer) {
   std::unique_ptr<Connection> c(new Connection(options));
   c->set_deadline(deadline);
+  c->killer_ = killer;
   if (auto err = c->Connect()) return *err;
   return c;
 }
@@ -137,14 +145,22 @@ bool Connection::Reusable() const { return handle_ && !broken_ && !InTransaction
 
 std::uint64_t Connection::id() const { return handle_ ? mysql_thread_id(handle_) : 0; }
 
-e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, ResultHandler& handler) {
+StatementEnd Connection::EndAtDeadline(bool commits) const {
+  if (!deadline_ || !killer_) return {};
+  return {killer_, id(), commits || Autocommit()};
+}
+
+e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, ResultHandler& handler, bool commits) {
   if (!handle_) return DatabaseError(CR_SERVER_GONE_ERROR, "Server has gone away");
+  if (Passed(deadline_)) return DeadlineError("before the statement was sent");
   // Stays set when the handler throws halfway through a result: the connection is then unusable.
   broken_ = true;
-  Waits waits(handle_, deadline_);
+  Waits waits(handle_, deadline_, EndAtDeadline(commits));
   auto result = args.empty() ? RunText(waits, sql, handler) : RunWithArgs(waits, sql, args, handler);
-  if (!result && waits.expired()) result = DeadlineError("while waiting for the server");
-  broken_ = !result.ok() && IsConnectionLost(result.error().code);
+  if (!result && (waits.expired() || (waits.killed() && EndedByKill(result.error().code))))
+    result = DeadlineError("while waiting for the server");
+  // A kill that came after the statement's end may still hit the next one.
+  broken_ = waits.killed() || (!result.ok() && IsConnectionLost(result.error().code));
   last_used_ = std::chrono::steady_clock::now();
   return result;
 }
@@ -154,6 +170,7 @@ e::Result<ExecResult> Connection::RunWithArgs(Waits& waits, const std::string& s
   if (cache_.capacity() == 0) {
     auto stmt = Prepare(waits, sql);
     if (!stmt) return stmt.error();
+    if (Passed(deadline_)) return DeadlineError("before the statement was sent");
     return RunPrepared(waits, stmt->get(), args, handler);
   }
   MYSQL_STMT* stmt = cache_.Find(sql);
@@ -162,6 +179,7 @@ e::Result<ExecResult> Connection::RunWithArgs(Waits& waits, const std::string& s
     if (!prepared) return prepared.error();
     stmt = prepared->release();
     cache_.Put(sql, stmt);
+    if (Passed(deadline_)) return DeadlineError("before the statement was sent");
   }
   auto result = RunPrepared(waits, stmt, args, handler);
   if (!result) cache_.Drop(sql);  // may hold unread results

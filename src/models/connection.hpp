@@ -15,10 +15,14 @@
 
 namespace models {
 
+class StatementKiller;
+
 class Connection {
  public:
-  // Connects; the connect's waits end by the deadline as well as by the connect time-out.
-  static e::Result<std::unique_ptr<Connection>> Open(const EngineOptions& options, const Deadline& deadline = {});
+  // Connects; the connect's waits end by the deadline as well as by the connect time-out. With a
+  // killer, a statement whose wait the deadline ends is ended on the server too.
+  static e::Result<std::unique_ptr<Connection>> Open(const EngineOptions& options, const Deadline& deadline = {},
+                                                     StatementKiller* killer = nullptr);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
@@ -39,11 +43,15 @@ class Connection {
   bool Broken() const { return !handle_ || broken_; }
   std::uint64_t id() const;
   // Every later wait on the server (reconnects included) ends by this deadline too; a statement
-  // whose wait it ended fails with DeadlineError and leaves the connection broken.
+  // whose wait it ended fails with DeadlineError and leaves the connection broken. The server ends
+  // the statement as well: one that may commit by itself (auto-commit, or `commits`) is answered
+  // by what it did, which the server tells once it ended it, and one in a transaction is given up
+  // at once (the closed connection rolls the transaction back).
   void set_deadline(const Deadline& deadline) { deadline_ = deadline; }
 
-  // Runs the statement (prepared when it has arguments) and reads all its result sets.
-  e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler);
+  // Runs the statement (prepared when it has arguments) and reads all its result sets; `commits`
+  // marks a COMMIT.
+  e::Result<ExecResult> Run(const std::string& sql, const Args& args, ResultHandler& handler, bool commits = false);
 
  private:
   explicit Connection(const EngineOptions& options);
@@ -51,6 +59,7 @@ class Connection {
   void Close();
   unsigned ServerStatus() const;
   bool Alive() const;
+  StatementEnd EndAtDeadline(bool commits) const;
   e::Result<ExecResult> RunWithArgs(Waits& waits, const std::string& sql, const Args& args, ResultHandler& handler);
 
   const EngineOptions& options_;
@@ -59,6 +68,7 @@ class Connection {
   StatementCache cache_;
   bool broken_ = false;
   Deadline deadline_;
+  StatementKiller* killer_ = nullptr;
 };
 
 }  // namespace models

@@ -66,7 +66,7 @@ e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline, b
   }
   ++open_;
   lock.unlock();
-  auto conn = Connection::Open(options_, deadline);
+  auto conn = Connection::Open(options_, deadline, &killer_);
   if (!conn) {
     lock.lock();
     --open_;

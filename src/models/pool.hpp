@@ -10,6 +10,7 @@
 #include "e/result.hpp"
 #include "models/connection.hpp"
 #include "models/engine.hpp"
+#include "models/statement_killer.hpp"
 
 namespace models {
 
@@ -44,6 +45,7 @@ class Pool {
   void TrimLoop();
 
   const EngineOptions options_;
+  StatementKiller killer_{options_};  // ends the statements of its connections at their deadline
   mutable std::mutex mu_;
   std::condition_variable freed_;
   std::condition_variable stopping_;

@@ -122,7 +122,7 @@ e::Status Session::End(const std::string& sql) {
   if (auto err = Usable()) return err;
   if (pool_->options().show_sql) PrintStatement(sql, {});
   NoRows none;
-  auto r = conn_->Run(sql, {}, none);
+  auto r = conn_->Run(sql, {}, none, sql == "COMMIT");
   if (!r && conn_->Broken()) lost_ = r.error();
   if (!r) return r.error();
   return std::nullopt;

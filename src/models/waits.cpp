@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "models/statement_killer.hpp"
+
 namespace models {
 namespace {
 
@@ -32,16 +34,27 @@ int Waits::WaitFor(int status) {
           : Deadline();
   for (;;) {
     const int own = MillisecondsLeft(own_end);
-    const int left = MillisecondsLeft(deadline_);
+    const int left = killed_ && end_.await_answer ? -1 : MillisecondsLeft(deadline_);
     const bool by_deadline = left >= 0 && (own < 0 || left < own);
     pollfd p{mysql_get_socket(handle_), PollEvents(status), 0};
     const int n = ::poll(&p, 1, by_deadline ? left : own);
     if (n > 0) return WaitEvents(p.revents);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return MYSQL_WAIT_READ | MYSQL_WAIT_WRITE;  // the client finds the fault itself
-    if (by_deadline) expired_ = true;
+    if (!by_deadline) return MYSQL_WAIT_TIMEOUT;
+    if (EndOnServer(status)) continue;
+    expired_ = true;
     return MYSQL_WAIT_TIMEOUT;
   }
+}
+
+// Only a wait to read can be one for a statement the server has in full; one to write means the
+// command is not all sent, and closing the connection keeps the server from running it.
+bool Waits::EndOnServer(int status) {
+  if (killed_ || !end_.killer || !(status & MYSQL_WAIT_READ)) return false;
+  killed_ = true;
+  (void)end_.killer->Kill(end_.connection_id);  // a failed kill leaves it to the server's own end
+  return end_.await_answer;
 }
 
 }  // namespace models

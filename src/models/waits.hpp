@@ -3,13 +3,27 @@
 // at most the client's own time-out and what is left of the deadline.
 #include <mysql.h>
 
+#include <cstdint>
+
 #include "models/deadline.hpp"
 
 namespace models {
 
+class StatementKiller;
+
+// What becomes of a statement whose wait for the server the deadline ends.
+struct StatementEnd {
+  StatementKiller* killer = nullptr;  // ends it on the server; none: the wait only gives up
+  std::uint64_t connection_id = 0;
+  // It may commit by itself (auto-commit, COMMIT): once ended, its answer is awaited under the
+  // client's own time-outs, so that what it did is known.
+  bool await_answer = false;
+};
+
 class Waits {
  public:
-  Waits(MYSQL* handle, const Deadline& deadline) : handle_(handle), deadline_(deadline) {}
+  Waits(MYSQL* handle, const Deadline& deadline, const StatementEnd& end = {})
+      : handle_(handle), deadline_(deadline), end_(end) {}
 
   // start() gives the client's wait status; cont(events) goes on after the wait, until 0.
   template <class Start, class Cont>
@@ -21,14 +35,20 @@ class Waits {
   MYSQL* handle() const { return handle_; }
   // A wait ended because the deadline passed (the call then failed).
   bool expired() const { return expired_; }
+  // The deadline passed while the server had the statement, and it was told to end it.
+  bool killed() const { return killed_; }
 
  private:
   // Polls the socket for what the status asks; the events that came, or MYSQL_WAIT_TIMEOUT.
   int WaitFor(int status);
+  // At the deadline: ends the statement on the server; true when its answer is to be awaited.
+  bool EndOnServer(int status);
 
   MYSQL* handle_;
   Deadline deadline_;
+  StatementEnd end_;
   bool expired_ = false;
+  bool killed_ = false;
 };
 
 }  // namespace models
