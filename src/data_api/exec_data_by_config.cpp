@@ -76,7 +76,7 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   if (auto err = restful::ExecTree(nodes, run))
     return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
-  if (AsksForNodes(common)) return reply.Response(200, e::SUCCESS, NodeList(nodes));
+  if (AsksForNodes(common)) return reply.ResponseTaken(200, e::SUCCESS, NodeList(nodes));
   reply.Response(200, e::SUCCESS, "成功执行！");
 }
 

@@ -78,23 +78,27 @@ FieldTimes FirstRowTimes(const models::ResultSet& rs) {
   return times;
 }
 
+// The node's rows go into its "resultmaps"; a copy goes to the parent's record only when the
+// parent keeps one (a child node's run for a row).
 e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
-                               const models::Args& args) {
+                               const models::Args& args, bool handed) {
   const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto rs = QueryMapRows(statement.sqlstr, 0, size, args);
-  if (!rs) {
-    logging::WriteStdout(type + " " + rs.error().message);
-    return rs.error();
+  auto read = QueryMapList(statement.sqlstr, 0, size, args);
+  if (!read) {
+    logging::WriteStdout(type + " " + read.error().message);
+    return read.error();
   }
   NodeResult out;
-  out.times = FirstRowTimes(*rs);
-  out.list = Envelope(Shape::Map, std::move(rs).value(), 0, PageWindow{0, size})["list"];
-  node["resultmaps"] = out.list;
-  if (kind != Kind::Validate) return out;
+  out.times = FirstRowTimes(read->first);
+  nlohmann::json& list = node["resultmaps"] = std::move(read->list);
+  if (kind != Kind::Validate) {
+    if (handed) out.list = list;
+    return out;
+  }
   // A validation passes unless its first row carries a non-empty vmsg text.
-  if (out.list.is_array() && !out.list.empty() && out.list.front().is_object()) {
-    auto vmsg = out.list.front().find("vmsg");
-    if (vmsg != out.list.front().end() && vmsg->is_string() && !vmsg->get_ref<const std::string&>().empty())
+  if (list.is_array() && !list.empty() && list.front().is_object()) {
+    auto vmsg = list.front().find("vmsg");
+    if (vmsg != list.front().end() && vmsg->is_string() && !vmsg->get_ref<const std::string&>().empty())
       return e::Error{vmsg->get<std::string>()};
   }
   return NodeResult{nullptr, {}};
@@ -184,7 +188,7 @@ e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nl
   auto args = BindNode(node, **statement, run, parent_row, siblings);
   if (!args) return args.error();
   if (kind == Kind::Exec) return RunExec(node, **statement, *args, run);
-  return RunQuery(node, kind, type, **statement, *args);
+  return RunQuery(node, kind, type, **statement, *args, parent_row != nullptr);
 }
 
 e::Status ExitsChildrenParam(nlohmann::json& node, nlohmann::json& result, ExecRun& run) {

@@ -28,7 +28,7 @@ struct ExecRun {
 // What a node hands back to its parent's child record, and the first row's date-time fields.
 // NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees is inside nlohmann::json's noexcept members
 struct NodeResult {
-  nlohmann::json list;  // null for nothing
+  nlohmann::json list;  // null for nothing, and for a top-level node (its rows stay in its resultmaps)
   FieldTimes times;
 };
 

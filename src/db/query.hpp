@@ -31,9 +31,13 @@ e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::stri
 e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
                                            std::int64_t count, const models::Args& args);
 
-// The rows of QueryByMap's page as the database gave them, before they become row objects.
-e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const models::Args& args);
+// The "list" of QueryByMap's envelope alone, with the columns and the first row as read.
+struct MapList {
+  nlohmann::json list;
+  models::ResultSet first;
+};
+e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                const models::Args& args);
 
 // The map shape as JSON text: the same bytes as json::Write of QueryByMap's envelope.
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
