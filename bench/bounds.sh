@@ -39,7 +39,8 @@ post_file() {  # path file [curl options...]
   answer_line "${took:-000 $DEADLINE}" "$out"
   rm -f "$out"
 }
-answer_line() { printf '%s %s\n' "$1" "$(head -c 60 "$2" | tr -d '\n')"; }
+# Whole characters only: the loop that prints the rows drops a line that ends in part of one.
+answer_line() { printf '%s %s\n' "$1" "$(head -c 60 "$2" | tr -d '\n' | iconv -c -f UTF-8 -t UTF-8 2>/dev/null)"; }
 # A file of `n` copies of `item` joined by commas between `open` and `close`, made once.
 joined_file() {  # name open item n close
   local file="$INPUTS/$1"
