@@ -40,14 +40,6 @@ std::string ResultEnvelope(int httpCode, int errCode, std::string&& data) {
   return std::move(data);
 }
 
-std::string ResultEnvelope(int httpCode, int errCode, nlohmann::json&& data) {
-  std::string out = EnvelopeHead(httpCode);
-  json::AppendTo(out, data);
-  data = nlohmann::json();
-  EnvelopeTail(out, e::GetMsg(errCode));
-  return out;
-}
-
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data) {
   std::string out =
       "{\"code\":" + std::to_string(httpCode) + ",\"errorNo\":" + std::to_string(errorNo) + ",\"message\":";

@@ -25,8 +25,6 @@ std::string DataText(const T& data) {
 std::string ResultEnvelope(int httpCode, int errCode, std::string_view data);
 // The same envelope made around the payload's own text, in place where its room allows.
 std::string ResultEnvelope(int httpCode, int errCode, std::string&& data);
-// The same envelope with the payload written into it, freed once written.
-std::string ResultEnvelope(int httpCode, int errCode, nlohmann::json&& data);
 // {"code":code,"data":data,"msg":msg}: the result envelope with a code and message of its own.
 std::string CodeEnvelope(int code, std::string_view msg, std::string_view data);
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data);
@@ -73,11 +71,6 @@ struct Reply {
   // The same, without a second copy of a large text.
   void ResponseRawTaken(int httpCode, int errCode, std::string&& json_text) const {
     C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, std::move(json_text)));
-  }
-  // The result envelope of a payload that goes with the answer: its text is written into the
-  // envelope and the payload freed before the answer is handed on.
-  void ResponseTaken(int httpCode, int errCode, nlohmann::json&& data) const {
-    C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, std::move(data)));
   }
 
   // {"code":httpCode,"errorNo":errorNo,"message":GetMsg(errCode),"results":data,"success":1}

@@ -154,15 +154,18 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
   env["list"] = std::move(list);
 }
 
-// A growable text filled through a raw pointer, with room asked for ahead of each piece.
+// A growable text filled through a raw pointer, with room asked for ahead of each piece; more
+// room is charged before it is taken. Once refused, what was written goes: only room for the
+// piece at hand is kept.
 class TextOut {
  public:
-  explicit TextOut(std::size_t guess) { text_.resize(guess); }
+  explicit TextOut(std::size_t guess, models::ResultCharge* charge = nullptr) : charge_(charge) { text_.resize(guess); }
 
   char* Room(std::size_t n) {
-    if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    if (text_.size() - used_ < n) Grow(n);
     return text_.data() + used_;
   }
+  const e::Status& refused() const { return refused_; }
   void Advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
   void Append(std::string_view s) {
     char* p = Room(s.size());
@@ -184,12 +187,20 @@ class TextOut {
     text_.resize(used_);
     return std::move(text_);
   }
-  std::size_t held() const { return text_.capacity(); }
-  bool empty() const { return used_ == 0; }
 
  private:
+  void Grow(std::size_t n) {
+    const std::size_t size = std::max(text_.size() * 2, used_ + n);
+    if (charge_ && !refused_) refused_ = charge_->Add(size - text_.size());
+    if (!refused_) return text_.resize(size);
+    text_ = std::string(n, '\0');
+    used_ = 0;
+  }
+
   std::string text_;
   std::size_t used_ = 0;
+  models::ResultCharge* charge_;
+  e::Status refused_;
 };
 
 // The row objects' members: each quoted name and colon written once per page, all in one text,
@@ -323,17 +334,18 @@ e::Result<nlohmann::json> MapListSink::Take() && {
 }
 
 struct MapTextSink::State {
-  TextOut out{4096};
+  models::ResultCharge charge;
+  TextOut out{4096, &charge};
   MemberColumns columns;
   const json::LocalTimes times;
   std::int64_t rows = 0;
-  models::ResultCharge charge;
-  std::size_t charged = 0;
   e::Status refused;
   std::exception_ptr unwritable;  // a value JSON cannot hold, thrown when the text is taken
 };
 
-MapTextSink::MapTextSink() : state_(std::make_unique<State>()) { state_->out.Append("{\"code\":0,\"list\":"); }
+MapTextSink::MapTextSink(Part part) : state_(std::make_unique<State>()) {
+  if (part == Part::Envelope) state_->out.Append("{\"code\":0,\"list\":");
+}
 
 MapTextSink::~MapTextSink() = default;
 
@@ -351,10 +363,9 @@ void MapTextSink::row(const models::Row& r) {
     return;
   }
   ++s.rows;
-  if (s.out.held() == s.charged) return;
-  s.refused = s.charge.Add(s.out.held() - s.charged);
-  s.charged = s.out.held();
-  if (s.refused) s.out = TextOut(0);
+  if (!s.out.refused()) return;
+  s.refused = s.out.refused();
+  s.out = TextOut(0);
 }
 
 e::Result<PageText> MapTextSink::Take(std::int64_t count, PageWindow window) && {
@@ -364,7 +375,17 @@ e::Result<PageText> MapTextSink::Take(std::int64_t count, PageWindow window) && 
   s.out.Append(s.rows == 0 ? "null" : "]");
   const std::int64_t total = count != 0 ? count : s.rows;
   PutPaging(s.out, total, window);
+  if (s.out.refused()) return *s.out.refused();
   return PageText{std::move(s.out).Take(), total};
+}
+
+e::Result<std::string> MapTextSink::TakeList() && {
+  State& s = *state_;
+  if (s.unwritable) std::rethrow_exception(s.unwritable);
+  if (s.refused) return *s.refused;
+  s.out.Append(s.rows == 0 ? "null" : "]");
+  if (s.out.refused()) return *s.out.refused();
+  return std::move(s.out).Take();
 }
 
 nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }

@@ -61,16 +61,20 @@ class MapListSink : public models::RowSink {
 };
 
 // The map-shape envelope's text written from rows as they come: the same bytes as
-// MapEnvelopeText. What the text holds is charged as it grows; past the charge the rows are
-// dropped. Throws json::WriteError for a NaN or infinite double.
+// MapEnvelopeText, or its "list" alone. Room for the text is charged before it is taken; past the
+// charge the text goes and the rows are dropped. Throws json::WriteError for a NaN or infinite
+// double.
 class MapTextSink : public models::RowSink {
  public:
-  MapTextSink();
+  enum class Part { Envelope, List };
+  explicit MapTextSink(Part part = Part::Envelope);
   ~MapTextSink() override;
   void columns(const std::vector<models::Column>& cols) override;
   void row(const models::Row& r) override;
   // count: the count query's figure (0 when it did not run).
   e::Result<PageText> Take(std::int64_t count, PageWindow window) &&;
+  // The list's text ("null" for no rows) of a Part::List sink.
+  e::Result<std::string> TakeList() &&;
 
  private:
   struct State;

@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "db/page.hpp"
 #include "db/shared_engine.hpp"
+#include "json/write_error.hpp"
 
 namespace restful {
 namespace {
@@ -160,6 +161,42 @@ e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std
   auto list = std::move(sink).Take();
   if (!list.ok()) return list.error();
   return MapList{std::move(list).value(), std::move(first)};
+}
+
+namespace {
+
+// The list's text, and the columns and first row beside it.
+struct FirstAndText : models::RowSink {
+  MapTextSink text{MapTextSink::Part::List};
+  models::ResultSet first;
+  std::int64_t rows = 0;
+  void columns(const std::vector<models::Column>& cols) override {
+    first = models::ResultSet{cols, {}};
+    text.columns(cols);
+  }
+  void row(const models::Row& r) override {
+    if (rows++ == 0) first.rows.push_back(r);
+    text.row(r);
+  }
+};
+
+}  // namespace
+
+e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                        const models::Args& args) {
+  auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  FirstAndText sink;
+  if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
+  MapListText out{{}, std::move(sink.first), nullptr};
+  try {
+    auto text = std::move(sink.text).TakeList();
+    if (!text.ok()) return text.error();
+    out.text = std::move(text).value();
+  } catch (const json::WriteError&) {
+    out.unwritable = std::current_exception();
+  }
+  return out;
 }
 
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
