@@ -9,6 +9,9 @@
 # Adding a row: write a function that sends its input to http://127.0.0.1:$http_port (the token
 # of a logged-in user is in $TOKEN, a folder for inputs in $INPUTS) and prints one line per answer
 # ("status seconds first-bytes", as post_file and post_parallel print them); then add "name|target MB or empty|function" to ROWS.
+# A target "+N" bounds the peak's growth over the memory before the row instead (plus the MB a
+# row function writes to $WORK/row_extra, such as its answer's size); a fourth field "M" also
+# bounds the memory 10 s after the last answer to M MB over the memory before the row.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -36,7 +39,8 @@ post_file() {  # path file [curl options...]
   answer_line "${took:-000 $DEADLINE}" "$out"
   rm -f "$out"
 }
-answer_line() { printf '%s %s\n' "$1" "$(head -c 60 "$2" | tr -d '\n')"; }
+# Whole characters only: the loop that prints the rows drops a line that ends in part of one.
+answer_line() { printf '%s %s\n' "$1" "$(head -c 60 "$2" | tr -d '\n' | iconv -c -f UTF-8 -t UTF-8 2>/dev/null)"; }
 # A file of `n` copies of `item` joined by commas between `open` and `close`, made once.
 joined_file() {  # name open item n close
   local file="$INPUTS/$1"
@@ -115,6 +119,27 @@ import_workbook() {  # file
     -F importParams=code,name,pasture,department
 }
 
+# 400 000 rows of four short columns and the statement benchRows on them, made once.
+rows_table() {
+  [ -f "$INPUTS/rows_table" ] && return
+  mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment <<SQL
+CREATE TABLE bench_rows (id INT PRIMARY KEY, code VARCHAR(20), name VARCHAR(20), qty INT);
+SET SESSION max_recursive_iterations = 1000000;
+INSERT INTO bench_rows
+  WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 400000)
+  SELECT n, CONCAT('EQ-', n), CONCAT('part-', n MOD 1000), n MOD 997 FROM s;
+INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
+  ('benchRows', 'SELECT id, code, name, qty FROM bench_rows ORDER BY id', '', 1);
+SQL
+  touch "$INPUTS/rows_table"
+}
+# A workbook of one sheet with a header and two rows, made once.
+small_workbook() {
+  local file="$INPUTS/small.xlsx"
+  [ -f "$file" ] || python3 "$ROOT/bench/make_small_xlsx.py" "$file"
+  echo "$file"
+}
+
 # --- rows ---
 row_openapi_parammaps() { post_file /openapi/GetDataByName "$(parammaps_60mb)"; }
 row_authdata_parammaps() { post_file /authdata/GetDataByName "$(parammaps_60mb)" -H "token: $TOKEN"; }
@@ -142,6 +167,30 @@ row_parallel_fitting() {
   post_parallel 20 /openapi/GetDataByName "$file"
 }
 
+row_exec_rows_four() {
+  local file="$INPUTS/exec_rows.json"
+  rows_table
+  echo '{"common":{"returnmap":1},"data":[{"name":"benchRows","type":"sm","parammaps":{}}]}' >"$file"
+  post_parallel 4 /authdata/ExecDataByConfig "$file" -H "token: $TOKEN"
+}
+row_read_rows_all() {
+  local file="$INPUTS/read_rows.json" out took
+  rows_table
+  echo '{"name":"benchRows","offset":1,"pagecount":0}' >"$file"
+  out=$(mktemp -p "$WORK")
+  took=$(curl -s -o "$out" -w '%{http_code} %{time_total}' --max-time "$DEADLINE" -H 'Content-Type: application/json' \
+    -H "token: $TOKEN" --data-binary "@$file" "http://127.0.0.1:$http_port/authdata/GetDataByName") || true
+  echo $(( $(stat -c %s "$out") / 1048576 + 1 )) >"$WORK/row_extra"
+  answer_line "${took:-000 $DEADLINE}" "$out"
+  rm -f "$out"
+}
+row_import_params_24mib() {
+  local names="$INPUTS/import_params_24mib"
+  [ -f "$names" ] || head -c $((24 << 20)) /dev/zero | tr '\0' ',' >"$names"
+  post_form /authdata/ImportExcel -F "file=@$(small_workbook)" -F name=importEquipmentDemo -F sheetname=Sheet1 \
+    -F "importParams=<$names"
+}
+
 ROWS=(
   "openapi parammaps 60 MB||row_openapi_parammaps"
   "authdata parammaps 60 MB||row_authdata_parammaps"
@@ -155,6 +204,9 @@ ROWS=(
   "thumbnail 8000x8000 GIF|$THUMB_TARGET|row_thumb_gif"
   "shared strings, 1 row||row_bomb_one_row"
   "shared strings, 300 rows||row_bomb_300_rows"
+  "ExecDataByConfig 4x 400k rows||row_exec_rows_four|64"
+  "GetDataByName 400k rows all|+64|row_read_rows_all"
+  "importParams 24 MiB|+64|row_import_params_24mib"
 )
 
 kb_of() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$svc_pid/status"; }
@@ -167,16 +219,20 @@ restart_service() {
 failed=0
 printf '%-30s %8s %8s %8s %7s  %s\n' row target_MB peak_MB idle_MB seconds answers
 for spec in "${ROWS[@]}"; do
-  IFS='|' read -r name target fn <<<"$spec"
+  IFS='|' read -r name target fn idle_bound <<<"$spec"
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx -- "$fn"; then continue; fi
   target=${target:-$((BODY_MEMORY_MB + 128))}
   restart_service
+  rm -f "$WORK/row_extra"
+  before=$(( $(kb_of VmRSS) / 1024 ))
   answers=$("$fn")
   seconds=$(awk '{if ($2 > m) m = $2} END {printf "%.1f", m}' <<<"$answers")
-  sleep "$IDLE"
+  if [ "${target#+}" != "$target" ]; then target=$((before + ${target#+} + $(cat "$WORK/row_extra" 2>/dev/null || echo 0))); fi
+  sleep "$( [ -n "$idle_bound" ] && echo 10 || echo "$IDLE")"
   peak=$(( $(kb_of VmHWM) / 1024 ))
   idle=$(( $(kb_of VmRSS) / 1024 ))
   verdict=ok
+  if [ -n "$idle_bound" ] && (( idle - before > idle_bound )); then verdict=FAIL; failed=1; fi
   if (( peak >= target )) || awk -v s="$seconds" -v d="$DEADLINE" 'BEGIN {exit !(s >= d)}' || grep -q '^000' <<<"$answers"; then
     verdict=FAIL
     failed=1

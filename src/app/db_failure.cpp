@@ -3,6 +3,7 @@
 #include "db/errmsg.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
+#include "models/result_memory.hpp"
 
 namespace app {
 namespace {
@@ -11,7 +12,9 @@ void LogFailure(std::string_view lead, const std::string& message, const std::so
   if (!lead.empty()) logging::Error({std::string(lead), where}, message);
 }
 
+// A request whose rows found no room in the server's memory is answered 503, as a body would be.
 void AnswerTranslated(const Reply& reply, const std::string& message, std::string_view suffix) {
+  if (models::ResultBudgetRefused()) return reply.C.status_only(503);
   reply.Response(200, e::ERROR, restful::geterrmsg(message) + std::string(suffix));
 }
 

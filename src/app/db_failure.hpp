@@ -1,6 +1,7 @@
 #pragma once
 // The answer to a failed database step: an error-log line, the error's text as users see it
-// (restful::geterrmsg) and the failure envelope, in that order.
+// (restful::geterrmsg) and the failure envelope, in that order; only the status 503 when the
+// request's database rows found no room in the server's memory.
 #include <source_location>
 #include <string>
 #include <string_view>

@@ -22,6 +22,24 @@ std::string ResultEnvelope(int httpCode, int errCode, std::string_view data) {
   return CodeEnvelope(httpCode, e::GetMsg(errCode), data);
 }
 
+namespace {
+
+std::string EnvelopeHead(int code) { return "{\"code\":" + std::to_string(code) + ",\"data\":"; }
+
+void EnvelopeTail(std::string& out, std::string_view msg) {
+  out += ",\"msg\":";
+  json::AppendQuoted(out, msg);
+  out += '}';
+}
+
+}  // namespace
+
+std::string ResultEnvelope(int httpCode, int errCode, std::string&& data) {
+  data.insert(0, EnvelopeHead(httpCode));
+  EnvelopeTail(data, e::GetMsg(errCode));
+  return std::move(data);
+}
+
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data) {
   std::string out =
       "{\"code\":" + std::to_string(httpCode) + ",\"errorNo\":" + std::to_string(errorNo) + ",\"message\":";

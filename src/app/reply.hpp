@@ -23,6 +23,8 @@ std::string DataText(const T& data) {
 }
 
 std::string ResultEnvelope(int httpCode, int errCode, std::string_view data);
+// The same envelope made around the payload's own text, in place where its room allows.
+std::string ResultEnvelope(int httpCode, int errCode, std::string&& data);
 // {"code":code,"data":data,"msg":msg}: the result envelope with a code and message of its own.
 std::string CodeEnvelope(int code, std::string_view msg, std::string_view data);
 std::string FormEnvelope(int httpCode, int errCode, int errorNo, const std::string& data);
@@ -65,6 +67,10 @@ struct Reply {
   // The same envelope around a payload that is already JSON text.
   void ResponseRaw(int httpCode, int errCode, std::string_view json_text) const {
     C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, json_text));
+  }
+  // The same, without a second copy of a large text.
+  void ResponseRawTaken(int httpCode, int errCode, std::string&& json_text) const {
+    C.json(httpCode, detail::ResultEnvelope(httpCode, errCode, std::move(json_text)));
   }
 
   // {"code":httpCode,"errorNo":errorNo,"message":GetMsg(errCode),"results":data,"success":1}

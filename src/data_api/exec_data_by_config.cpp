@@ -6,6 +6,7 @@
 #include "app/request_values.hpp"
 #include "console/console.hpp"
 #include "data_api/data_api.hpp"
+#include "data_api/exec_answer.hpp"
 #include "data_api/exec_tree.hpp"
 #include "db/post_commit.hpp"
 #include "db/tx_guard.hpp"
@@ -30,13 +31,6 @@ std::vector<nlohmann::json*> NodesOf(nlohmann::json& doc) {
 bool AsksForNodes(const nlohmann::json& common) {
   auto it = common.find("returnmap");
   return it != common.end() && !it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty());
-}
-
-// The nodes moved out of the request's document, which is not read after the answer.
-nlohmann::json NodeList(const std::vector<nlohmann::json*>& nodes) {
-  nlohmann::json out = nlohmann::json::array();
-  for (auto* node : nodes) out.push_back(std::move(*node));
-  return out;
 }
 
 // The shared values, taken out of the document (only the run reads them).
@@ -72,11 +66,12 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0};
+  restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
   if (auto err = restful::ExecTree(nodes, run))
     return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
-  if (AsksForNodes(common)) return reply.Response(200, e::SUCCESS, NodeList(nodes));
+  if (AsksForNodes(common))
+    return reply.ResponseRawTaken(200, e::SUCCESS, restful::NodesText(nodes, std::move(run.lists)));
   reply.Response(200, e::SUCCESS, "成功执行！");
 }
 

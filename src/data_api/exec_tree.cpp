@@ -78,26 +78,53 @@ FieldTimes FirstRowTimes(const models::ResultSet& rs) {
   return times;
 }
 
-e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
-                               const models::Args& args) {
-  const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto rs = QueryMapRows(statement.sqlstr, 0, size, args);
-  if (!rs) {
-    logging::WriteStdout(type + " " + rs.error().message);
-    return rs.error();
-  }
-  NodeResult out;
-  out.times = FirstRowTimes(*rs);
-  out.list = Envelope(Shape::Map, std::move(rs).value(), 0, PageWindow{0, size})["list"];
-  node["resultmaps"] = out.list;
-  if (kind != Kind::Validate) return out;
-  // A validation passes unless its first row carries a non-empty vmsg text.
-  if (out.list.is_array() && !out.list.empty() && out.list.front().is_object()) {
-    auto vmsg = out.list.front().find("vmsg");
-    if (vmsg != out.list.front().end() && vmsg->is_string() && !vmsg->get_ref<const std::string&>().empty())
+// A validation passes unless its first row carries a non-empty vmsg text.
+e::Status CheckValidation(const nlohmann::json& list) {
+  if (list.is_array() && !list.empty() && list.front().is_object()) {
+    auto vmsg = list.front().find("vmsg");
+    if (vmsg != list.front().end() && vmsg->is_string() && !vmsg->get_ref<const std::string&>().empty())
       return e::Error{vmsg->get<std::string>()};
   }
+  return std::nullopt;
+}
+
+e::Result<NodeResult> Checked(Kind kind, const nlohmann::json& list, NodeResult&& out) {
+  if (kind != Kind::Validate) return std::move(out);
+  if (auto err = CheckValidation(list)) return *err;
   return NodeResult{nullptr, {}};
+}
+
+// A child node's rows go into its "resultmaps" and, copied, to its parent row's record.
+e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
+                                     const models::Args& args) {
+  const std::int64_t size = kind == Kind::Many ? 0 : 1;
+  auto read = QueryMapList(statement.sqlstr, 0, size, args);
+  if (!read) {
+    logging::WriteStdout(type + " " + read.error().message);
+    return read.error();
+  }
+  NodeResult out;
+  out.times = FirstRowTimes(read->first);
+  nlohmann::json& list = node["resultmaps"] = std::move(read->list);
+  if (kind != Kind::Validate) out.list = list;
+  return Checked(kind, list, std::move(out));
+}
+
+// A top-level node's rows are kept as the text they take in the answer; its "resultmaps" holds
+// the first row alone, which is all that references and a validation read of it.
+e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
+                               const models::Args& args, ExecRun& run) {
+  const std::int64_t size = kind == Kind::Many ? 0 : 1;
+  auto read = QueryMapListText(statement.sqlstr, 0, size, args);
+  if (!read) {
+    logging::WriteStdout(type + " " + read.error().message);
+    return read.error();
+  }
+  NodeResult out;
+  out.times = FirstRowTimes(read->first);
+  nlohmann::json& first = node["resultmaps"] = Envelope(Shape::Map, std::move(read->first), 0, {})["list"];
+  run.lists.push_back(WrittenList{&node, std::move(read->text), read->unwritable});
+  return Checked(kind, first, std::move(out));
 }
 
 e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const models::Args& args, ExecRun& run) {
@@ -184,7 +211,8 @@ e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nl
   auto args = BindNode(node, **statement, run, parent_row, siblings);
   if (!args) return args.error();
   if (kind == Kind::Exec) return RunExec(node, **statement, *args, run);
-  return RunQuery(node, kind, type, **statement, *args);
+  if (parent_row) return RunHandedQuery(node, kind, type, **statement, *args);
+  return RunQuery(node, kind, type, **statement, *args, run);
 }
 
 e::Status ExitsChildrenParam(nlohmann::json& node, nlohmann::json& result, ExecRun& run) {

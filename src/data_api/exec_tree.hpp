@@ -2,6 +2,7 @@
 // The statement-tree executor: runs the nodes of a request document in order, queries outside
 // the request's transaction and writes on it, with the node results written into the document.
 #include <cstddef>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -15,6 +16,14 @@ namespace restful {
 // At most this many node runs per request.
 inline constexpr std::size_t kMaxNodeRuns = 10000;
 
+// The rows of a top-level query node as the JSON text of its "resultmaps", which holds only the
+// first row (for references to it) until the answer is written.
+struct WrittenList {
+  const nlohmann::json* node;
+  std::string text;
+  std::exception_ptr unwritable;  // thrown where the text goes into the answer
+};
+
 // What one request's run shares: its common values, its top-level nodes, its transaction.
 struct ExecRun {
   nlohmann::json& common;
@@ -23,12 +32,13 @@ struct ExecRun {
   TxGuard& tx;
   std::string login;  // bound for every parameter named jwt_username (any case)
   std::size_t runs = 0;
+  std::vector<WrittenList> lists;  // in the order of their nodes
 };
 
 // What a node hands back to its parent's child record, and the first row's date-time fields.
 // NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees is inside nlohmann::json's noexcept members
 struct NodeResult {
-  nlohmann::json list;  // null for nothing
+  nlohmann::json list;  // null for nothing, and for a top-level node (its rows stay in its resultmaps)
   FieldTimes times;
 };
 

@@ -27,20 +27,36 @@ constexpr const char* kPastLimit = "超过10000行，未导入";
 constexpr const char* kNoMsg = "导入语句没有返回msg";
 constexpr std::int64_t kDefaultTextLimitMb = 64;
 
+// Names of importParams at most: the columns a sheet can hold.
+constexpr std::size_t kMaxImportParams = 16384;
+
 struct ImportForm {
-  std::string name, sheetname, import_params;
+  std::string name, sheetname;
+  std::string_view import_params;  // the form's own text
 };
 
 // The form holds the body's fields first, then the query's: the first value of a field counts.
 std::string FormText(const http::Context& c, const std::string& key) { return c.form_value(key).value_or(""); }
 
+std::string_view FormView(const http::Context& c, const std::string& key) {
+  auto it = c.form.find(key);
+  return it == c.form.end() ? std::string_view() : std::string_view(it->second);
+}
+
+e::Status CheckParameterCount(std::string_view import_params) {
+  if (static_cast<std::size_t>(std::count(import_params.begin(), import_params.end(), ',')) < kMaxImportParams)
+    return std::nullopt;
+  return e::Error{"importParams 超过 " + std::to_string(kMaxImportParams) + " 个列名（工作表的列数上限）"};
+}
+
 // The statement's parameter names in placeholder order: the form's list and the login name last.
-std::vector<std::string> ParameterNames(const std::string& import_params) {
+std::vector<std::string> ParameterNames(std::string_view import_params) {
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(std::count(import_params.begin(), import_params.end(), ',')) + 2);
   std::size_t start = 0;
   for (;;) {
     auto comma = import_params.find(',', start);
-    names.emplace_back(text::TrimBlanks(std::string_view(import_params).substr(start, comma - start)));
+    names.emplace_back(text::TrimBlanks(import_params.substr(start, comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -211,8 +227,9 @@ void ImportExcel(http::Context& c) {
     logging::WriteStderr("================== ImportExcel: the form has no file part \"file\"");
     return reply.Response(200, e::ERROR, "http: no such file");
   }
-  ImportForm form{FormText(c, "name"), FormText(c, "sheetname"), FormText(c, "importParams")};
+  ImportForm form{FormText(c, "name"), FormText(c, "sheetname"), FormView(c, "importParams")};
   logging::Info("ImportExcel ", c.values, c.remote_addr, form.name);
+  if (auto err = CheckParameterCount(form.import_params)) return reply.Response(200, e::ERROR, err->message);
 
   auto statement = restful::GetSqlByNameDB(form.name);
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);

@@ -69,7 +69,7 @@ void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOption
     auto text = restful::getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     if (!text) return AnswerError(reply, text.error().message);
-    reply.ResponseRaw(200, e::SUCCESS, text->text);
+    reply.ResponseRawTaken(200, e::SUCCESS, std::move(text->text));
     return;
   }
   auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);

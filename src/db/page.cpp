@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "json/quote.hpp"
 #include "json/string.hpp"
 #include "json/time.hpp"
+#include "json/write_error.hpp"
 
 namespace restful {
 namespace {
@@ -152,15 +154,18 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
   env["list"] = std::move(list);
 }
 
-// A growable text filled through a raw pointer, with room asked for ahead of each piece.
+// A growable text filled through a raw pointer, with room asked for ahead of each piece; more
+// room is charged before it is taken. Once refused, what was written goes: only room for the
+// piece at hand is kept.
 class TextOut {
  public:
-  explicit TextOut(std::size_t guess) { text_.resize(guess); }
+  explicit TextOut(std::size_t guess, models::ResultCharge* charge = nullptr) : charge_(charge) { text_.resize(guess); }
 
   char* Room(std::size_t n) {
-    if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    if (text_.size() - used_ < n) Grow(n);
     return text_.data() + used_;
   }
+  const e::Status& refused() const { return refused_; }
   void Advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
   void Append(std::string_view s) {
     char* p = Room(s.size());
@@ -184,8 +189,18 @@ class TextOut {
   }
 
  private:
+  void Grow(std::size_t n) {
+    const std::size_t size = std::max(text_.size() * 2, used_ + n);
+    if (charge_ && !refused_) refused_ = charge_->Add(size - text_.size());
+    if (!refused_) return text_.resize(size);
+    text_ = std::string(n, '\0');
+    used_ = 0;
+  }
+
   std::string text_;
   std::size_t used_ = 0;
+  models::ResultCharge* charge_;
+  e::Status refused_;
 };
 
 // The row objects' members: each quoted name and colon written once per page, all in one text,
@@ -236,29 +251,142 @@ bool PutMember(TextOut& out, std::string_view key, const models::Cell& cell, con
   return true;
 }
 
-void PutMapList(TextOut& out, const models::ResultSet& page) {
-  if (page.rows.empty()) {
-    out.Append("null");
-    return;
+void PutRowObject(TextOut& out, const MemberColumns& columns, const models::Row& row, const json::LocalTimes& times) {
+  out.Append("{");
+  bool first = true;
+  for (const auto& member : columns.members) {
+    if (member.index < row.size() && PutMember(out, columns.key(member), row[member.index], times, first))
+      first = false;
   }
-  const auto columns = MembersOf(page.columns);
-  const json::LocalTimes times;
-  out.Append("[");
-  bool first_row = true;
-  for (const auto& row : page.rows) {
-    out.Append(first_row ? "{" : ",{");
-    first_row = false;
-    bool first = true;
-    for (const auto& member : columns.members) {
-      if (member.index < row.size() && PutMember(out, columns.key(member), row[member.index], times, first))
-        first = false;
-    }
-    out.Append("}");
+  out.Append("}");
+}
+
+// The envelope's members after the list.
+void PutPaging(TextOut& out, std::int64_t total, PageWindow window) {
+  out.Append(",\"message\":\"ok\"");
+  if (window.size > 0) {
+    out.Append(",\"pageNum\":");
+    out.Integer(CeilDiv(window.start + 1, window.size));
   }
-  out.Append("]");
+  out.Append(",\"pageSize\":");
+  out.Integer(window.size);
+  if (window.size > 0) {
+    out.Append(",\"pages\":");
+    out.Integer(CeilDiv(total, window.size));
+  }
+  out.Append(",\"total\":");
+  out.Integer(total);
+  out.Append("}");
+}
+
+// What a row object of the list holds: its slot, its map, a node per member and the texts too
+// long to live inside their strings.
+constexpr std::uint64_t kSlotBytes = sizeof(nlohmann::json);
+constexpr std::uint64_t kObjectBytes = 64;
+constexpr std::uint64_t kMemberBytes = 96;
+constexpr std::size_t kShortText = 15;
+
+std::uint64_t TextBytes(const std::string& s) { return s.capacity() > kShortText ? s.capacity() + 17 : 0; }
+
+std::uint64_t ObjectBytes(const nlohmann::json& obj) {
+  std::uint64_t bytes = kSlotBytes + kObjectBytes;
+  for (const auto& [key, value] : obj.items()) {
+    bytes += kMemberBytes + TextBytes(key);
+    if (value.is_string()) bytes += TextBytes(value.get_ref<const std::string&>());
+  }
+  return bytes;
 }
 
 }  // namespace
+
+void MapListSink::columns(const std::vector<models::Column>& cols) {
+  first_ = models::ResultSet{cols, {}};
+  auto sorted = DistinctColumns(cols);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  members_.clear();
+  for (const auto& [name, index] : sorted) members_.emplace_back(std::string(name), index);
+}
+
+void MapListSink::row(const models::Row& r) {
+  if (refused_) return;
+  if (rows_ == 0) first_.rows.push_back(r);
+  const json::LocalTimes times;
+  nlohmann::json obj = nlohmann::json::object();
+  auto& members = obj.get_ref<nlohmann::json::object_t&>();
+  for (const auto& [name, index] : members_) {
+    if (index >= r.size()) continue;
+    auto value = ToJson(models::Cell(r[index]), times);
+    if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
+  }
+  refused_ = charge_.Add(ObjectBytes(obj));
+  if (refused_) {
+    list_ = nlohmann::json::array();
+    return;
+  }
+  list_.get_ref<nlohmann::json::array_t&>().push_back(std::move(obj));
+  ++rows_;
+}
+
+e::Result<nlohmann::json> MapListSink::Take() && {
+  if (refused_) return *refused_;
+  if (rows_ == 0) return nlohmann::json(nullptr);
+  return std::move(list_);
+}
+
+struct MapTextSink::State {
+  models::ResultCharge charge;
+  TextOut out{4096, &charge};
+  MemberColumns columns;
+  const json::LocalTimes times;
+  std::int64_t rows = 0;
+  e::Status refused;
+  std::exception_ptr unwritable;  // a value JSON cannot hold, thrown when the text is taken
+};
+
+MapTextSink::MapTextSink(Part part) : state_(std::make_unique<State>()) {
+  if (part == Part::Envelope) state_->out.Append("{\"code\":0,\"list\":");
+}
+
+MapTextSink::~MapTextSink() = default;
+
+void MapTextSink::columns(const std::vector<models::Column>& cols) { state_->columns = MembersOf(cols); }
+
+void MapTextSink::row(const models::Row& r) {
+  State& s = *state_;
+  if (s.refused || s.unwritable) return;
+  try {
+    s.out.Append(s.rows == 0 ? "[" : ",");
+    PutRowObject(s.out, s.columns, r, s.times);
+  } catch (const json::WriteError&) {
+    s.unwritable = std::current_exception();
+    s.out = TextOut(0);
+    return;
+  }
+  ++s.rows;
+  if (!s.out.refused()) return;
+  s.refused = s.out.refused();
+  s.out = TextOut(0);
+}
+
+e::Result<PageText> MapTextSink::Take(std::int64_t count, PageWindow window) && {
+  State& s = *state_;
+  if (s.unwritable) std::rethrow_exception(s.unwritable);
+  if (s.refused) return *s.refused;
+  s.out.Append(s.rows == 0 ? "null" : "]");
+  const std::int64_t total = count != 0 ? count : s.rows;
+  PutPaging(s.out, total, window);
+  if (s.out.refused()) return *s.out.refused();
+  return PageText{std::move(s.out).Take(), total};
+}
+
+e::Result<std::string> MapTextSink::TakeList() && {
+  State& s = *state_;
+  if (s.unwritable) std::rethrow_exception(s.unwritable);
+  if (s.refused) return *s.refused;
+  s.out.Append(s.rows == 0 ? "null" : "]");
+  if (s.out.refused()) return *s.out.refused();
+  return std::move(s.out).Take();
+}
 
 nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
 
@@ -289,26 +417,12 @@ nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t coun
 }
 
 PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window) {
-  const auto rows = static_cast<std::int64_t>(page.rows.size());
-  const std::int64_t total = count != 0 ? count : rows;
-  TextOut out(256 + page.rows.size() * page.columns.size() * 24);
-  out.Append("{\"code\":0,\"list\":");
-  PutMapList(out, page);
-  out.Append(",\"message\":\"ok\"");
-  if (window.size > 0) {
-    out.Append(",\"pageNum\":");
-    out.Integer(CeilDiv(window.start + 1, window.size));
-  }
-  out.Append(",\"pageSize\":");
-  out.Integer(window.size);
-  if (window.size > 0) {
-    out.Append(",\"pages\":");
-    out.Integer(CeilDiv(total, window.size));
-  }
-  out.Append(",\"total\":");
-  out.Integer(total);
-  out.Append("}");
-  return {std::move(out).Take(), total};
+  MapTextSink sink;
+  sink.columns(page.columns);
+  for (const auto& row : page.rows) sink.row(row);
+  auto text = std::move(sink).Take(count, window);
+  if (!text) return PageText{};
+  return std::move(text).value();
 }
 
 nlohmann::json ExecEnvelope(const models::ExecResult& r) {

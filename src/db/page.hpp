@@ -1,9 +1,13 @@
 #pragma once
 // The paging envelope built from one page of rows.
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "e/result.hpp"
+#include "models/engine.hpp"
+#include "models/result_memory.hpp"
 #include "models/value.hpp"
 
 namespace restful {
@@ -34,6 +38,48 @@ struct PageText {
 // The same bytes as json::Write(Envelope(Shape::Map, page, count, window)), without the value
 // tree. Throws json::WriteError for a NaN or infinite double.
 PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window);
+
+// The map-shape list built from rows as the database hands them over, what it holds charged to
+// the request's memory as it grows; past the charge, the rows are dropped.
+class MapListSink : public models::RowSink {
+ public:
+  void columns(const std::vector<models::Column>& cols) override;
+  void row(const models::Row& r) override;
+  // The list (null for no rows), or the charge's refusal.
+  e::Result<nlohmann::json> Take() &&;
+  std::int64_t rows() const { return rows_; }
+  // The columns and the first row as read.
+  const models::ResultSet& first() const { return first_; }
+
+ private:
+  models::ResultSet first_;
+  std::vector<std::pair<std::string, std::size_t>> members_;  // sorted names, with their column
+  nlohmann::json list_ = nlohmann::json::array();
+  std::int64_t rows_ = 0;
+  models::ResultCharge charge_;
+  e::Status refused_;
+};
+
+// The map-shape envelope's text written from rows as they come: the same bytes as
+// MapEnvelopeText, or its "list" alone. Room for the text is charged before it is taken; past the
+// charge the text goes and the rows are dropped. Throws json::WriteError for a NaN or infinite
+// double.
+class MapTextSink : public models::RowSink {
+ public:
+  enum class Part { Envelope, List };
+  explicit MapTextSink(Part part = Part::Envelope);
+  ~MapTextSink() override;
+  void columns(const std::vector<models::Column>& cols) override;
+  void row(const models::Row& r) override;
+  // count: the count query's figure (0 when it did not run).
+  e::Result<PageText> Take(std::int64_t count, PageWindow window) &&;
+  // The list's text ("null" for no rows) of a Part::List sink.
+  e::Result<std::string> TakeList() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The execution result of a write statement.
 nlohmann::json ExecEnvelope(const models::ExecResult& r);

@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "db/page.hpp"
 #include "db/shared_engine.hpp"
+#include "json/write_error.hpp"
 
 namespace restful {
 namespace {
@@ -23,6 +24,22 @@ Runner OnEngine() {
 
 Runner OnSession(models::Session& session) {
   return [&session](const std::string& sql, const models::Args& args) { return session.Query(sql, args); };
+}
+
+// Runs a statement with its rows handed to a sink as they are read.
+using Streamer = std::function<e::Status(const std::string&, const models::Args&, models::RowSink&)>;
+
+Streamer StreamOnEngine() {
+  return [engine = Engine](const std::string& sql, const models::Args& args, models::RowSink& sink) -> e::Status {
+    if (!engine) return e::Error{"database engine not set up"};
+    return engine->Stream(sql, args, sink);
+  };
+}
+
+Streamer StreamOnSession(models::Session& session) {
+  return [&session](const std::string& sql, const models::Args& args, models::RowSink& sink) {
+    return session.Stream(sql, args, sink);
+  };
 }
 
 void Print(const char* tag, const std::string& error) { logging::WriteStdout(std::string(tag) + " " + error); }
@@ -63,14 +80,14 @@ std::string PageSql(const std::string& sql, std::int64_t start, std::int64_t siz
   return out;
 }
 
-// One page of rows with the count query's figure (0 when it did not run) and its window.
-struct PageRows {
-  models::ResultSet page;
+// The count query's figure (0 when the page size does not ask for it) and the page's window.
+struct PagePlan {
+  std::string sql;  // the page's statement
   std::int64_t count = 0;
   PageWindow window;
 };
 
-e::Result<PageRows> PageOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
+e::Result<PagePlan> PlanOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
                            std::int64_t count, const models::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   const std::int64_t size = (shape != Shape::Map && count == 0) ? 1000 : count;
@@ -85,23 +102,41 @@ e::Result<PageRows> PageOf(Shape shape, const Runner& run, const std::string& sq
   }
   const std::int64_t start = StartOf(offset, size);
   const bool all = shape == Shape::Map && size == 0;
-  auto page = run(all ? sql : PageSql(sql, start, size), args);
+  return PagePlan{all ? sql : PageSql(sql, start, size), total, PageWindow{start, size}};
+}
+
+// The map shape, its rows built into row objects as they are read.
+e::Result<nlohmann::json> MapPaged(const Runner& run, const Streamer& stream, const std::string& sql,
+                                   std::int64_t offset, std::int64_t count, const models::Args& args) {
+  auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  MapListSink sink;
+  if (auto err = stream(plan->sql, args, sink)) return *err;
+  const std::int64_t rows = sink.rows();
+  auto list = std::move(sink).Take();
+  if (!list.ok()) return list.error();
+  nlohmann::json env = Envelope(Shape::Map, models::ResultSet{}, plan->count != 0 ? plan->count : rows, plan->window);
+  env["list"] = std::move(list).value();
+  return env;
+}
+
+e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const Streamer& stream, const std::string& sql,
+                                std::int64_t offset, std::int64_t count, const models::Args& args) {
+  if (shape == Shape::Map) return MapPaged(run, stream, sql, offset, count, args);
+  auto plan = PlanOf(shape, run, sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  auto page = run(plan->sql, args);
   if (!page.ok()) return page.error();
-  return PageRows{std::move(page).value(), total, PageWindow{start, size}};
+  return Envelope(shape, std::move(page).value(), plan->count, plan->window);
 }
 
-e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
-                                std::int64_t count, const models::Args& args) {
-  auto rows = PageOf(shape, run, sql, offset, count, args);
-  if (!rows.ok()) return rows.error();
-  return Envelope(shape, std::move(rows->page), rows->count, rows->window);
-}
-
-e::Result<PageText> PagedText(const Runner& run, const std::string& sql, std::int64_t offset, std::int64_t count,
-                              const models::Args& args) {
-  auto rows = PageOf(Shape::Map, run, sql, offset, count, args);
-  if (!rows.ok()) return rows.error();
-  return MapEnvelopeText(std::move(rows->page), rows->count, rows->window);
+e::Result<PageText> PagedText(const Runner& run, const Streamer& stream, const std::string& sql, std::int64_t offset,
+                              std::int64_t count, const models::Args& args) {
+  auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  MapTextSink sink;
+  if (auto err = stream(plan->sql, args, sink)) return *err;
+  return std::move(sink).Take(plan->count, plan->window);
 }
 
 }  // namespace
@@ -113,49 +148,90 @@ e::Status sqlCheckParam(const std::string& sql) {
 
 e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
                                      const models::Args& args) {
-  return Paged(Shape::Map, OnEngine(), sql, offset, count, args);
+  return Paged(Shape::Map, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
-e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const models::Args& args) {
-  auto rows = PageOf(Shape::Map, OnEngine(), sql, offset, count, args);
-  if (!rows.ok()) return rows.error();
-  return std::move(rows->page);
+e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                const models::Args& args) {
+  auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  MapListSink sink;
+  if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
+  models::ResultSet first = sink.first();
+  auto list = std::move(sink).Take();
+  if (!list.ok()) return list.error();
+  return MapList{std::move(list).value(), std::move(first)};
+}
+
+namespace {
+
+// The list's text, and the columns and first row beside it.
+struct FirstAndText : models::RowSink {
+  MapTextSink text{MapTextSink::Part::List};
+  models::ResultSet first;
+  std::int64_t rows = 0;
+  void columns(const std::vector<models::Column>& cols) override {
+    first = models::ResultSet{cols, {}};
+    text.columns(cols);
+  }
+  void row(const models::Row& r) override {
+    if (rows++ == 0) first.rows.push_back(r);
+    text.row(r);
+  }
+};
+
+}  // namespace
+
+e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                        const models::Args& args) {
+  auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
+  if (!plan.ok()) return plan.error();
+  FirstAndText sink;
+  if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
+  MapListText out{{}, std::move(sink.first), nullptr};
+  try {
+    auto text = std::move(sink.text).TakeList();
+    if (!text.ok()) return text.error();
+    out.text = std::move(text).value();
+  } catch (const json::WriteError&) {
+    out.unwritable = std::current_exception();
+  }
+  return out;
 }
 
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
                                    const models::Args& args) {
-  return PagedText(OnEngine(), sql, offset, count, args);
+  return PagedText(OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
 e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
                                     std::int64_t count, const models::Args& args) {
-  return PagedText(OnSession(session), sql, offset, count, args);
+  return PagedText(OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
                                       const models::Args& args) {
-  return Paged(Shape::List, OnEngine(), sql, offset, count, args);
+  return Paged(Shape::List, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
                                           const models::Args& args) {
-  return Paged(Shape::ListList, OnEngine(), sql, offset, count, args);
+  return Paged(Shape::ListList, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByMapT(models::Session& session, const std::string& sql, std::int64_t offset,
                                       std::int64_t count, const models::Args& args) {
-  return Paged(Shape::Map, OnSession(session), sql, offset, count, args);
+  return Paged(Shape::Map, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::string& sql, std::int64_t offset,
                                        std::int64_t count, const models::Args& args) {
-  return Paged(Shape::List, OnSession(session), sql, offset, count, args);
+  return Paged(Shape::List, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
                                            std::int64_t count, const models::Args& args) {
-  return Paged(Shape::ListList, OnSession(session), sql, offset, count, args);
+  return Paged(Shape::ListList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args) {

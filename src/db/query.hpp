@@ -3,6 +3,7 @@
 // envelope or an execution result out. Routines without "T" run on the shared engine outside
 // any transaction; the "T" twins run on the caller's session and never end its transaction.
 #include <cstdint>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -31,9 +32,24 @@ e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::stri
 e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
                                            std::int64_t count, const models::Args& args);
 
-// The rows of QueryByMap's page as the database gave them, before they become row objects.
-e::Result<models::ResultSet> QueryMapRows(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const models::Args& args);
+// The "list" of QueryByMap's envelope alone, with the columns and the first row as read.
+struct MapList {
+  nlohmann::json list;
+  models::ResultSet first;
+};
+e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                const models::Args& args);
+
+// The same list as JSON text (the bytes json::Write gives of it; "null" for no rows), with the
+// columns and the first row as read. A value JSON cannot hold is kept, to be thrown where the
+// text is written out.
+struct MapListText {
+  std::string text;
+  models::ResultSet first;
+  std::exception_ptr unwritable;
+};
+e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
+                                        const models::Args& args);
 
 // The map shape as JSON text: the same bytes as json::Write of QueryByMap's envelope.
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,

@@ -82,6 +82,7 @@ class Context {
   // --- the server's memory for request bodies, which a document parsed from the body shares ---
   BodyBudget* body_budget = nullptr;           // none where no server runs the handler
   std::uint64_t document_limit = 64ull << 20;  // one request's parsed document at most (estimated)
+  std::uint64_t result_limit = 512ull << 20;   // what one request's database rows may hold (estimated)
 
   // The first value of a request header, "" when absent.
   const std::string& header(std::string_view name) const;

@@ -35,6 +35,9 @@ struct ServerOptions {
   // One request's parsed JSON document (estimated before it is built) at most; larger ones are
   // answered 413. The document's estimate is taken from the body memory as well.
   std::uint64_t document_limit = 64ull << 20;
+  // What one request's answers built from database rows may hold at most; charged to the body
+  // memory as well.
+  std::uint64_t result_limit = 512ull << 20;
   std::string spool_dir;       // where large multipart file parts go; "": the system's temporary folder
   std::string cert_path;       // PEM certificate chain; with key_path the listener speaks TLS
   std::string key_path;        // PEM private key

@@ -113,6 +113,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
       ctx_->remote_addr = remote_;
       ctx_->body_budget = &env_.budget;
       ctx_->document_limit = env_.options.document_limit;
+      ctx_->result_limit = env_.options.result_limit;
       if (DecodeTarget(*ctx_)) {
         SetRefusal(400);
         return false;

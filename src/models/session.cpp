@@ -4,6 +4,7 @@
 #include "models/deadline.hpp"
 #include "models/engine.hpp"
 #include "models/pool.hpp"
+#include "models/result_memory.hpp"
 #include "models/statement_log.hpp"
 
 namespace models {
@@ -11,22 +12,41 @@ namespace {
 
 e::Error Closed() { return e::Error{"the database session is closed"}; }
 
+// The rows kept, charged to the request's memory as they come; once refused, the rest of the
+// result is read and dropped, and what was kept goes.
+struct ChargedRows {
+  ResultCharge charge;
+  e::Status refused;
+  bool Keep(const Row& r, std::vector<ResultSet>& sets) {
+    if (refused) return false;
+    refused = charge.Add(HeldBytes(r));
+    if (refused) sets.clear();
+    return !refused;
+  }
+};
+
 // Keeps the first result set.
 struct FirstSet : ResultHandler {
-  ResultSet set;
+  std::vector<ResultSet> kept{1};
+  ChargedRows charged;
   int sets = 0;
   void columns(const std::vector<Column>& cols) override {
-    if (++sets == 1) set.columns = cols;
+    if (++sets == 1) kept.front().columns = cols;
   }
   void row(Row& r) override {
-    if (sets == 1) set.rows.push_back(std::move(r));
+    if (sets == 1 && charged.Keep(r, kept)) kept.front().rows.push_back(std::move(r));
   }
 };
 
 struct AllSets : ResultHandler {
   std::vector<ResultSet> sets;
-  void columns(const std::vector<Column>& cols) override { sets.push_back(ResultSet{cols, {}}); }
-  void row(Row& r) override { sets.back().rows.push_back(std::move(r)); }
+  ChargedRows charged;
+  void columns(const std::vector<Column>& cols) override {
+    if (!charged.refused) sets.push_back(ResultSet{cols, {}});
+  }
+  void row(Row& r) override {
+    if (charged.Keep(r, sets)) sets.back().rows.push_back(std::move(r));
+  }
 };
 
 struct NoRows : ResultHandler {
@@ -169,7 +189,8 @@ e::Result<ResultSet> Session::Query(const std::string& sql, const Args& args) {
   FirstSet first;
   auto r = Run(sql, args, first);
   if (!r) return r.error();
-  return std::move(first.set);
+  if (first.charged.refused) return *first.charged.refused;
+  return std::move(first.kept.front());
 }
 
 e::Result<ExecResult> Session::Exec(const std::string& sql, const Args& args) {
@@ -181,6 +202,7 @@ e::Result<std::vector<ResultSet>> Session::QueryAll(const std::string& sql, cons
   AllSets all;
   auto r = Run(sql, args, all);
   if (!r) return r.error();
+  if (all.charged.refused) return *all.charged.refused;
   return std::move(all.sets);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stop_token>
 
+#include "app/result_budget.hpp"
 #include "console/console.hpp"
 #include "http/server.hpp"
 #include "models/deadline.hpp"
@@ -16,6 +17,7 @@ constexpr std::uint32_t kHeaderLimit = 1048576;
 constexpr std::uint64_t kMiB = 1048576;
 constexpr std::int64_t kDefaultBodyMemory = 512;     // megabytes, for a limit that is not positive
 constexpr std::int64_t kDefaultDocumentMemory = 64;  // megabytes, for a limit that is not positive
+constexpr std::int64_t kDefaultResultMemory = 512;   // megabytes, for a limit that is not positive
 
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
@@ -38,6 +40,8 @@ http::ServerOptions BodyOptions(const setting::Server& server) {
       MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
   options.document_limit =
       MegabytesToBytes(server.DocumentMemoryLimit > 0 ? server.DocumentMemoryLimit : kDefaultDocumentMemory);
+  options.result_limit =
+      MegabytesToBytes(server.ResultMemoryLimit > 0 ? server.ResultMemoryLimit : kDefaultResultMemory);
   return options;
 }
 
@@ -54,6 +58,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
       [router](http::Context& ctx) {
         logging::StdoutBatch log_lines;
         models::RequestDeadline database_deadline;
+        app::ResultBudget results(ctx);
         router->Handle(ctx);
       },
       [router](http::Context& ctx) { return router->Admit(ctx); });

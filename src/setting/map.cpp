@@ -106,6 +106,7 @@ const Fields<Server>& ServerFields() {
       {"ThumbnailMemoryLimit", &Server::ThumbnailMemoryLimit},
       {"ImportTextLimit", &Server::ImportTextLimit},
       {"DocumentMemoryLimit", &Server::DocumentMemoryLimit},
+      {"ResultMemoryLimit", &Server::ResultMemoryLimit},
   };
   return f;
 }

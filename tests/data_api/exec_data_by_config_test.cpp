@@ -9,6 +9,9 @@
 
 #include "data_api/tree_fixture.hpp"
 #include "db/post_commit.hpp"
+#include "db/query.hpp"
+#include "json/parse.hpp"
+#include "json/writer.hpp"
 
 namespace {
 
@@ -120,6 +123,37 @@ TEST_F(TreeTest, ReferencesAndConversions) {
   EXPECT_EQ(children.dump(),
             R"([{"resultmaps":[{"v":"x"}],"resultname":"first"},{"resultmaps":[{"v":"x"}],"resultname":"second"},)"
             R"({"resultmaps":[{"v":"1.25"}],"resultname":"echo"},{"resultmaps":null,"resultname":"top"}])");
+}
+
+// Top-level rows go into the answer as the text they were read into: it must be the writer's
+// own text of the row objects, in every value's form, between nodes of every kind.
+TEST_F(TreeTest, TheAnswersRowsAreTheWritersTextOfTheRowObjects) {
+  testdb::Run(schema_, {"INSERT INTO bill_head (id, code, pasture, made_at, price, ratio) VALUES"
+                        " (101, 'HD-<1>', CONCAT('\"南', CHAR(92), '坡', CHAR(10), '&'), NULL, -0.5, 1e-7),"
+                        " (102, 'HD-2', NULL, '0000-00-00 00:00:00', NULL, NULL)",
+                        "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES"
+                        " ('getAllHeads', 'SELECT * FROM bill_head ORDER BY id', '', 1)"});
+  const std::string body = R"({"common":{"returnmap":1},"data":[
+    {"name":"getAllHeads","type":"sm","z":[1,{"b":2,"a":null}]},
+    {"name":"addHead","type":"e","parammaps":{"code":"HD-9"}},
+    {"name":"getHead","type":"sm","parammaps":{"code":"none"}},
+    {"name":"getHead","type":"s1","resultname":"one","parammaps":{"code":"@getAllHeads.code"}},
+    {"name":"checkCode","type":"v","parammaps":{"code":"HD-x"}},
+    {"name":"rows","resultmaps":{"list":[{"id":7}]},"children":[
+      {"name":"getHeads","type":"sm"}]},
+    {"name":"getAllHeads","type":"sm","resultname":"again"}]})";
+  auto heads = restful::QueryByMap("SELECT * FROM bill_head ORDER BY id", 0, 0, {});
+  ASSERT_TRUE(heads) << heads.error().message;
+  const std::string rows = json::Write((*heads)["list"]);
+  const std::string answer = Answer(kExec, body);
+  ASSERT_THAT(answer, ::testing::HasSubstr(R"("msg":"ok")"));
+  EXPECT_EQ(answer, json::Write(json::Parse(answer)));
+  EXPECT_THAT(rows, ::testing::HasSubstr(R"("code":"HD-\u003c1\u003e")"));
+  EXPECT_THAT(answer, ::testing::HasSubstr(R"({"name":"getAllHeads","resultmaps":)" + rows +
+                                           R"(,"resultname":"getAllHeads","type":"sm","z":[1,{"a":null,"b":2}]})"));
+  EXPECT_THAT(answer, ::testing::HasSubstr(R"(,"resultmaps":)" + rows + R"(,"resultname":"again","type":"sm"})"));
+  EXPECT_THAT(answer, ::testing::HasSubstr(R"("parammaps":{"code":"none"},"resultmaps":null,)"));
+  EXPECT_THAT(answer, ::testing::HasSubstr(R"("resultmaps":[{"code":"HD-0",)"));
 }
 
 // Query nodes read outside the transaction: the head just inserted is not there yet.

@@ -284,3 +284,20 @@ TEST_F(ImportTest, AFailedRowKeepsABoundedPartOfItsInput) {
 }
 
 }  // namespace
+
+// A list of more names than a sheet has columns is refused before the statement is looked up or
+// run; the most a sheet holds still runs.
+TEST_F(ImportTest, ImportParamsPastTheColumnsOfASheetAreRefusedFirst) {
+  auto book = Workbook("s", {{"name", "qty"}, {"n1", "1"}});
+  const std::string refused =
+      R"({"code":200,"data":"importParams 超过 16384 个列名（工作表的列数上限）","msg":"fail"})";
+  EXPECT_EQ(Import({{"name", "nosuch"}, {"sheetname", "s"}, {"importParams", std::string(16384, ',')}}, InMemory(book)),
+            refused);
+  EXPECT_EQ(Import({{"name", "importItem"}, {"sheetname", "s"}, {"importParams", "name,qty" + std::string(16383, ',')}},
+                   InMemory(book)),
+            refused);
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM item"), std::vector<std::string>{"5"});
+  const std::string most = "name,qty" + std::string(16382, ',');
+  EXPECT_THAT(Import({{"name", "importEcho"}, {"sheetname", "s"}, {"importParams", most}}, InMemory(book)),
+              ::testing::Not(::testing::HasSubstr("16384")));
+}
