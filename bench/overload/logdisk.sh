@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The log folder on a full 1 MB file system (a tmpfs mounted here, so run as root; unmounted at
-# the end): WRITES (default 300) writes through PostDataByName, each of which logs one line, while
-# a filler file takes every byte the log file does not hold; then the filler is removed and one
-# more write made. Prints the answers, the lines of the writes that reached the file whole, the
+# the end): after a first write, WRITES (default 300) writes through PostDataByName, each of which
+# logs one line, while a filler file takes every byte the log file does not hold; then the filler
+# is removed and one more write made. Prints the answers, the lines of the writes that reached the file whole, the
 # counts of lost lines the file tells, and passes when every lost line was counted
 # (lines + counted = writes) in one line, the first written once there was room again.
 #   [WRITES=n] bench/overload/logdisk.sh
@@ -24,7 +24,6 @@ bench_extra_cleanup() { umount "$LOGS" 2>/dev/null || umount -l "$LOGS" 2>/dev/n
 
 bench_start_service
 log_file=$(ls "$LOGS"/*.log)
-dd if=/dev/zero of="$LOGS/filler" bs=1k 2>/dev/null || true  # until the file system is full
 
 write() {  # code
   curl -s --max-time 30 -H "token: $TOKEN" -H 'Content-Type: application/json' \
@@ -33,7 +32,11 @@ write() {  # code
          \"department\":\"挤奶厅\",\"model\":\"ZP-80\",\"purchase_date\":\"2024-05-06\",\"price\":1}}"
   echo
 }
-for i in $(seq 1 "$WRITES"); do write "LD-$i"; done >"$WORK/answers"
+# A first line, so that the log file's last page has room for a few lines and a torn one.
+write LD-first >"$WORK/answers"
+for _ in $(seq 1 50); do grep -q 'LD-first' "$log_file" && break; sleep 0.1; done
+dd if=/dev/zero of="$LOGS/filler" bs=1k 2>/dev/null || true  # until the file system is full
+for i in $(seq 1 "$WRITES"); do write "LD-$i"; done >>"$WORK/answers"
 sleep 1  # the writer thread's last batch
 cp "$log_file" "$WORK/full.log"
 rm -f "$LOGS/filler"
@@ -48,11 +51,11 @@ counted=$(awk '{n += $1} END {print n + 0}' <<<"$counts")
 notices=$(grep -c . <<<"$counts" || true)
 # The first whole line written after the room was made: the count.
 first_after=$(tail -c +"$(( $(stat -c %s "$WORK/full.log") + 1 ))" "$log_file" | sed -n '/./{p;q}')
-printf '%-28s %s\n' "writes answered ok" "$ok of $((WRITES + 1))" \
+printf '%-28s %s\n' "writes answered ok" "$ok of $((WRITES + 2))" \
   "write lines in the file" "$kept of $WRITES" \
   "lost lines counted" "$counted in $notices line(s)" \
   "first line after room" "$first_after"
-if (( ok == WRITES + 1 && kept + counted == WRITES && notices <= 1 )) &&
+if (( ok == WRITES + 2 && kept + counted == WRITES && notices <= 1 )) &&
    { (( counted == 0 )) || grep -qE 'log lines dropped\]$' <<<"$first_after"; }; then
   echo PASS
 else

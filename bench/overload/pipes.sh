@@ -27,17 +27,27 @@ bench_extra_cleanup() {
   for p in "${readers[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 
-# wrk stops each thread after its share of the calls; a form without a "file" part.
+# Each wrk thread stops after its share of the calls and leaves a file behind; once all have, the
+# script ends wrk (which otherwise sleeps out its duration). A form without a "file" part.
 cat >"$WORK/import.lua" <<'LUA'
 local share = tonumber(os.getenv("SHARE"))
+local done_dir = os.getenv("DONE_DIR")
+local next_id = 0
 local seen = 0
+setup = function(thread)
+  next_id = next_id + 1
+  thread:set("id", next_id)
+end
 wrk.method = "POST"
 wrk.headers["token"] = os.getenv("TOKEN")
 wrk.headers["Content-Type"] = "multipart/form-data; boundary=b0undary"
 wrk.body = '--b0undary\r\nContent-Disposition: form-data; name="name"\r\n\r\nimportEquipmentDemo\r\n--b0undary--\r\n'
 response = function(status, headers, body)
   seen = seen + 1
-  if seen >= share then wrk.thread:stop() end
+  if seen == share then
+    io.open(done_dir .. "/done." .. id, "w"):close()
+    wrk.thread:stop()
+  end
 end
 LUA
 
@@ -68,16 +78,22 @@ stop_service() {
   svc_pid=""
 }
 
-# Prints "calls/s p99-ms" of CALLS calls.
+# Prints "calls/s p99-ms calls" of CALLS calls.
 run_calls() {
-  local out
-  out=$(SHARE=$(( CALLS / THREADS )) wrk -t "$THREADS" -c "$CONNS" -d 600s --latency --timeout 30s \
-        -s "$WORK/import.lua" "http://127.0.0.1:$http_port/authdata/ImportExcel")
-  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk saw failed answers:" >&2; echo "$out" >&2; exit 1; fi
+  local done_dir="$WORK/done" wrk_pid
+  rm -rf "$done_dir"
+  mkdir -p "$done_dir"
+  SHARE=$(( CALLS / THREADS )) DONE_DIR="$done_dir" wrk -t "$THREADS" -c "$CONNS" -d 600s --latency --timeout 30s \
+    -s "$WORK/import.lua" "http://127.0.0.1:$http_port/authdata/ImportExcel" >"$WORK/wrk.out" &
+  wrk_pid=$!
+  while kill -0 "$wrk_pid" 2>/dev/null && [ "$(ls "$done_dir" | wc -l)" -lt "$THREADS" ]; do sleep 0.01; done
+  kill -INT "$wrk_pid" 2>/dev/null || true
+  wait "$wrk_pid" || true
+  if grep -q "Non-2xx\|Socket errors" "$WORK/wrk.out"; then echo "wrk saw failed answers:" >&2; cat "$WORK/wrk.out" >&2; exit 1; fi
   awk '/requests in/ {n = $1} /Requests\/sec/ {r = $2}
        $1 == "99%" {v = $2; u = v; gsub(/[0-9.]/, "", u); sub(/[a-z]+$/, "", v)
                     p = (u == "us") ? v / 1000 : (u == "s") ? v * 1000 : v}
-       END {printf "%.0f %.2f %d\n", r, p, n}' <<<"$out"
+       END {printf "%.0f %.2f %d\n", r, p, n}' "$WORK/wrk.out"
 }
 
 # The count of the lines told dropped in a capture, 0 when none was told.
