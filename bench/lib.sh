@@ -77,7 +77,8 @@ bench_wait_answering() {
 # (secret, TOKEN): the configuration template with the bench database, the token check on, the
 # database time-outs DB_CONNECT_TIMEOUT, DB_READ_TIMEOUT, DB_WRITE_TIMEOUT and the sed expressions
 # given as arguments; SVC_TMPDIR, when set, is its temporary folder; SERVICE_BIN, when set, the
-# executable run instead of the build's (e.g. another branch's). Waits for its first answer.
+# executable run instead of the build's (e.g. another branch's); SVC_STDOUT and SVC_STDERR, when
+# set, take its standard output and error (default $WORK/service.out and .err). Waits for its first answer.
 bench_start_service() {
   secret=$(openssl rand -hex 32)
   http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
@@ -86,7 +87,7 @@ bench_start_service() {
       -e "s/^HttpPort *=.*/HttpPort = $http_port/" -e "s/^NoAuth *=.*/NoAuth = 0/" \
       -e "/^\[database\]/,/^\[/{s/^ConnectTimeout *=.*/ConnectTimeout = $DB_CONNECT_TIMEOUT/;s/^ReadTimeout *=.*/ReadTimeout = $DB_READ_TIMEOUT/;s/^WriteTimeout *=.*/WriteTimeout = $DB_WRITE_TIMEOUT/}" \
       "$@" "$ROOT/conf/app.ini.template" >"$SVC_DIR/conf/app.ini"
-  (cd "$SVC_DIR" && TMPDIR="${SVC_TMPDIR:-${TMPDIR:-/tmp}}" exec ./equipment-service >"$WORK/service.out" 2>"$WORK/service.err") &
+  (cd "$SVC_DIR" && TMPDIR="${SVC_TMPDIR:-${TMPDIR:-/tmp}}" exec ./equipment-service >"${SVC_STDOUT:-$WORK/service.out}" 2>"${SVC_STDERR:-$WORK/service.err}") &
   svc_pid=$!
   bench_wait_answering "$http_port" || true
   TOKEN=$(python3 "$ROOT/bench/make_token.py" "$secret")

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
+#include "console/descriptor.hpp"
 #include "console/layout.hpp"
 #include "console/line_queue.hpp"
-#include "console/line_writer.hpp"
 
 namespace logging {
 
@@ -22,10 +24,16 @@ std::string DroppedLines(std::uint64_t count) {
 // Never destroyed, so that a line written while the process ends still has its writer.
 LineQueue& Stdout() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed
-  static auto* writer = new LineWriter(STDOUT_FILENO);
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed
-  static auto* out = new LineQueue([](std::string_view lines) { writer->Write(lines); }, DroppedLines);
+  static auto* out =
+      new LineQueue([](std::string_view lines) { return WriteToDescriptor(STDOUT_FILENO, lines); }, DroppedLines);
   return *out;
+}
+
+LineQueue& Stderr() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as Stdout's
+  static auto* err =
+      new LineQueue([](std::string_view lines) { return WriteToDescriptor(STDERR_FILENO, lines); }, DroppedLines);
+  return *err;
 }
 
 // One thread's lines while a batch is alive.
@@ -65,16 +73,25 @@ void WriteStdout(std::string_view lines) {
 
 void WriteStderr(std::string_view lines) {
   if (!lines.ends_with('\n')) return WriteStderr(WithLineEnd(lines));
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as Stdout's
-  static auto* err = new LineWriter(STDERR_FILENO);
-  err->Write(lines);
+  Stderr().Push(lines);
 }
 
-void HandOverStdout() { Stdout().Start(); }
+void HandOverConsole() {
+  Stdout().Start();
+  Stderr().Start();
+}
 
-bool FlushStdout(std::chrono::milliseconds limit) { return Stdout().Flush(limit); }
+bool FlushConsole(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const bool out = Stdout().Flush(limit);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return Stderr().Flush(std::max(left, std::chrono::milliseconds(0))) && out;
+}
 
-bool TakeBackStdout(std::chrono::milliseconds limit) { return Stdout().Stop(limit); }
+bool TakeBackConsole(std::chrono::milliseconds limit) {
+  const std::array<LineQueue*, 2> both{&Stdout(), &Stderr()};
+  return LineQueue::StopTogether(both, limit);
+}
 
 std::string StdLogPrefix(std::chrono::system_clock::time_point when) {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as Stdout's

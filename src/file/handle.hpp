@@ -1,5 +1,6 @@
 #pragma once
 // An open file descriptor, closed when the handle goes.
+#include <cstddef>
 #include <string_view>
 
 namespace file {
@@ -20,7 +21,9 @@ class File {
   // Closes the descriptor now; false when the system reports an error (it is closed all the same).
   bool close();
   // Writes all bytes (retrying short writes); false when the system refuses.
-  bool write(std::string_view bytes) const;
+  bool write(std::string_view bytes) const { return write_counted(bytes) == bytes.size(); }
+  // As write; the number of bytes written before the system refused.
+  std::size_t write_counted(std::string_view bytes) const;
 
  private:
   int fd_ = -1;

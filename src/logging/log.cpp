@@ -16,10 +16,11 @@ std::string DroppedLines(std::uint64_t count) {
          std::to_string(count) + " log lines dropped]\n";
 }
 
-void WriteToFile(std::string_view lines) {
+// Without a file the lines are dropped as written; a failed write counts as lost.
+std::size_t WriteToFile(std::string_view lines) {
   detail::Sink& sink = detail::TheSink();
   std::lock_guard lock(sink.mu);
-  if (sink.file.is_open()) sink.file.write(lines);
+  return sink.file.is_open() ? sink.file.write_counted(lines) : lines.size();
 }
 
 void FinishAtExit() { TakeBackLines(std::chrono::seconds(2)); }
@@ -55,17 +56,17 @@ void HandOverLines() {
   static const bool at_exit = std::atexit(FinishAtExit) == 0;
   (void)at_exit;
   detail::FileLines().Start();
-  HandOverStdout();
+  HandOverConsole();
 }
 
 bool FlushLines(std::chrono::milliseconds limit) {
   bool file = detail::FileLines().Flush(limit);
-  return FlushStdout(limit) && file;
+  return FlushConsole(limit) && file;
 }
 
 bool TakeBackLines(std::chrono::milliseconds limit) {
   bool file = detail::FileLines().Stop(limit);
-  return TakeBackStdout(limit) && file;
+  return TakeBackConsole(limit) && file;
 }
 
 std::string Prefix(Level level, const std::source_location& loc) {

@@ -3,8 +3,9 @@
 //   [INFO][file.cpp:123]2021/03/05 14:07:09 [arg1 arg2]
 // with the base name of the caller's source file and the line of the call. Lines are written
 // whole, each thread's in its order, by the caller or, after HandOverLines, by a writer thread in
-// batches; before Setup (or Open) there is no file and lines are dropped. A failed write is
-// ignored: neither call ever fails towards its caller.
+// batches; before Setup (or Open) there is no file and lines are dropped. Neither call ever fails
+// towards its caller: the lines of a failed write are counted, and the next write that gets
+// through starts with a line that says how many were lost.
 #include <chrono>
 #include <source_location>
 #include <string>
@@ -51,8 +52,8 @@ void Error(detail::FirstArg first, const Ts&... rest) {
 }
 inline void Error(std::source_location loc = std::source_location::current()) { detail::WriteLine(ERROR, loc, ""); }
 
-// From now on the log file's and standard output's lines are written by writer threads (see
-// HandOverStdout); whatever waits is written when the process ends normally.
+// From now on the log file's, standard output's and standard error's lines are written by writer
+// threads (see HandOverConsole); whatever waits is written when the process ends normally.
 void HandOverLines();
 // Returns once the lines of both written before are out; false when the limit passed first.
 bool FlushLines(std::chrono::milliseconds limit);

@@ -1,15 +1,22 @@
 // A queue's lines reach its sink whole and in each thread's order, by the writer thread once
-// started, by the caller before; a full buffer drops lines and says how many.
+// started, by the caller before; a full buffer drops lines and a failing sink loses them, and the
+// queue says how many.
 #include "console/line_queue.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/descriptor.hpp"
 #include "console/thread_lines.hpp"
 
 namespace {
@@ -24,6 +31,7 @@ class Received {
       std::lock_guard lock(mu_);
       calls_.emplace_back(lines);
       cv_.notify_all();
+      return lines.size();
     };
   }
   std::string text() {
@@ -124,7 +132,7 @@ class HeldSink {
       entered_ = true;
       cv_.notify_all();
       cv_.wait(lock, [&] { return released_; });
-      inner(lines);
+      return inner(lines);
     };
   }
   void WaitUntilEntered() {
@@ -174,6 +182,165 @@ TEST(LineQueue, LinesLargerThanTheBufferGoWhenNothingWaits) {
   ASSERT_TRUE(queue.Push(big + "\n"));  // waits for the first to be written
   ASSERT_TRUE(queue.Flush(10s));
   EXPECT_EQ(out.text(), big + "\n" + big + "\n");
+}
+
+// A pipe and a thread that reads everything from it until its write end closes.
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(::pipe2(fds_, O_CLOEXEC), 0); }
+  ~Pipe() {
+    CloseWriteEnd();
+    if (reader_.joinable()) reader_.join();
+    ::close(fds_[0]);
+  }
+  int write_end() const { return fds_[1]; }
+  logging::LineQueue::Sink sink() const {
+    return [fd = fds_[1]](std::string_view lines) { return logging::WriteToDescriptor(fd, lines); };
+  }
+  void StartReading() {
+    reader_ = std::thread([this] {
+      char buf[65536];
+      for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) received_.append(buf, static_cast<std::size_t>(n));
+    });
+  }
+  // Everything written, once the write end is closed.
+  const std::string& Received() {
+    CloseWriteEnd();
+    reader_.join();
+    return received_;
+  }
+
+ private:
+  void CloseWriteEnd() {
+    if (fds_[1] >= 0) ::close(std::exchange(fds_[1], -1));
+  }
+  int fds_[2] = {-1, -1};
+  std::thread reader_;
+  std::string received_;
+};
+
+// Lines longer than a pipe takes at once, from many threads, written by their callers or by the
+// writer thread.
+TEST(LineQueue, ManyThreadsLinesReachAPipeWholeAndInOrder) {
+  constexpr int kThreads = 8, kLines = 2000;
+  constexpr std::size_t kLong = 20000;
+  for (const bool started : {false, true}) {
+    Pipe pipe;
+    pipe.StartReading();
+    {
+      logging::LineQueue queue(pipe.sink(), Notice, {.full_wait = 60s});
+      if (started) queue.Start();
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&queue, t] {
+          for (int i = 0; i < kLines; ++i) ASSERT_TRUE(queue.Push(thread_lines::Line(t, i, kLong)));
+        });
+      for (auto& th : threads) th.join();
+      ASSERT_TRUE(queue.Stop(60s));
+    }
+    SCOPED_TRACE(started ? "started" : "written by the callers");
+    thread_lines::ExpectEachThreadsLines(pipe.Received(), kThreads, kLines, kLong);
+  }
+}
+
+// Nobody reads the pipe: callers go on, the lines that find no room are dropped without waiting
+// each time, and once the pipe drains every count comes right after the lines that waited before
+// the drop, so that each count fills the gap in the numbers.
+TEST(LineQueue, APipeNobodyReadsDropsLinesWithoutBlockingAndTellsOnceItDrains) {
+  constexpr int kLines = 5000;
+  Pipe pipe;
+  ASSERT_GT(::fcntl(pipe.write_end(), F_SETPIPE_SZ, 4096), 0);
+  logging::LineQueue queue(pipe.sink(), Notice, {.capacity = 4096, .wake_at = 1024, .full_wait = 50ms});
+  queue.Start();
+  const auto began = std::chrono::steady_clock::now();
+  int taken = 0;
+  for (int i = 0; i < kLines; ++i) taken += queue.Push("line " + std::to_string(i) + "\n");
+  // 50 ms for each of thousands of dropped lines would take minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 30s);
+  ASSERT_LT(taken, kLines / 2);
+
+  pipe.StartReading();
+  ASSERT_TRUE(queue.Flush(10s));  // the lines that waited and the count
+  ASSERT_TRUE(queue.Push("line " + std::to_string(kLines) + "\n"));
+  ASSERT_TRUE(queue.Stop(10s));
+  std::istringstream in(pipe.Received());
+  const std::regex numbered(R"(line (\d+))"), notice(R"((\d+) log lines dropped)");
+  int last = -1, lines = 0;
+  std::uint64_t told = 0, dropped = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, notice)) {
+      ASSERT_EQ(told, 0u) << "two counts in a row";
+      told = std::stoull(m[1]);
+      dropped += told;
+      continue;
+    }
+    ASSERT_TRUE(std::regex_match(line, m, numbered)) << line;
+    const int index = std::stoi(m[1]);
+    ASSERT_EQ(static_cast<std::uint64_t>(index - last - 1), told) << line;
+    last = index;
+    told = 0;
+    ++lines;
+  }
+  EXPECT_EQ(last, kLines);
+  EXPECT_EQ(lines, taken + 1);
+  EXPECT_EQ(dropped, static_cast<std::uint64_t>(kLines - taken));
+}
+
+// A sink that takes, call by call, as many bytes as its script says (all of them for nullopt and
+// once the script ends).
+class ScriptedSink {
+ public:
+  explicit ScriptedSink(std::vector<std::optional<std::size_t>> script) : script_(script.begin(), script.end()) {}
+  logging::LineQueue::Sink sink() {
+    return [this](std::string_view lines) {
+      std::optional<std::size_t> take;
+      if (!script_.empty()) {
+        take = script_.front();
+        script_.pop_front();
+      }
+      const std::size_t n = std::min(take.value_or(lines.size()), lines.size());
+      text_.append(lines.substr(0, n));
+      return n;
+    };
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::deque<std::optional<std::size_t>> script_;
+  std::string text_;
+};
+
+// The lines a failed write lost are counted in a line of their own ahead of the next lines that
+// get through; a torn line is ended first; a count that fails to go out is told again, added up.
+TEST(LineQueue, LinesTheSinkFailsToWriteAreCountedInTheNextWrite) {
+  const std::optional<std::size_t> all;
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::size_t>> script;
+    std::vector<std::string> pushes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a write fails", {0}, {"a\nb\n", "c\n"}, "2 log lines dropped\nc\n"},
+      {"a line torn", {13}, {"first line\nsecond line\n", "next\n"}, "first line\nse\n1 log lines dropped\nnext\n"},
+      {"the count fails too", {0, 0, 0}, {"a\n", "b\n", "c\n"}, "2 log lines dropped\nc\n"},
+      {"the count torn", {0, 4, all, 0}, {"a\n", "b\n", "c\n", "d\n"}, "1 lo\n2 log lines dropped\nc\nd\n"},
+      {"no failure", {}, {"a\n", "b\n"}, "a\nb\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool started : {false, true}) {
+      ScriptedSink out(c.script);
+      logging::LineQueue queue(out.sink(), Notice);
+      if (started) queue.Start();
+      for (const auto& lines : c.pushes) {
+        ASSERT_TRUE(queue.Push(lines));
+        ASSERT_TRUE(queue.Flush(10s));  // one write each
+      }
+      ASSERT_TRUE(queue.Stop(10s));
+      EXPECT_EQ(out.text(), c.text) << c.name << (started ? ", started" : "");
+    }
+  }
 }
 
 }  // namespace

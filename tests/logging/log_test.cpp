@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock/local_time.hpp"
+#include "console/console.hpp"
 #include "console/layout.hpp"
 #include "log_fixture.hpp"
 #include "logging/setup.hpp"
@@ -46,6 +47,23 @@ class LogFile : public ::testing::Test {
     auto new_lines = Lines(current());
     ASSERT_EQ(new_lines.size(), 1u);
     EXPECT_NE(new_lines[0].find("[after]"), std::string::npos);
+  }
+  // Lines for a device that takes nothing are lost; the first line of the next file says how many.
+  void LoseLinesThenWriteAgain() {
+    setting::AppSetting.LogSaveName = "full";
+    fs::create_symlink("/dev/full", current());
+    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    for (int i = 0; i < 3; ++i) logging::Info("lost", i);
+    ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
+    setting::AppSetting.LogSaveName = "room";
+    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    logging::Info("after");
+    ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
+    auto lines = Lines(current());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[ERROR\])" + kDateTime + R"(\[3 log lines dropped\])")))
+        << lines[0];
+    EXPECT_NE(lines[1].find("[after]"), std::string::npos) << lines[1];
   }
   logtest::ProgramDir dir_;
 };
@@ -99,6 +117,8 @@ TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
   logging::Info("again");
   EXPECT_EQ(Lines(current()).size(), 2u);
 }
+
+TEST_F(LogFile, LinesAFailedWriteLostAreCountedInTheNextLine) { LoseLinesThenWriteAgain(); }
 
 TEST_F(LogFile, TheReopeningTaskFiresOnItsPeriod) {
   setting::AppSetting.LogSaveName = "task";
@@ -193,6 +213,8 @@ TEST_F(HandedOverLogFile, EachThreadsLinesKeepTheirOrderAndText) {
 
 TEST_F(HandedOverLogFile, ALineGoesToTheFileThatWasCurrentWhenItCame) { SwitchFilesBetweenTwoLines(); }
 
+TEST_F(HandedOverLogFile, LinesAFailedWriteLostAreCountedInTheNextLine) { LoseLinesThenWriteAgain(); }
+
 TEST_F(HandedOverLogFile, TakingBackWritesWhatWaitsAndLaterLinesAtOnce) {
   logging::Info("waiting");
   ASSERT_TRUE(logging::TakeBackLines(std::chrono::seconds(10)));
@@ -228,6 +250,17 @@ TEST(LogEndDeathTest, WaitingLinesAreWrittenBeforeTheProcessEnds) {
   lines = Lines(file);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[1].find("[last words]"), std::string::npos);
+}
+
+// Standard error's lines wait in their queue too: the normal end writes them.
+TEST(LogEndDeathTest, WaitingStandardErrorLinesAreWrittenBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto write_then_exit = [] {
+    logging::HandOverLines();
+    logging::WriteStderr("last words on standard error");
+    std::exit(0);
+  };
+  EXPECT_EXIT(write_then_exit(), ::testing::ExitedWithCode(0), "last words on standard error");
 }
 
 TEST(LogOpen, FailuresGiveTheirMessages) {
