@@ -106,6 +106,7 @@ const Fields<Server>& ServerFields() {
       {"ThumbnailMemoryLimit", &Server::ThumbnailMemoryLimit},
       {"ImportTextLimit", &Server::ImportTextLimit},
       {"DocumentMemoryLimit", &Server::DocumentMemoryLimit},
+      {"QueueLimit", &Server::QueueLimit},
   };
   return f;
 }
