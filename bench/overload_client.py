@@ -43,7 +43,8 @@ async def read_answer(reader):
 
 
 async def exchange(port, data, timeout):
-    """(seconds, status, outcome) of one request on a fresh connection; outcome ok, fail, or the error"""
+    """(seconds, status, outcome) of one request on a fresh connection, timed from its last byte sent
+    (the nearest the client sees of the server's reading its header); outcome ok, fail, or the error"""
     t0 = time.monotonic()
     try:
         reader, writer = await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port), timeout)
@@ -51,6 +52,8 @@ async def exchange(port, data, timeout):
         return time.monotonic() - t0, 0, "connect:" + type(ex).__name__
     try:
         writer.write(data)
+        await writer.drain()
+        t0 = time.monotonic()
         status, body = await asyncio.wait_for(read_answer(reader), timeout - (time.monotonic() - t0))
         outcome = "answered"
         if status == 200:

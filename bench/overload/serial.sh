@@ -19,9 +19,10 @@ port_name=$(cat "$WORK/pty")
 bench_start_service -e "/^\[comm\]/,/^\[/s|^PortName *=.*|PortName = $port_name|"
 out="$WORK/figures"
 python3 "$ROOT/bench/overload_client.py" serial "$http_port" "$TOKEN" 16 "$READ_SECONDS" 40 | tee "$out"
-base=$(awk '$1 == "reads_base" {print $5}' "$out")
-loaded=$(awk '$1 == "reads_with_cps" {print $5}' "$out")
+base=$(awk '$1 == "reads_base" {print $6}' "$out")
+loaded=$(awk '$1 == "reads_with_cps" {print $6}' "$out")
 echo "p99_ratio $(awk -v a="$loaded" -v b="$base" 'BEGIN {printf "%.2f", a / b}')"
+[ -n "$base" ] && [ -n "$loaded" ] || { echo "FAIL: no read figures"; exit 1; }
 verdict "reads beside /cps" "p99 at most 2x without ($base ms)" "$loaded <= 2 * $base"
 unanswered=$(awk '$1 == "cps_answers" {n = 0; for (i = 2; i <= NF; i++) if ($i ~ /^0\//) n++; print n}' "$out")
 verdict "/cps answers" "every /cps answered within 10.5 s" "$(figure cps_slowest_s "$out") <= 10.5 && $unanswered == 0"

@@ -3,7 +3,7 @@
 # through the data API with [database] RequestTimeout = 20, each on a connection of its own, and
 # meanwhile five log-ins (POST /auth) and five SELECT 1 reads one after the other.
 # Targets: at 64, each log-in and SELECT 1 within 100 ms; at 1 000, every request answered (a 503
-# is an answer), none after its deadline + 0.5 s (times taken from the client's send).
+# is an answer), none after its deadline + 0.5 s (timed from the last byte of each request sent).
 source "$(dirname "${BASH_SOURCE[0]}")/../overload_lib.sh"
 DEADLINE=20
 overload_database sleepers

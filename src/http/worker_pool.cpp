@@ -29,6 +29,7 @@ WorkerPool::WorkerPool(PoolSize size) : size_(Checked(size)) {
   std::lock_guard lock(mu_);
   for (std::size_t i = 0; i < size_.warm; ++i)
     if (!Start(nullptr)) throw std::runtime_error("http: no worker thread could be started");
+  if (size_.max > size_.warm) grower_ = std::thread([this] { Grow(); });
 }
 
 WorkerPool::~WorkerPool() { Join(); }
@@ -37,9 +38,8 @@ WorkerPool::Posted WorkerPool::Post(std::shared_ptr<Work> work) {
   std::unique_lock lock(mu_);
   if (joining_) return Posted::kClosed;
   if (idle_.empty()) {
-    if (workers_.size() < size_.max && Start(work)) return Posted::kRunning;
     if (size_.max_queued > 0 && queue_.size() >= size_.max_queued) return Posted::kFull;
-    queue_.push_back(std::move(work));
+    queue_.push_back(Waiting{std::move(work), Clock::now()});  // the grower looks on its own
     return Posted::kQueued;
   }
   Worker* worker = idle_.back();
@@ -52,7 +52,7 @@ WorkerPool::Posted WorkerPool::Post(std::shared_ptr<Work> work) {
 
 bool WorkerPool::Withdraw(const Work& work) {
   std::lock_guard lock(mu_);
-  auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const auto& w) { return w.get() == &work; });
+  auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const auto& w) { return w.work.get() == &work; });
   if (queued == queue_.end()) return false;
   queue_.erase(queued);
   return true;
@@ -65,7 +65,9 @@ void WorkerPool::Join() {
     if (joining_) return;
     joining_ = true;  // from now on no worker starts or retires: workers_ stays as it is
     idle.swap(idle_);
+    queued_.notify_all();
   }
+  if (grower_.joinable()) grower_.join();
   for (Worker* worker : idle) worker->wake.release();  // with no work: it ends
   for (auto& worker : workers_) worker->thread.join();
   std::unique_ptr<Worker> retired;
@@ -107,7 +109,7 @@ bool WorkerPool::Start(const std::shared_ptr<Work>& first) {
 }
 
 void WorkerPool::Serve(Worker& self) {
-  for (auto work = Given(self); work; work = Next(self)) {
+  for (auto work = Given(self, false); work; work = Next(self)) {
     try {
       work->Run();
     } catch (const std::exception& ex) {
@@ -120,22 +122,25 @@ void WorkerPool::Serve(Worker& self) {
 // The first waiting work, else what the worker is given once idle; none when the pool ends or the
 // worker retires.
 std::shared_ptr<Work> WorkerPool::Next(Worker& self) {
+  bool may_retire = false;
   {
     std::lock_guard lock(mu_);
     if (!queue_.empty()) {
-      auto next = std::move(queue_.front());
+      auto next = std::move(queue_.front().work);
       queue_.pop_front();
       return next;
     }
     if (joining_) return nullptr;
     idle_.push_back(&self);
+    may_retire = workers_.size() > size_.warm;
   }
-  return Given(self);
+  return Given(self, may_retire);
 }
 
-// Waits for the wake; a worker that may retire looks again each time it stayed idle long enough.
-std::shared_ptr<Work> WorkerPool::Given(Worker& self) {
-  if (size_.max == size_.warm) {
+// Waits for the wake; a worker that may retire (there are more than the warm ones) looks again
+// each time it stayed idle long enough.
+std::shared_ptr<Work> WorkerPool::Given(Worker& self, bool may_retire) {
+  if (!may_retire) {
     self.wake.acquire();
     return std::move(self.work);
   }
@@ -160,6 +165,28 @@ bool WorkerPool::Retire(Worker& self) {
   }
   if (previous) previous->thread.join();
   return true;
+}
+
+// The grower: work at the head of the queue that waited grow_after gets a worker of its own, while
+// there is room for one. It looks every grow_after, so that handing work over never wakes it.
+void WorkerPool::Grow() {
+  std::unique_lock lock(mu_);
+  while (!joining_) {
+    if (queue_.empty()) {
+      queued_.wait_for(lock, size_.grow_after);
+      continue;
+    }
+    const auto due = queue_.front().since + size_.grow_after;
+    if (Clock::now() < due) {
+      queued_.wait_until(lock, due);
+      continue;
+    }
+    if (workers_.size() < size_.max && Start(queue_.front().work)) {
+      queue_.pop_front();
+      continue;
+    }
+    queued_.wait_for(lock, size_.grow_after);  // no room: a worker may retire or finish meanwhile
+  }
 }
 
 }  // namespace http

@@ -1,10 +1,12 @@
 #pragma once
 // The threads that run blocking handlers. Work goes straight to the worker that went idle last, so
 // that under a light load the same few threads (their stacks and malloc arenas warm) do it all.
-// When every worker is busy another is started, up to a bound; past it, work waits in one queue,
-// in order, itself bounded. Workers beyond the warm ones end once idle for a while (the coldest
-// first, since the warmest are handed work first).
+// When every worker is busy work waits in one queue, in order, itself bounded; work that waited
+// long (the workers are held up, by slow statements say) gets a worker of its own, up to a bound.
+// Workers beyond the warm ones end once idle for a while (the coldest first, since the warmest are
+// handed work first).
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -27,6 +29,7 @@ struct PoolSize {
   std::size_t max = 1;                             // running at most (at least `warm`)
   std::size_t max_queued = 0;                      // waiting for a worker at most; 0: no bound
   std::chrono::milliseconds retire_after{10'000};  // idle time after which a worker beyond `warm` ends
+  std::chrono::milliseconds grow_after{20};        // the wait after which queued work gets a worker more
 };
 
 class WorkerPool {
@@ -59,19 +62,27 @@ class WorkerPool {
     std::shared_ptr<Work> work;  // given with the wake; none: the pool ends
     std::thread thread;
   };
+  using Clock = std::chrono::steady_clock;
+  struct Waiting {
+    std::shared_ptr<Work> work;
+    Clock::time_point since;
+  };
   bool Start(const std::shared_ptr<Work>& first);
   void Serve(Worker& self);
   std::shared_ptr<Work> Next(Worker& self);
-  std::shared_ptr<Work> Given(Worker& self);
+  std::shared_ptr<Work> Given(Worker& self, bool may_retire);
   bool Retire(Worker& self);
+  void Grow();
 
   const PoolSize size_;
   mutable std::mutex mu_;
-  std::deque<std::shared_ptr<Work>> queue_;  // waiting for a worker
-  std::vector<Worker*> idle_;                // the last one went idle last
+  std::condition_variable queued_;  // the grower's wake: Join
+  std::deque<Waiting> queue_;       // waiting for a worker
+  std::vector<Worker*> idle_;       // the last one went idle last
   bool joining_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Worker> retired_;  // the last worker that ended while idle, joined by the next or by Join
+  std::thread grower_;               // when the pool may grow
 };
 
 }  // namespace http

@@ -125,14 +125,18 @@ bool ThreadsReach(const http::WorkerPool& pool, std::size_t n) {
   return pool.threads() == n;
 }
 
-// While every worker is busy another starts, up to the bound; then work waits, up to the queue's
-// bound, and past it is refused. Queued work can be taken back before a worker has it.
+// Work that waits while every worker is held up gets a worker more, up to the bound; then work
+// waits, up to the queue's bound, and past it is refused. Queued work can be taken back before a
+// worker has it.
 TEST(WorkerPool, GrowsToItsBoundThenQueuesThenRefuses) {
   Gate gate;  // outlives the pool, whose workers may still be inside it
-  http::WorkerPool pool(http::PoolSize{1, 3, 2, 30s});
+  http::WorkerPool pool(http::PoolSize{1, 3, 2, 30s, 10ms});
   EXPECT_EQ(pool.threads(), 1u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.Post(gate.Blocker()), http::WorkerPool::Posted::kRunning);
+  EXPECT_EQ(pool.Post(gate.Blocker()), http::WorkerPool::Posted::kRunning);
+  gate.WaitEntered(1);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(pool.Post(gate.Blocker()), http::WorkerPool::Posted::kQueued);
   gate.WaitEntered(3);
+  EXPECT_EQ(gate.entered, 3);
   EXPECT_EQ(pool.threads(), 3u);
 
   std::atomic<int> ran{0};
@@ -156,7 +160,7 @@ TEST(WorkerPool, GrowsToItsBoundThenQueuesThenRefuses) {
 // Workers beyond the warm ones end once idle; the pool grows again when needed, and one piece at
 // a time still goes to the warmest worker.
 TEST(WorkerPool, ExtraWorkersRetireWhenIdle) {
-  http::WorkerPool pool(http::PoolSize{2, 6, 0, 50ms});
+  http::WorkerPool pool(http::PoolSize{2, 6, 0, 50ms, 1ms});
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     Gate gate;
@@ -181,7 +185,7 @@ TEST(WorkerPool, ExtraWorkersRetireWhenIdle) {
 TEST(WorkerPool, NoWorkLostWhileWorkersComeAndGo) {
   std::atomic<int> done{0};
   {
-    http::WorkerPool pool(http::PoolSize{1, 4, 0, 1ms});
+    http::WorkerPool pool(http::PoolSize{1, 4, 0, 1ms, 1ms});
     std::vector<std::jthread> posters;
     for (int t = 0; t < 4; ++t)
       posters.emplace_back([&] {
