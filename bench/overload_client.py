@@ -186,7 +186,7 @@ async def serial(port, token, readers, seconds, cps):
         secs = [s for s, _ in values]
         bad = sum(1 for _, status in values if status != 200)
         print(f"reads_{name} {len(values)} p50_ms {percentile(secs, 0.5) * 1000:.2f} "
-              f"p99_ms {percentile(secs, 0.99) * 1000:.2f} not_200 {bad}")
+              f"p99_ms {percentile(secs, 0.99) * 1000:.2f} max_ms {max(secs) * 1000:.2f} not_200 {bad}")
     print(f"cps_answers {tally(cps_results)}")
     print(f"cps_slowest_s {max(r[0] for r in cps_results):.3f}")
 
