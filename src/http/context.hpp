@@ -2,6 +2,7 @@
 // The request context handed to middleware and handlers: the request as read, the values that
 // middleware stores for handlers, and the answer being written.
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,8 @@ class Context {
   std::vector<FormFile> files;                    // multipart file parts
   std::string remote_addr;                        // peer address of the connection
   std::string full_path;                          // the registered route, "" when none matched
+  std::chrono::steady_clock::time_point
+      arrived;  // when it had been read whole (header and body): its deadline counts from here
 
   // --- the server's memory for request bodies, which a document parsed from the body shares ---
   BodyBudget* body_budget = nullptr;           // none where no server runs the handler

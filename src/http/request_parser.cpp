@@ -90,7 +90,8 @@ void RequestParser::on_field_impl(boost::beast::http::field field, boost::beast:
 // whole list is judged here.
 void RequestParser::on_header_impl(boost::beast::error_code& ec) {
   if (!has_transfer_encoding_) return;
-  Framing framing = has_content_length_ ? Framing::kBad : ReadTransferCodings(transfer_codings_);
+  // HTTP/1.0 has no chunked coding: the framing is faulty (RFC 9112 section 6.1).
+  Framing framing = has_content_length_ || version_ < 11 ? Framing::kBad : ReadTransferCodings(transfer_codings_);
   if (framing == Framing::kBad) ec = boost::beast::http::error::bad_transfer_encoding;
   if (framing == Framing::kUnknownCoding) ec = UnknownCoding();
 }

@@ -4,8 +4,9 @@
 // of any size up to the header limit are kept. The bytes a body holds in memory are kept within a
 // reservation: past it, reading ends with an error that OutOfBodyMemory recognises.
 //
-// A body is framed by Content-Length or by the chunked coding alone. A request with both, or with
-// a Transfer-Encoding that is not one final chunked, ends the reading with a framing error once
+// A body is framed by Content-Length or by the chunked coding alone. A request with both, an
+// HTTP/1.0 request with any Transfer-Encoding, or one with a Transfer-Encoding that is not one
+// final chunked, ends the reading with a framing error once
 // its header is read (RFC 9112 sections 6.1 and 6.3): UnknownTransferCoding recognises the one of
 // a list that ends in a single chunked but names other codings too (answered 501), every other
 // one is Beast's bad_transfer_encoding (answered 400).

@@ -254,6 +254,22 @@ const Router::Endpoint* Router::Find(const Context& ctx) const {
   return tree->second->Match(path, 1, captures);
 }
 
+namespace {
+
+Admission::Run RunOf(Blocking blocking) {
+  switch (blocking) {
+    case Blocking::kNever:
+      return Admission::Run::kInline;
+    case Blocking::kLongWait:
+      return Admission::Run::kLongWait;
+    case Blocking::kMay:
+      break;
+  }
+  return Admission::Run::kWorker;
+}
+
+}  // namespace
+
 Admission Router::Admit(Context& ctx) const {
   const Endpoint* endpoint = Find(ctx);
   if (!endpoint) return Admission{Admission::Run::kNow};
@@ -263,8 +279,7 @@ Admission Router::Admit(Context& ctx) const {
       return Admission{Admission::Run::kNow};
     }
   }
-  return Admission{endpoint->blocking == Blocking::kNever ? Admission::Run::kInline : Admission::Run::kWorker,
-                   endpoint->uploads == Uploads::kYes};
+  return Admission{RunOf(endpoint->blocking), endpoint->uploads == Uploads::kYes};
 }
 
 bool Router::RunsInline(const Context& ctx) const {

@@ -37,8 +37,10 @@ namespace http {
 class Router;
 
 // Whether a route's chain may block (the database, the network, a lock held long): such routes run
-// on the server's worker pool. kNever: it only answers from memory or local files.
-enum class Blocking { kMay, kNever };
+// on the server's worker pool. kNever: it only answers from memory or local files. kLongWait: it
+// waits long for something other than the database (a device's reply), on the server's lane for
+// such waits, so that they take no worker from the others.
+enum class Blocking { kMay, kNever, kLongWait };
 
 // Whether a route takes file uploads: its multipart bodies may then grow to the server's upload
 // limit instead of its body limit.
@@ -100,7 +102,7 @@ class Router {
 
   // Once the header is read: matches the route and runs its group's guards. kNow for a request
   // that no route takes, that is redirected or that a guard refused; else kInline for a route
-  // added with Blocking::kNever, kWorker for the others.
+  // added with Blocking::kNever, kLongWait for Blocking::kLongWait, kWorker for the others.
   Admission Admit(Context& ctx) const;
   // Answers one request: runs the matching route's chain, or redirects, or answers 404.
   void Handle(Context& ctx) const;

@@ -78,6 +78,15 @@ AdmissionTest AdmitByInlineTest(InlineTest runs_inline) {
   };
 }
 
+PoolSize WorkerSize(const ServerOptions& options) {
+  return PoolSize{options.workers, options.max_workers, options.queue_limit};
+}
+
+std::unique_ptr<WorkerPool> LongWaitLane(const ServerOptions& options) {
+  if (options.long_wait_workers == 0) return nullptr;
+  return std::make_unique<WorkerPool>(PoolSize{1, options.long_wait_workers, options.queue_limit});
+}
+
 }  // namespace
 
 bool AfterReadyWork(std::function<void()> done) {
@@ -107,8 +116,9 @@ struct Server::Impl {
         loops(MakeLoops(IoThreads(options))),
         acceptor(loops[0]->ioc),
         retry(loops[0]->ioc),
-        workers(options.workers),
-        env{options, handler, admit, budget, workers} {}
+        workers(WorkerSize(options)),
+        long_waits(LongWaitLane(options)),
+        env{options, handler, admit, budget, workers, long_waits.get()} {}
 
   e::Result<std::uint16_t> Listen();
   e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
@@ -127,6 +137,7 @@ struct Server::Impl {
   tcp::acceptor acceptor;
   net::steady_timer retry;
   WorkerPool workers;
+  std::unique_ptr<WorkerPool> long_waits;
   SessionEnv env;
 };
 
@@ -238,6 +249,7 @@ Server::Server(ServerOptions options, Handler handler, AdmissionTest admit)
 Server::~Server() {
   Stop();
   impl_->workers.Join();
+  if (impl_->long_waits) impl_->long_waits->Join();
 }
 
 e::Result<std::uint16_t> Server::Listen() { return impl_->Listen(); }
@@ -247,5 +259,9 @@ void Server::Run() { impl_->Run(); }
 void Server::Stop() { impl_->Stop(); }
 
 std::uint64_t Server::BodyMemoryHeld() const { return impl_->budget.used(); }
+
+std::size_t Server::WaitingForWorkers() const {
+  return impl_->workers.queued() + (impl_->long_waits ? impl_->long_waits->queued() : 0);
+}
 
 }  // namespace http

@@ -4,6 +4,11 @@
 // admission (or inline) test says that the handler never blocks: then it runs on the I/O thread,
 // without a hop.
 //
+// A request that waits for a worker is watched on its I/O thread: one whose client closes or resets
+// the connection is dropped without running (data that arrives, a pipelined request, ends the
+// watch), one whose request_timeout passes is answered 503 with Retry-After; so is one that finds
+// the queue full. Each such request gets a line on standard output that says why.
+//
 // The admission test sees each request once its header is read. A request it answers at once has
 // its body dropped as it arrives, never stored: a small declared body (64 KiB at most, without
 // "Expect: 100-continue") is read to its end and the connection kept; otherwise the answer says
@@ -38,10 +43,17 @@ struct ServerOptions {
   // What one request's answers built from database rows may hold at most; charged to the body
   // memory as well.
   std::uint64_t result_limit = 512ull << 20;
-  std::string spool_dir;       // where large multipart file parts go; "": the system's temporary folder
-  std::string cert_path;       // PEM certificate chain; with key_path the listener speaks TLS
-  std::string key_path;        // PEM private key
-  std::size_t workers = 32;    // threads that run the handlers that may block
+  std::string spool_dir;        // where large multipart file parts go; "": the system's temporary folder
+  std::string cert_path;        // PEM certificate chain; with key_path the listener speaks TLS
+  std::string key_path;         // PEM private key
+  std::size_t workers = 32;     // threads that run the handlers that may block, kept
+  std::size_t max_workers = 0;  // more started while every worker is busy, up to this (below workers: none)
+  std::size_t queue_limit = 0;  // requests waiting for a worker at most, past it answered 503; 0: no bound
+  // Threads of the lane of Admission::Run::kLongWait, started as needed; 0: such requests go to the workers.
+  std::size_t long_wait_workers = 0;
+  // A request's time from its header read: one still waiting for a worker by then is answered 503
+  // without running; 0: none.
+  std::chrono::milliseconds request_timeout{0};
   std::size_t io_threads = 0;  // threads that read and write; 0: one per processor
 };
 
@@ -76,6 +88,8 @@ class Server {
 
   // Bytes of request bodies held in memory now.
   std::uint64_t BodyMemoryHeld() const;
+  // Requests waiting for a worker now (of the worker pool and of the lane for long waits).
+  std::size_t WaitingForWorkers() const;
 
  private:
   struct Impl;

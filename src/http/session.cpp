@@ -1,10 +1,15 @@
 #include "http/session.hpp"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -30,6 +35,21 @@ constexpr std::size_t kBodyReadRoom = 64 * 1024;
 constexpr std::chrono::seconds kLinger{3};       // how long a closing connection drains what the client still sends
 constexpr std::size_t kInlineBody = 64 * 1024;   // larger bodies are decoded on a worker, whatever the route
 constexpr std::size_t kDroppedBody = 64 * 1024;  // an unread body up to this is dropped and the connection kept
+constexpr std::string_view kRetryAfter = "5";    // seconds, on the answers of requests the workers could not take
+
+// Why a request that went to the workers was not run.
+enum class Unserved { kQueueFull, kPastDeadline, kClientLeft };
+
+// What a look at a waiting request's connection found, without taking any byte from it.
+enum class Stir { kNothing, kData, kGone };
+
+Stir PeekConnection(int fd) {
+  char byte = 0;
+  auto n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return Stir::kData;
+  if (n == 0) return Stir::kGone;
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Stir::kNothing : Stir::kGone;
+}
 
 bool IsMalformedRequest(const beast::error_code& ec) {
   static const auto& http_errors = bhttp::make_error_code(bhttp::error::end_of_stream).category();
@@ -92,6 +112,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   // The request is admitted on its header alone: answered at once, or its body is read.
   void OnHeader(beast::error_code ec) {
     if (ec) return Fail(ec);
+    arrived_ = std::chrono::steady_clock::now();
     frame_ = AnswerFrame{parser_->version(), parser_->keep_alive(), parser_->verb() == bhttp::verb::head};
     if (!TakeHeader()) return Write();
     if (parser_->is_done()) return Dispatch();
@@ -111,6 +132,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
       ctx_->headers = std::move(parser_->headers);
       parser_->headers.clear();  // the trailer fields of a chunked body come here
       ctx_->remote_addr = remote_;
+      ctx_->arrived = arrived_;
       ctx_->body_budget = &env_.budget;
       ctx_->document_limit = env_.options.document_limit;
       ctx_->result_limit = env_.options.result_limit;
@@ -196,17 +218,135 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   // a worker.
   void Dispatch() {
     TakeBody();
+    // The deadline counts from here: a body's own reading is bounded by the read time-out, and a
+    // large upload over a slow link must not use up the time of its handler.
+    arrived_ = ctx_->arrived = std::chrono::steady_clock::now();
     if (RunsHere()) {
       Serve();
       return Write();
     }
-    env_.workers.Post(this->shared_from_this());
+    HandToWorkers();
   }
 
-  // On a worker: the handler runs, then the answer is written on the I/O thread.
+  WorkerPool& Workers() const {
+    return admission_.run == Admission::Run::kLongWait && env_.long_waits ? *env_.long_waits : env_.workers;
+  }
+
+  void HandToWorkers() {
+    switch (Workers().Post(this->shared_from_this())) {
+      case WorkerPool::Posted::kRunning:
+      case WorkerPool::Posted::kClosed:
+        return;
+      case WorkerPool::Posted::kQueued:
+        return WatchWhileQueued();
+      case WorkerPool::Posted::kFull:
+        Unserve(Unserved::kQueueFull);
+        return Write();
+    }
+  }
+
+  // On a worker: the handler runs, unless the request's time ran out while it waited; then the
+  // answer is written on the I/O thread.
   void Run() override {
-    Serve();
-    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->Write(); });
+    if (PastDeadline())
+      Unserve(Unserved::kPastDeadline);
+    else
+      Serve();
+    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->OnServed(); });
+  }
+
+  bool PastDeadline() const {
+    auto limit = env_.options.request_timeout;
+    return limit.count() > 0 && std::chrono::steady_clock::now() >= arrived_ + limit;
+  }
+
+  void OnServed() {
+    StopWatching();
+    Write();
+  }
+
+  // On the I/O thread while the request waits for a worker: its deadline, and its client leaving.
+  // A watch's handlers that come late, after it ended, find another number in watch_ and do nothing.
+  void WatchWhileQueued() {
+    queued_ = true;
+    ++watch_;
+    if (env_.options.request_timeout.count() > 0) {
+      if (!queue_timer_) queue_timer_.emplace(Tcp().get_executor());
+      queue_timer_->expires_at(arrived_ + env_.options.request_timeout);
+      queue_timer_->async_wait([self = this->shared_from_this(), watch = watch_](beast::error_code ec) {
+        if (!ec && self->Watching(watch)) self->OnQueueDeadline();
+      });
+    }
+    WatchClient();
+  }
+
+  bool Watching(std::uint64_t watch) const { return queued_ && watch == watch_; }
+
+  void WatchClient() {
+    Tcp().socket().async_wait(net::socket_base::wait_read,
+                              [self = this->shared_from_this(), watch = watch_](beast::error_code ec) {
+                                if (!ec && self->Watching(watch)) self->OnClientStirred();
+                              });
+  }
+
+  void StopWatching() {
+    if (!queued_) return;
+    queued_ = false;
+    if (queue_timer_) queue_timer_->cancel();
+    beast::error_code ignored;
+    Tcp().socket().cancel(ignored);
+  }
+
+  void OnQueueDeadline() {
+    if (!Workers().Withdraw(*this)) return;  // a worker has it: it answers
+    StopWatching();
+    Unserve(Unserved::kPastDeadline);
+    Write();
+  }
+
+  // Bytes of a pipelined request end the watch: they are no sign of leaving, and the wait would
+  // not stop telling of them.
+  void OnClientStirred() {
+    switch (PeekConnection(Tcp().socket().native_handle())) {
+      case Stir::kNothing:
+        return WatchClient();
+      case Stir::kData:
+        return;
+      case Stir::kGone:
+        break;
+    }
+    if (!Workers().Withdraw(*this)) return;
+    StopWatching();
+    Unserve(Unserved::kClientLeft);
+    beast::error_code ignored;
+    Tcp().socket().close(ignored);
+  }
+
+  // A request that goes back without running: its line, and 503 unless its client left.
+  void Unserve(Unserved why) {
+    auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived_).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.3f s", waited);
+    std::string line = "http: " + std::string(why == Unserved::kClientLeft ? "dropped" : "503") + ' ' + ctx_->method +
+                       " \"" + ctx_->target + "\" from " + remote_ + " after " + took + ": ";
+    switch (why) {
+      case Unserved::kQueueFull:
+        line += "the queue for workers is full";
+        break;
+      case Unserved::kPastDeadline:
+        line += "its time ran out while it waited for a worker";
+        break;
+      case Unserved::kClientLeft:
+        line += "its client left while it waited for a worker";
+        break;
+    }
+    logging::WriteStdout(line);
+    if (why == Unserved::kClientLeft) return EndRequest();
+    Response busy;
+    busy.status = 503;
+    busy.headers.emplace_back("Retry-After", kRetryAfter);
+    answer_ = MakeAnswer(std::move(busy), frame_);
+    EndRequest();
   }
 
   void TakeBody() {
@@ -225,6 +365,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
       case Admission::Run::kInline:
         return ctx_->body.size() <= kInlineBody;
       case Admission::Run::kWorker:
+      case Admission::Run::kLongWait:
         return false;
     }
     return false;
@@ -323,6 +464,10 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   BodyReservation reservation_;  // the bytes of the request's body in memory
   AnswerFrame frame_;
   Answer answer_;
+  std::chrono::steady_clock::time_point arrived_;  // of the request being served
+  std::optional<net::steady_timer> queue_timer_;   // the deadline of a request waiting for a worker
+  bool queued_ = false;                            // it waits for a worker: watched (I/O thread only)
+  std::uint64_t watch_ = 0;                        // the number of the last watch
   bool dropping_body_ = false;
   bool refused_ = false;
 };

@@ -18,6 +18,7 @@ struct SessionEnv {
   const AdmissionTest& admit;  // may be empty: every request is read whole and goes to a worker
   BodyBudget& budget;
   WorkerPool& workers;
+  WorkerPool* long_waits;  // the lane of Admission::Run::kLongWait; none: the workers
 };
 
 void StartPlainSession(boost::asio::ip::tcp::socket socket, const SessionEnv& env);

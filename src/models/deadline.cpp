@@ -13,6 +13,7 @@ namespace {
 struct RequestState {
   bool active = false;
   Deadline deadline;
+  Deadline start;
 };
 
 thread_local RequestState current;
@@ -20,7 +21,11 @@ thread_local RequestState current;
 }  // namespace
 
 RequestDeadline::RequestDeadline() : outer_(!current.active) {
-  if (outer_) current = RequestState{true, std::nullopt};
+  if (outer_) current = RequestState{true, std::nullopt, std::nullopt};
+}
+
+RequestDeadline::RequestDeadline(DeadlineClock::time_point start) : outer_(!current.active) {
+  if (outer_) current = RequestState{true, std::nullopt, start};
 }
 
 RequestDeadline::~RequestDeadline() {
@@ -29,7 +34,7 @@ RequestDeadline::~RequestDeadline() {
 
 Deadline RequestDeadlineFrom(std::chrono::milliseconds limit) {
   if (!current.active) return std::nullopt;
-  if (!current.deadline && limit.count() > 0) current.deadline = DeadlineClock::now() + limit;
+  if (!current.deadline && limit.count() > 0) current.deadline = current.start.value_or(DeadlineClock::now()) + limit;
   return current.deadline;
 }
 

@@ -13,12 +13,13 @@ using DeadlineClock = std::chrono::steady_clock;
 // None for work outside a request (timer jobs, background tasks): the engine's own time-outs only.
 using Deadline = std::optional<DeadlineClock::time_point>;
 
-// Marks the calling thread as serving one request while it lives. The deadline starts with the
-// request's first session (Engine::Open) and holds for every session the request opens after it.
-// A scope inside another changes nothing.
+// Marks the calling thread as serving one request while it lives. The deadline counts from the
+// request's start when given (its arrival), else from its first session (Engine::Open), and holds
+// for every session the request opens after it. A scope inside another changes nothing.
 class RequestDeadline {
  public:
   RequestDeadline();
+  explicit RequestDeadline(DeadlineClock::time_point start);
   ~RequestDeadline();
   RequestDeadline(const RequestDeadline&) = delete;
   RequestDeadline& operator=(const RequestDeadline&) = delete;
@@ -27,8 +28,8 @@ class RequestDeadline {
   bool outer_;
 };
 
-// The deadline of the request the calling thread serves, started `limit` from now by the first
-// call; none outside a request, or when the limit is not positive.
+// The deadline of the request the calling thread serves, `limit` after its start (or after the
+// first call); none outside a request, or when the limit is not positive.
 Deadline RequestDeadlineFrom(std::chrono::milliseconds limit);
 
 bool Passed(const Deadline& deadline);

@@ -8,10 +8,11 @@ void AddSerialRoutes(http::RouterGroup& root, const app::Services& services, std
   api::AskReader ask = [serial = std::move(serial)](std::int64_t id) { return serial->Ask(id); };
   auto comm = [ask, services](http::Context& c) { api::ProcessHttp(c, services, ask); };
   auto cps = [ask](http::Context& c) { api::ProcessHttpCPS(c, ask); };
-  root.GET("/comm/:id/:x/:y/", comm);
-  root.POST("/comm/:id/:x/:y/", comm);
-  root.GET("/cps/:id/:limit", cps);
-  root.POST("/cps/:id/:limit", cps);
+  // The exchange waits up to 10 s on the port: on a lane of its own, not on the database's workers.
+  root.GET("/comm/:id/:x/:y/", comm, http::Blocking::kLongWait);
+  root.POST("/comm/:id/:x/:y/", comm, http::Blocking::kLongWait);
+  root.GET("/cps/:id/:limit", cps, http::Blocking::kLongWait);
+  root.POST("/cps/:id/:limit", cps, http::Blocking::kLongWait);
 }
 
 }  // namespace routers

@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "http/server.hpp"
 #include "models/deadline.hpp"
+#include "positioning/serial_loop.hpp"
 #include "store/upload_record.hpp"
 
 namespace service {
@@ -18,6 +19,14 @@ constexpr std::uint64_t kMiB = 1048576;
 constexpr std::int64_t kDefaultBodyMemory = 512;     // megabytes, for a limit that is not positive
 constexpr std::int64_t kDefaultDocumentMemory = 64;  // megabytes, for a limit that is not positive
 constexpr std::int64_t kDefaultResultMemory = 512;   // megabytes, for a limit that is not positive
+constexpr std::int64_t kDefaultQueueLimit = 1024;    // for a limit that is not positive
+// Workers kept, and at most: the others start while every worker is busy (with slow statements,
+// say) so that short requests still find one; each may hold a database connection.
+constexpr std::size_t kWorkers = 32;
+constexpr std::size_t kMaxWorkers = 128;
+// The serial exchanges that may wait at once (the one on the port and those waiting for their turn),
+// and a few more threads for the requests the hand-over turns away at once.
+constexpr std::size_t kSerialLane = comm::LoopTimings{}.max_waiting + 1 + 4;
 
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
@@ -33,8 +42,13 @@ std::uint64_t MegabytesToBytes(std::int64_t mb) {
                                                                   : value * kMiB;
 }
 
-http::ServerOptions BodyOptions(const setting::Server& server) {
+http::ServerOptions BodyOptions(const setting::Server& server, std::chrono::milliseconds request_timeout) {
   http::ServerOptions options;
+  options.workers = kWorkers;
+  options.max_workers = kMaxWorkers;
+  options.long_wait_workers = kSerialLane;
+  options.queue_limit = static_cast<std::size_t>(server.QueueLimit > 0 ? server.QueueLimit : kDefaultQueueLimit);
+  options.request_timeout = request_timeout;
   options.upload_limit = api::UploadBodyLimit();
   options.body_memory_limit =
       MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
@@ -57,7 +71,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
       std::move(options),
       [router](http::Context& ctx) {
         logging::StdoutBatch log_lines;
-        models::RequestDeadline database_deadline;
+        models::RequestDeadline database_deadline(ctx.arrived);
         app::ResultBudget results(ctx);
         router->Handle(ctx);
       },
@@ -71,8 +85,9 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
 
 }  // namespace
 
-Listener PlainListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server);
+Listener PlainListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+                       std::shared_ptr<const http::Router> router) {
+  http::ServerOptions options = BodyOptions(server, request_timeout);
   options.read_timeout = NoneWhenNegative(server.ReadTimeout);
   options.write_timeout = NoneWhenNegative(server.WriteTimeout);
   std::int64_t port = server.HttpPort;
@@ -80,8 +95,9 @@ Listener PlainListener(const setting::Server& server, std::shared_ptr<const http
                   [port, options, router](std::stop_token stop) { return Serve(port, options, router, stop); }};
 }
 
-Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server);
+Listener TlsListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+                     std::shared_ptr<const http::Router> router) {
+  http::ServerOptions options = BodyOptions(server, request_timeout);
   options.cert_path = server.CrtPath;
   options.key_path = server.KeyPath;
   std::int64_t port = server.HttpsPort;

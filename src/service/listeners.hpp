@@ -1,5 +1,7 @@
 #pragma once
-// The two listeners of the service body, serving the router.
+// The two listeners of the service body, serving the router. A request's time, from its header
+// read, is the database's request_timeout: its wait for a worker and its database work.
+#include <chrono>
 #include <memory>
 
 #include "http/router.hpp"
@@ -9,8 +11,11 @@
 namespace service {
 
 // Plain HTTP on every interface at HttpPort, with ReadTimeout and WriteTimeout.
-Listener PlainListener(const setting::Server& server, std::shared_ptr<const http::Router> router);
-// HTTPS on every interface at HttpsPort with the PEM files CrtPath and KeyPath, no time-outs.
-Listener TlsListener(const setting::Server& server, std::shared_ptr<const http::Router> router);
+Listener PlainListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+                       std::shared_ptr<const http::Router> router);
+// HTTPS on every interface at HttpsPort with the PEM files CrtPath and KeyPath, no read or write
+// time-outs.
+Listener TlsListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+                     std::shared_ptr<const http::Router> router);
 
 }  // namespace service

@@ -1,5 +1,6 @@
 #include "service/program.hpp"
 
+#include <chrono>
 #include <memory>
 
 #include "app/services.hpp"
@@ -32,8 +33,10 @@ void program::run(std::stop_token stop) {
   const app::Services services{
       restful::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, util::SystemClock()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
-  ServeByMode(server.Https, PlainListener(server, router), TlsListener(server, router), EndWithFailure,
-              std::move(stop));
+  const std::chrono::milliseconds request_timeout =
+      restful::Engine ? restful::Engine->options().request_timeout : std::chrono::milliseconds(0);
+  ServeByMode(server.Https, PlainListener(server, request_timeout, router),
+              TlsListener(server, request_timeout, router), EndWithFailure, std::move(stop));
 }
 
 }  // namespace service

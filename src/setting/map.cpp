@@ -107,6 +107,7 @@ const Fields<Server>& ServerFields() {
       {"ImportTextLimit", &Server::ImportTextLimit},
       {"DocumentMemoryLimit", &Server::DocumentMemoryLimit},
       {"ResultMemoryLimit", &Server::ResultMemoryLimit},
+      {"QueueLimit", &Server::QueueLimit},
   };
   return f;
 }

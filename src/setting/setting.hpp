@@ -71,6 +71,7 @@ struct Server {
   std::int64_t ImportTextLimit = 64;                      // megabytes of cell text one Excel import reads
   std::int64_t DocumentMemoryLimit = 64;                  // megabytes of one request's parsed JSON body (estimated)
   std::int64_t ResultMemoryLimit = 512;                   // megabytes one request's database rows hold (estimated)
+  std::int64_t QueueLimit = 1024;                         // requests waiting for a worker at most
 };
 
 struct Database {

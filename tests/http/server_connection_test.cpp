@@ -170,6 +170,28 @@ TEST(ServerConnection, TransferEncodingOtherThanChunkedAloneIsRefused) {
   EXPECT_EQ(ran.load(), 2 * handled);  // each chunked request and the GET after it
 }
 
+// HTTP/1.0 has no chunked coding: a Transfer-Encoding there is faulty framing, refused with 400
+// and the connection closed, whatever the request asks of the connection.
+TEST(ServerConnection, Http10WithTransferEncodingIsRefusedAndClosed) {
+  std::atomic<int> ran{0};
+  RunningServer server([&](http::Context& ctx) {
+    ++ran;
+    Echo(ctx);
+  });
+  const std::string next = "GET /next HTTP/1.0\r\nConnection: keep-alive\r\n\r\n";
+  for (const std::string coding : {"chunked", "gzip, chunked"}) {
+    SCOPED_TRACE(coding);
+    Client client(server.port());
+    auto reply = client.Exchange("POST /te HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: " + coding +
+                                 "\r\n\r\n2\r\nab\r\n0\r\n\r\n" + next);
+    ASSERT_FALSE(reply.ec) << reply.ec.message();
+    EXPECT_EQ(reply.status(), 400u);
+    EXPECT_FALSE(reply.message.keep_alive());
+    EXPECT_TRUE(client.ServerClosed());
+  }
+  EXPECT_EQ(ran.load(), 0);
+}
+
 TEST(ServerConnection, ReadDeadlineCutsATricklingClient) {
   auto options = RunningServer::Loopback();
   options.read_timeout = std::chrono::seconds(1);

@@ -101,6 +101,17 @@ bool Client::ServerClosed() {
   }
 }
 
+void Client::Reset() {
+  beast::error_code ignored;
+  stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
+  stream_.socket().close(ignored);
+}
+
+void Client::Close() {
+  beast::error_code ignored;
+  stream_.socket().close(ignored);
+}
+
 std::size_t Client::ReadSlowly(std::size_t chunk, std::chrono::milliseconds pause, std::size_t limit) {
   std::vector<char> sink(chunk);
   std::size_t total = 0;

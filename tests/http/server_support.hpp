@@ -28,6 +28,7 @@ class RunningServer {
   ~RunningServer();
   std::uint16_t port() const { return port_; }
   std::uint64_t body_memory_held() const { return server_.BodyMemoryHeld(); }
+  std::size_t waiting_for_workers() const { return server_.WaitingForWorkers(); }
   static http::ServerOptions Loopback();
 
  private:
@@ -54,6 +55,9 @@ class Client {
   Reply Exchange(std::string_view request, bool head = false);
   // Waits for the server to end the connection: true when it did (end of stream or reset).
   bool ServerClosed();
+  // Ends the connection: with a reset, or with a FIN.
+  void Reset();
+  void Close();
   // Reads what arrives, `chunk` bytes at a time with a pause after each, until the connection
   // ends or `limit` bytes came; how many bytes came.
   std::size_t ReadSlowly(std::size_t chunk, std::chrono::milliseconds pause, std::size_t limit);

@@ -119,4 +119,83 @@ TEST(WorkerPool, JoinWaitsForEveryPieceFromManyThreads) {
   EXPECT_EQ(done, 2001);
 }
 
+// Waits up to 30 s for the pool to have `n` threads.
+bool ThreadsReach(const http::WorkerPool& pool, std::size_t n) {
+  for (int i = 0; i < 3000 && pool.threads() != n; ++i) std::this_thread::sleep_for(10ms);
+  return pool.threads() == n;
+}
+
+// Work that waits while every worker is held up gets a worker more, up to the bound; then work
+// waits, up to the queue's bound, and past it is refused. Queued work can be taken back before a
+// worker has it.
+TEST(WorkerPool, GrowsToItsBoundThenQueuesThenRefuses) {
+  Gate gate;  // outlives the pool, whose workers may still be inside it
+  http::WorkerPool pool(http::PoolSize{1, 3, 2, 30s, 10ms});
+  EXPECT_EQ(pool.threads(), 1u);
+  EXPECT_EQ(pool.Post(gate.Blocker()), http::WorkerPool::Posted::kRunning);
+  gate.WaitEntered(1);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(pool.Post(gate.Blocker()), http::WorkerPool::Posted::kQueued);
+  gate.WaitEntered(3);
+  EXPECT_EQ(gate.entered, 3);
+  EXPECT_EQ(pool.threads(), 3u);
+
+  std::atomic<int> ran{0};
+  auto first = Make([&] { ++ran; });
+  auto second = Make([&] { ADD_FAILURE() << "withdrawn work ran"; });
+  EXPECT_EQ(pool.Post(first), http::WorkerPool::Posted::kQueued);
+  EXPECT_EQ(pool.Post(second), http::WorkerPool::Posted::kQueued);
+  EXPECT_EQ(pool.Post(Make([] { ADD_FAILURE() << "refused work ran"; })), http::WorkerPool::Posted::kFull);
+  EXPECT_EQ(pool.queued(), 2u);
+  EXPECT_TRUE(pool.Withdraw(*second));
+  EXPECT_FALSE(pool.Withdraw(*second));
+  EXPECT_EQ(pool.Post(Make([&] { ++ran; })), http::WorkerPool::Posted::kQueued);  // the room it left
+
+  gate.open.set_value();
+  pool.Join();
+  EXPECT_EQ(ran, 2);
+  EXPECT_FALSE(pool.Withdraw(*first));  // ran: nothing to take back
+  EXPECT_EQ(pool.Post(Make([] {})), http::WorkerPool::Posted::kClosed);
+}
+
+// Workers beyond the warm ones end once idle; the pool grows again when needed, and one piece at
+// a time still goes to the warmest worker.
+TEST(WorkerPool, ExtraWorkersRetireWhenIdle) {
+  http::WorkerPool pool(http::PoolSize{2, 6, 0, 50ms, 1ms});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Gate gate;
+    for (int i = 0; i < 6; ++i) pool.Post(gate.Blocker());
+    gate.WaitEntered(6);
+    EXPECT_EQ(pool.threads(), 6u);
+    gate.open.set_value();
+    EXPECT_TRUE(ThreadsReach(pool, 2));
+  }
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < 20; ++i) {
+    std::promise<std::thread::id> ran;
+    pool.Post(Make([&] { ran.set_value(std::this_thread::get_id()); }));
+    threads.insert(ran.get_future().get());
+    std::this_thread::sleep_for(10ms);  // the worker is back among the idle ones
+  }
+  EXPECT_LE(threads.size(), 2u);
+  EXPECT_EQ(pool.threads(), 2u);
+}
+
+// Work handed over from many threads while workers come and go is neither lost nor run twice.
+TEST(WorkerPool, NoWorkLostWhileWorkersComeAndGo) {
+  std::atomic<int> done{0};
+  {
+    http::WorkerPool pool(http::PoolSize{1, 4, 0, 1ms, 1ms});
+    std::vector<std::jthread> posters;
+    for (int t = 0; t < 4; ++t)
+      posters.emplace_back([&] {
+        for (int i = 0; i < 300; ++i) {
+          pool.Post(Make([&] { ++done; }));
+          if (i % 50 == 0) std::this_thread::sleep_for(5ms);  // idle long enough to retire
+        }
+      });
+  }
+  EXPECT_EQ(done, 1200);
+}
+
 }  // namespace

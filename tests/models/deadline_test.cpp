@@ -32,6 +32,18 @@ TEST(RequestDeadline, TheFirstOpenStartsItAndLaterOnesShareIt) {
   EXPECT_LE(left, 500);
 }
 
+// Given the request's arrival, the deadline counts from it, not from the first session.
+TEST(RequestDeadline, CountsFromTheArrivalWhenGiven) {
+  const auto arrived = models::DeadlineClock::now() - milliseconds(400);
+  models::RequestDeadline request(arrived);
+  EXPECT_EQ(models::RequestDeadlineFrom(milliseconds(500)), arrived + milliseconds(500));
+  EXPECT_LE(models::MillisecondsLeft(models::RequestDeadlineFrom(milliseconds(500))), 100);
+  {
+    models::RequestDeadline inner(models::DeadlineClock::now());  // a nested scope changes nothing
+    EXPECT_EQ(models::RequestDeadlineFrom(milliseconds(500)), arrived + milliseconds(500));
+  }
+}
+
 TEST(RequestDeadline, EachRequestHasItsOwn) {
   models::Deadline first;
   {

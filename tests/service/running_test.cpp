@@ -104,7 +104,7 @@ TEST_F(RunningTest, TheOptionalPartsStayOff) {
 // A listener serving for ever ends once its stop is requested.
 TEST(Listener, PlainListenerEndsOnTheStopRequest) {
   setting::Server server;  // port 0: any free port
-  auto listener = service::PlainListener(server, std::make_shared<const http::Router>());
+  auto listener = service::PlainListener(server, 0ms, std::make_shared<const http::Router>());
   std::stop_source stop;
   std::optional<e::Status> served;
   std::jthread serving([&] { served = listener.serve(stop.get_token()); });
