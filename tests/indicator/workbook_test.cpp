@@ -131,7 +131,7 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
-  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell H11", "cell AG12", "cell H19", "cell AC20"})
     EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
 
@@ -179,7 +179,7 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
-  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell A11", "cell A19"})
     EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
 

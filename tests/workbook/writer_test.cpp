@@ -35,7 +35,7 @@ TEST(WorkbookWriter, TextsComeBackAsWritten) {
   gap[27] = "AB";
   Json first(28, nullptr);
   for (std::size_t c = 0; c < 5; ++c) first[c] = texts[c];
-  first[5] = "cut";
+  first[5] = "cut_x0000_here";  // the reader gives the _xHHHH_ form of an inline text back as it is
   EXPECT_EQ(read["rows"], Json({first, Json(28, nullptr), gap}));
 }
 
