@@ -44,8 +44,8 @@ bool Unchanged(std::string_view text, std::size_t max_units) {
 
 void AppendEscapeForm(std::string& out, char32_t code) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const char form[] = {'_',  'x', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
-                       kHex[code & 0xF], '_'};
+  const char form[] = {
+      '_', 'x', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF], '_'};
   out.append(form, sizeof form);
 }
 

@@ -16,7 +16,7 @@ std::string Repeat(const std::string& s, std::size_t n) {
 const std::string kEmoji = "\xF0\x9F\x90\x84";  // U+1F404, two UTF-16 units
 const std::string kFffd = "\xEF\xBF\xBD";
 
-TEST(CellText, WritesEveryTextInAFormXmlCarriesAndReadersGiveBack) {
+TEST(WorkbookCellText, WritesEveryTextInAFormXmlCarriesAndReadersGiveBack) {
   struct Case {
     const char* what;
     std::string text, want;
@@ -30,9 +30,15 @@ TEST(CellText, WritesEveryTextInAFormXmlCarriesAndReadersGiveBack) {
       {"a BIT(8) 0x81", "\x81", kFffd},
       {"FF FE", "\xFF\xFE", kFffd + kFffd},
       {"a surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
-      {"overlong", "\xC0\xAF" "a", kFffd + kFffd + "a"},
+      {"overlong",
+       "\xC0\xAF"
+       "a",
+       kFffd + kFffd + "a"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
-      {"cut short", "\xE4\xB8" "a\xF0\x9F\x90", kFffd + "a" + kFffd},
+      {"cut short",
+       "\xE4\xB8"
+       "a\xF0\x9F\x90",
+       kFffd + "a" + kFffd},
       {"literal escapes", "_x000D_ _x005F_ a_x0009_b", "_x005F_x000D_ _x005F_x005F_ a_x005F_x0009_b"},
       {"lower case hex", "_x00ff_", "_x005F_x00ff_"},
       {"chained", "_x0041_x0042_", "_x005F_x0041_x005F_x0042_"},
@@ -47,7 +53,7 @@ TEST(CellText, WritesEveryTextInAFormXmlCarriesAndReadersGiveBack) {
   }
 }
 
-TEST(CellText, CutsAtTheBoundInUtf16UnitsNeverInsideAPair) {
+TEST(WorkbookCellText, CutsAtTheBoundInUtf16UnitsNeverInsideAPair) {
   struct Case {
     const char* what;
     std::string text, want;
@@ -72,7 +78,7 @@ TEST(CellText, CutsAtTheBoundInUtf16UnitsNeverInsideAPair) {
   EXPECT_EQ(workbook::CellText(kEmoji + kEmoji, scratch, 3), kEmoji);
 }
 
-TEST(CellText, GivesAnUnchangedTextBackWithoutCopying) {
+TEST(WorkbookCellText, GivesAnUnchangedTextBackWithoutCopying) {
   const std::string text = "pump_1 <a> & b";
   std::string scratch = "old";
   const auto fit = workbook::CellText(text, scratch);
