@@ -42,12 +42,22 @@ const std::vector<Value>& Values() {
       {"formula-like", "=SUM(A1:A2)"},
       {"number-like", "0012"},
       {"emoji", kCow + " cow"},
-      {"controls", "a\x01" "b\x1F" "c", "", "a_x0001_b_x001F_c"},
+      {"controls",
+       "a\x01"
+       "b\x1F"
+       "c",
+       "", "a_x0001_b_x001F_c"},
       {"carriage return", "a\rb", "", "a_x000D_b"},
       {"tab and line feed", "a\tb\nc"},
       {"NUL", std::string("nul\0byte", 8), "", "nul_x0000_byte"},
-      {"U+FFFE", "a\xEF\xBF\xBE" "b", "", "a_xFFFE_b"},
-      {"U+FFFF", "a\xEF\xBF\xBF" "b", "", "a_xFFFF_b"},
+      {"U+FFFE",
+       "a\xEF\xBF\xBE"
+       "b",
+       "", "a_xFFFE_b"},
+      {"U+FFFF",
+       "a\xEF\xBF\xBF"
+       "b",
+       "", "a_xFFFF_b"},
       {"a BIT(8) 0x81", "\x81", kFffd},
       {"VARBINARY FF FE", "\xFF\xFE", kFffd + kFffd},
       {"the surrogate ED A0 80", "\xED\xA0\x80", kFffd + kFffd + kFffd},
