@@ -30,14 +30,24 @@ bool StartsEscapeForm(std::string_view text, std::size_t at) {
   return text[at + 6] == '_' || XmlForbidden(NextChar(text, at + 6).code);
 }
 
-// Whether the text is copied as it is: ASCII without a forbidden control or "_x", within the
-// bound (an ASCII character is one unit).
+// Whether the text is copied as it is: valid UTF-8 without a character XML cannot carry or a
+// literal _xHHHH_, within the bound (a text has no more UTF-16 units than bytes).
 bool Unchanged(std::string_view text, std::size_t max_units) {
   if (text.size() > max_units) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (!kNotice[b]) continue;
-    if (b != '_' || StartsEscapeForm(text, i)) return false;
+    if (!kNotice[b]) {
+      ++i;
+      continue;
+    }
+    if (b == '_' && !StartsEscapeForm(text, i)) {
+      ++i;
+      continue;
+    }
+    if (b < 0x80) return false;
+    const auto c = NextChar(text, i);
+    if (!c.valid || XmlForbidden(c.code)) return false;
+    i += c.size;
   }
   return true;
 }
