@@ -35,9 +35,9 @@ using BookPtr = std::unique_ptr<lxw_workbook, BookCloser>;
 lxw_error WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const CellValue& v, lxw_format* fmt) {
   if (const auto* text = std::get_if<std::string>(&v)) {
     if (text->empty()) return worksheet_write_blank(ws, row, col, fmt);
-    std::string scratch;
-    const std::string fit(workbook::CellText(*text, scratch));
-    return worksheet_write_string(ws, row, col, fit.c_str(), fmt);
+    std::string scratch;  // holds the text written when it differs from the value
+    const bool same = workbook::CellText(*text, scratch).data() == text->data();
+    return worksheet_write_string(ws, row, col, same ? text->c_str() : scratch.c_str(), fmt);
   }
   if (const auto* i = std::get_if<std::int64_t>(&v))
     return worksheet_write_number(ws, row, col, static_cast<double>(*i), fmt);

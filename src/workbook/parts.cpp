@@ -63,13 +63,27 @@ std::string_view Styles() {
   return text;
 }
 
-std::string_view SheetHead() {
-  static const std::string text = std::string(kXmlDecl) + R"(<worksheet xmlns=")" + kMain + R"(" xmlns:r=")" + kRel +
-                                  R"(">)" +
-                                  R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)"
-                                  R"(<sheetFormatPr defaultRowHeight="15"/><sheetData>)";
-  return text;
+namespace {
+
+constexpr std::string_view kWidestDimension = "A1:XFD1048576";
+
+std::string UnpaddedHead(std::string_view dimension) {
+  return std::string(kXmlDecl) + R"(<worksheet xmlns=")" + kMain + R"(" xmlns:r=")" + kRel + R"("><dimension ref=")" +
+         std::string(dimension) + R"("/>)";
 }
+
+constexpr std::string_view kHeadRest = R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)"
+                                       R"(<sheetFormatPr defaultRowHeight="15"/><sheetData>)";
+
+}  // namespace
+
+std::string SheetHead(std::string_view dimension) {
+  std::string head = UnpaddedHead(dimension);
+  head.append(SheetHeadSize() - head.size() - kHeadRest.size(), ' ');
+  return head += kHeadRest;
+}
+
+std::size_t SheetHeadSize() { return UnpaddedHead(kWidestDimension).size() + kHeadRest.size(); }
 
 std::string_view SheetTail() {
   return R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)"

@@ -19,9 +19,10 @@ std::string Workbook(std::string_view sheet_name);  // the name escaped already
 std::string_view WorkbookRels();
 std::string_view Styles();
 
-// The sheet's text before its first row (without the cells' range, which is known only after
-// the last row), and its text after the last row.
-std::string_view SheetHead();
+// The sheet's text before its first row, with the cells' range ("A1", "A1:C9") and spaces to
+// make it the size of SheetHeadSize(); and its text after the last row.
+std::string SheetHead(std::string_view dimension);
+std::size_t SheetHeadSize();
 std::string_view SheetTail();
 
 }  // namespace workbook::parts

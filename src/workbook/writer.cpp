@@ -1,5 +1,6 @@
 #include "workbook/writer.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -30,11 +31,24 @@ struct Writer::Book {
   explicit Book(ZipWriter z) : zip(std::move(z)) { xml.reserve(kBatchBytes + kMaxCellUnits * 8); }
 
   ZipWriter zip;
-  std::string xml;                   // sheet XML not yet deflated
-  std::string text;                  // a cell's text when CellText changes it
-  std::optional<std::uint32_t> row;  // the open row
-  int col = -1;                      // the last cell's column in the open row
+  std::string xml;                            // sheet XML not yet deflated
+  std::string text;                           // a cell's text when CellText changes it
+  std::optional<std::uint32_t> row;           // the open row
+  int col = -1;                               // the last cell's column in the open row
+  std::uint32_t first_row = 0, last_row = 0;  // the range of the cells so far
+  std::uint16_t first_col = 0xFFFF, last_col = 0;
   e::Status failed;
+
+  // "A1" without cells, else the first and the last corner of their range ("A1:C9").
+  std::string Dimension() const {
+    if (!row) return "A1";
+    std::string ref;
+    AppendCellRef(ref, first_row, first_col);
+    if (first_row == last_row && first_col == last_col) return ref;
+    ref += ':';
+    AppendCellRef(ref, last_row, last_col);
+    return ref;
+  }
 
   e::Status Flush() {
     if (auto err = zip.Append(xml)) return err;
@@ -56,10 +70,8 @@ e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::s
   };
   for (const auto& [name, text] : fixed)
     if (auto err = zip->Add(name, text)) return *err;
-  if (auto err = zip->BeginEntry(parts::kSheetName)) return *err;
-  auto book = std::make_unique<Book>(std::move(zip).value());
-  book->xml += parts::SheetHead();
-  return Writer(std::move(book));
+  if (auto err = zip->BeginEntry(parts::kSheetName, parts::SheetHeadSize())) return *err;
+  return Writer(std::make_unique<Book>(std::move(zip).value()));
 }
 
 Writer::Writer(std::unique_ptr<Book> book) : book_(std::move(book)) {}
@@ -83,6 +95,7 @@ e::Status Writer::WriteText(std::uint32_t row, std::uint16_t col, std::string_vi
   text = CellText(text, b.text);
   if (text.empty()) return std::nullopt;
   if (b.row && (row < *b.row || (row == *b.row && col <= b.col))) return e::Error{"workbook: cells out of order"};
+  if (!b.row) b.first_row = row;
   if (b.row != row) {
     if (b.row) b.xml += "</row>";
     AppendRowStart(b.xml, row);
@@ -90,6 +103,9 @@ e::Status Writer::WriteText(std::uint32_t row, std::uint16_t col, std::string_vi
   }
   AppendTextCell(b.xml, row, col, text);
   b.col = col;
+  b.last_row = row;
+  b.first_col = std::min(b.first_col, col);
+  b.last_col = std::max(b.last_col, col);
   if (b.xml.size() >= kBatchBytes) b.failed = b.Flush();
   return b.failed;
 }
@@ -101,7 +117,7 @@ e::Status Writer::Close() {
   if (book->row) book->xml += "</row>";
   book->xml += parts::SheetTail();
   if (auto err = book->Flush()) return err;
-  if (auto err = book->zip.EndEntry()) return err;
+  if (auto err = book->zip.EndEntry(parts::SheetHead(book->Dimension()))) return err;
   return book->zip.Finish();
 }
 

@@ -17,8 +17,6 @@ def with_openpyxl(path):
     try:
         book = openpyxl.load_workbook(path, read_only=True)
         sheet = book.worksheets[0]
-        if sheet.max_row is None:  # a sheet without its range: sized by reading its rows
-            sheet.calculate_dimension(force=True)
         rows = [list(r) for r in sheet.iter_rows(values_only=True)]
         return {"sheets": book.sheetnames, "rows": rows}
     except Exception as e:  # the reader's failure is the finding
