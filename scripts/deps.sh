@@ -19,6 +19,7 @@ PACKAGES=(
   libvips-dev libvips-tools
   libhowardhinnant-date-dev tzdata
   python3 python3-openpyxl python3-aiosmtpd
+  libreoffice-calc
   curl openssl
   wrk
 )

@@ -1,6 +1,6 @@
 #include "data_api/xlsx.hpp"
 
-#include <limits>
+#include <string>
 
 #include "data_api/default_text.hpp"
 #include "data_api/getvalue.hpp"
@@ -11,12 +11,18 @@
 namespace restful {
 namespace {
 
-// Writes each streamed row as the next sheet row; the first failure stops the writing.
+// Writes each streamed row as the next sheet row; the first failure stops the writing, and so
+// does a result the sheet cannot hold.
 class SheetSink : public models::RowSink {
  public:
-  explicit SheetSink(workbook::Writer& writer) : writer_(writer) {}
+  SheetSink(workbook::Writer& writer, const workbook::SheetLimits& limits) : writer_(writer), limits_(limits) {}
 
   void columns(const std::vector<models::Column>& cols) override {
+    if (cols.size() > limits_.columns) {
+      failed_ = e::Error{"the result has " + std::to_string(cols.size()) + " columns, more than the " +
+                         std::to_string(limits_.columns) + " a sheet holds"};
+      return;
+    }
     columns_ = cols;
     for (std::size_t c = 0; c < cols.size() && !failed_; ++c) Put(c, cols[c].name);
     ++row_;
@@ -24,6 +30,11 @@ class SheetSink : public models::RowSink {
 
   void row(const models::Row& r) override {
     if (failed_) return;
+    if (row_ >= limits_.rows) {
+      failed_ = e::Error{"the result has more than the " + std::to_string(limits_.rows - 1) +
+                         " rows a sheet holds below its header"};
+      return;
+    }
     for (std::size_t c = 0; c < r.size() && c < columns_.size() && !failed_; ++c) {
       auto value = getValue(r[c], columns_[c].type_name);
       if (std::holds_alternative<std::monostate>(value)) continue;
@@ -37,14 +48,11 @@ class SheetSink : public models::RowSink {
  private:
   void Put(std::size_t col, std::string_view text) {
     if (text.empty()) return;
-    if (col > std::numeric_limits<std::uint16_t>::max()) {
-      failed_ = e::Error{"workbook: too many columns"};
-      return;
-    }
     failed_ = writer_.WriteText(row_, static_cast<std::uint16_t>(col), text);
   }
 
   workbook::Writer& writer_;
+  workbook::SheetLimits limits_;
   std::vector<models::Column> columns_;
   std::uint32_t row_ = 0;
   e::Status failed_;
@@ -52,7 +60,8 @@ class SheetSink : public models::RowSink {
 
 }  // namespace
 
-e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args) {
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args,
+                                      const workbook::SheetLimits& limits) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   auto engine = Engine;
   if (!engine) return e::Error{"database engine not set up"};
@@ -61,7 +70,7 @@ e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args
   file->Close();  // the workbook writer opens it by name
   auto writer = workbook::Writer::Create(file->path(), "Sheet1");
   if (!writer.ok()) return writer.error();
-  SheetSink sink(*writer);
+  SheetSink sink(*writer, limits);
   if (auto err = engine->Stream(sql, args, sink)) return *err;
   if (sink.failed()) return *sink.failed();
   if (auto err = writer->Close()) return *err;

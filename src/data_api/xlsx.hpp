@@ -5,13 +5,17 @@
 #include "e/result.hpp"
 #include "file/temp_file.hpp"
 #include "models/value.hpp"
+#include "workbook/sheet_limits.hpp"
 
 namespace restful {
 
 // Streams the statement's rows (shared engine) into a workbook with the sheet "Sheet1": a header
 // row of column names, then one row per result row, each value converted by its column's type
 // and written in its default text form, NULL as an empty cell. The workbook lies in a
-// temporary file that the handle removes; the caller sends it as the answer.
-e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args);
+// temporary file that the handle removes; the caller sends it as the answer. A result of more
+// columns than the sheet's limit, or of more rows than it holds below the header, gives an error
+// that names the limit.
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args,
+                                      const workbook::SheetLimits& limits = {});
 
 }  // namespace restful

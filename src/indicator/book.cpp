@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "workbook/cell_text.hpp"
+#include "workbook/sheet_limits.hpp"
+
 namespace indicator {
 
 CellValue FromDatabase(const models::Cell& cell) {
@@ -36,12 +39,9 @@ e::Status Sheet::SetRow(std::uint32_t row, std::uint16_t col, const std::vector<
 
 namespace {
 
-constexpr std::uint32_t kMaxRows = 1048576;
-constexpr std::uint32_t kMaxColumns = 16384;
-constexpr std::size_t kMaxTextChars = 32767;
-
-// Characters of a UTF-8 text: the bytes that do not continue a sequence.
-std::size_t CharCount(const std::string& text) {
+// Characters of a UTF-8 text as the workbook writer counts them: the bytes that do not continue a
+// sequence.
+std::size_t WriterChars(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
@@ -50,14 +50,21 @@ std::size_t CharCount(const std::string& text) {
 }  // namespace
 
 e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
-  if (row >= kMaxRows || col >= kMaxColumns)
+  constexpr workbook::SheetLimits kSheet;
+  if (row >= kSheet.rows || col >= kSheet.columns)
     return e::Error{"cell row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) +
                     " lies outside the sheet"};
   const auto* text = std::get_if<std::string>(&value);
-  if (text && CharCount(*text) > kMaxTextChars)
-    return e::Error{"cell " + ColumnName(static_cast<std::uint16_t>(col)) + std::to_string(row + 1) + ": a text of " +
-                    std::to_string(CharCount(*text)) + " characters, more than the " + std::to_string(kMaxTextChars) +
+  if (!text) return std::nullopt;
+  const std::string cell = "cell " + ColumnName(static_cast<std::uint16_t>(col)) + std::to_string(row + 1);
+  const std::string bound = std::to_string(workbook::kMaxCellUnits);
+  if (const auto units = workbook::CellUnits(*text); units > workbook::kMaxCellUnits)
+    return e::Error{cell + ": a text of " + std::to_string(units) + " UTF-16 units, more than the " + bound +
                     " a cell holds"};
+  std::string scratch;
+  if (const auto chars = WriterChars(workbook::CellText(*text, scratch)); chars > workbook::kMaxCellUnits)
+    return e::Error{cell + ": a text written in " + std::to_string(chars) + " characters, more than the " + bound +
+                    " the workbook writer takes"};
   return std::nullopt;
 }
 
@@ -80,13 +87,17 @@ std::string SheetName(const std::string& name) {
   constexpr std::size_t kMaxChars = 31;
   std::string out;
   std::size_t chars = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    const bool starts_char = (byte & 0xC0) != 0x80;
-    if (starts_char && chars++ == kMaxChars) break;
-    const char c = name[i];
-    const bool forbidden = c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']';
-    out += forbidden ? '_' : c;
+  for (std::size_t i = 0; i < name.size() && chars++ < kMaxChars;) {
+    const auto c = workbook::NextChar(name, i);
+    const bool forbidden = c.code == ':' || c.code == '\\' || c.code == '/' || c.code == '?' || c.code == '*' ||
+                           c.code == '[' || c.code == ']' || workbook::XmlForbidden(c.code);
+    if (forbidden)
+      out += '_';
+    else if (!c.valid)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(name, i, c.size);
+    i += c.size;
   }
   return out.empty() ? "Sheet" : out;
 }

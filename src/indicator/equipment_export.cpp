@@ -99,15 +99,20 @@ void WriteLayout(Sheet& sheet) {
   (void)sheet.SetRow(1, 0, std::vector<CellValue>(kHeaders.begin(), kHeaders.end()));  // fixed texts
 }
 
+// The figures D to N as one row, left out whole when one of them cannot be written; then the
+// labels A to C, each left out alone when it cannot be.
 void WriteDataRow(Sheet& sheet, std::uint32_t row, CellValue first, CellValue third, const Columns& cols,
                   const models::Row& data) {
-  std::vector<CellValue> cells;
-  cells.reserve(kColumns);
-  cells.push_back(std::move(first));
-  cells.push_back(cols.value(data, kFigureColumns[0]));
-  cells.push_back(std::move(third));
-  for (std::size_t i = 1; i < kFigureColumns.size(); ++i) cells.push_back(cols.value(data, kFigureColumns[i]));
-  if (auto err = sheet.SetRow(row, 0, cells)) logging::WriteStderr(err->message);  // the row is left out
+  std::vector<CellValue> figures;
+  figures.reserve(kColumns - 3);
+  for (std::size_t i = 1; i < kFigureColumns.size(); ++i) figures.push_back(cols.value(data, kFigureColumns[i]));
+  if (auto err = sheet.SetRow(row, 3, figures)) {
+    logging::WriteStderr(err->message);
+    return;
+  }
+  CellValue labels[] = {std::move(first), cols.value(data, kFigureColumns[0]), std::move(third)};
+  for (std::uint16_t col = 0; col < std::size(labels); ++col)
+    if (auto err = sheet.Set(row, col, std::move(labels[col]))) logging::WriteStderr(err->message);
 }
 
 // The statement's rows; none, with the error printed on standard output, when its run fails.

@@ -13,6 +13,7 @@
 #include "console/console.hpp"
 #include "file/temp_file.hpp"
 #include "indicator/paths.hpp"
+#include "workbook/cell_text.hpp"
 
 namespace indicator {
 namespace {
@@ -29,10 +30,14 @@ struct BookCloser {
 };
 using BookPtr = std::unique_ptr<lxw_workbook, BookCloser>;
 
+// A text goes to the writer as a cell's string is written (workbook::CellText): the writer
+// escapes only &, < and >, and controls it finds.
 lxw_error WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const CellValue& v, lxw_format* fmt) {
   if (const auto* text = std::get_if<std::string>(&v)) {
     if (text->empty()) return worksheet_write_blank(ws, row, col, fmt);
-    return worksheet_write_string(ws, row, col, text->c_str(), fmt);
+    std::string scratch;  // holds the text written when it differs from the value
+    const bool same = workbook::CellText(*text, scratch).data() == text->data();
+    return worksheet_write_string(ws, row, col, same ? text->c_str() : scratch.c_str(), fmt);
   }
   if (const auto* i = std::get_if<std::int64_t>(&v))
     return worksheet_write_number(ws, row, col, static_cast<double>(*i), fmt);

@@ -6,15 +6,12 @@
 namespace workbook {
 namespace {
 
-// 0: copied as it is; 1: an entity; 2: _xHHHH_.
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> c{};
-  for (int b = 0; b < 0x20; ++b) c[b] = 2;
-  c['\t'] = 0;
-  c['\n'] = 0;
-  c['&'] = 1;
-  c['<'] = 1;
-  c['>'] = 1;
+// The bytes written as an entity.
+constexpr std::array<bool, 256> kEntity = [] {
+  std::array<bool, 256> c{};
+  c['&'] = true;
+  c['<'] = true;
+  c['>'] = true;
   return c;
 }();
 
@@ -32,23 +29,13 @@ void AppendColumn(std::string& xml, std::uint16_t col) {
 }
 
 void AppendEscaped(std::string& xml, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (kClass[b] == 0) continue;
+    if (!kEntity[b]) continue;
     xml.append(text.data() + run, i - run);
     run = i + 1;
-    if (b == '&') {
-      xml += "&amp;";
-    } else if (b == '<') {
-      xml += "&lt;";
-    } else if (b == '>') {
-      xml += "&gt;";
-    } else {
-      const char code[] = {'_', 'x', '0', '0', kHex[b >> 4], kHex[b & 0xF], '_'};
-      xml.append(code, sizeof code);
-    }
+    xml += b == '&' ? "&amp;" : b == '<' ? "&lt;" : "&gt;";
   }
   xml.append(text.data() + run, text.size() - run);
 }

@@ -10,8 +10,8 @@ namespace workbook {
 void AppendCellRef(std::string& xml, std::uint32_t row, std::uint16_t col);
 // "<row r=\"N\">" for the row from 0.
 void AppendRowStart(std::string& xml, std::uint32_t row);
-// An inline text cell: &, < and > as entities, control characters other than tab and line feed
-// as _xHHHH_, the text's spaces kept when it starts or ends with one.
+// An inline text cell of a text made fit by CellText (cell_text.hpp): &, < and > as entities, the
+// text's spaces kept when it starts or ends with one.
 void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text);
 
 }  // namespace workbook

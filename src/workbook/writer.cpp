@@ -5,28 +5,18 @@
 #include <utility>
 
 #include "text/xml_escape.hpp"
+#include "workbook/cell_text.hpp"
 #include "workbook/cell_xml.hpp"
 #include "workbook/parts.hpp"
+#include "workbook/sheet_limits.hpp"
 #include "workbook/zip_writer.hpp"
 
 namespace workbook {
 namespace {
 
-constexpr std::size_t kMaxCellChars = 32767;
 constexpr std::size_t kMaxSheetNameChars = 31;
 constexpr std::size_t kBatchBytes = 256 * 1024;  // sheet XML handed to the deflater at a time
 constexpr int kDeflateLevel = 1;
-
-// The text cut to the most characters a cell holds (UTF-8 characters, not bytes).
-std::string_view CellSized(std::string_view text) {
-  if (text.size() <= kMaxCellChars) return text;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == kMaxCellChars) return text.substr(0, i);
-  }
-  return text;
-}
 
 bool ValidSheetName(std::string_view name) {
   std::size_t chars = 0;
@@ -38,10 +28,11 @@ bool ValidSheetName(std::string_view name) {
 }  // namespace
 
 struct Writer::Book {
-  explicit Book(ZipWriter z) : zip(std::move(z)) { xml.reserve(kBatchBytes + kMaxCellChars * 8); }
+  explicit Book(ZipWriter z) : zip(std::move(z)) { xml.reserve(kBatchBytes + kMaxCellUnits * 8); }
 
   ZipWriter zip;
   std::string xml;                            // sheet XML not yet deflated
+  std::string text;                           // a cell's text when CellText changes it
   std::optional<std::uint32_t> row;           // the open row
   int col = -1;                               // the last cell's column in the open row
   std::uint32_t first_row = 0, last_row = 0;  // the range of the cells so far
@@ -100,8 +91,8 @@ e::Status Writer::WriteText(std::uint32_t row, std::uint16_t col, std::string_vi
   if (!book_) return e::Error{"workbook: already closed"};
   auto& b = *book_;
   if (b.failed) return b.failed;
-  text = CellSized(text);
-  text = text.substr(0, text.find('\0'));
+  if (row >= SheetLimits{}.rows || col >= SheetLimits{}.columns) return e::Error{"workbook: cell outside the sheet"};
+  text = CellText(text, b.text);
   if (text.empty()) return std::nullopt;
   if (b.row && (row < *b.row || (row == *b.row && col <= b.col))) return e::Error{"workbook: cells out of order"};
   if (!b.row) b.first_row = row;

@@ -23,8 +23,9 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
   ~Writer();
 
-  // A text cell (row and column from 0). Texts beyond a cell's 32767 characters are cut there,
-  // a text is cut before a NUL byte, and an empty text writes no cell.
+  // A text cell (row and column from 0) within the sheet's SheetLimits (sheet_limits.hpp). The
+  // text is written as CellText (cell_text.hpp) makes it: valid UTF-8, cut at a cell's 32767
+  // UTF-16 units. An empty text writes no cell.
   e::Status WriteText(std::uint32_t row, std::uint16_t col, std::string_view text);
   // Writes the rest of the file; the writer is finished afterwards.
   e::Status Close();

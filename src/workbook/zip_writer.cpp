@@ -2,54 +2,82 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <limits>
 
+#include "file/handle.hpp"
+
 namespace workbook {
+
+// The file minizip writes through (its file functions below), so that the head set aside can be
+// written in place afterwards.
+struct ZipWriter::Output {
+  file::File file;
+  int error = 0;  // the first errno of a failed call
+};
+
 namespace {
 
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::size_t kPackedBuffer = 256 * 1024;
-constexpr std::uint16_t kDeflated = 8;
-constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01, the zip epoch
-constexpr std::uint16_t kZip64Tag = 0x0001;
 constexpr std::size_t kStoredHeader = 5;  // a stored block's header byte, length and its complement
 constexpr std::size_t kMaxStored = 0xFFFF;
 
-void Le16(std::string& out, std::uint64_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Le32(std::string& out, std::uint64_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, (v >> 16) & 0xFFFF);
-}
-void Le64(std::string& out, std::uint64_t v) {
-  Le32(out, v & kMax32);
-  Le32(out, v >> 32);
-}
-std::uint32_t Clip32(std::uint64_t v) { return v >= kMax32 ? kMax32 : static_cast<std::uint32_t>(v); }
+using Output = ZipWriter::Output;
 
-// The local header, with room for 64-bit sizes in its extra field whatever the sizes.
-std::string LocalHeader(const std::string& name, std::uint32_t crc, std::uint64_t packed, std::uint64_t size) {
-  std::string h;
-  Le32(h, 0x04034b50);
-  Le16(h, 45);
-  Le16(h, 0);  // flags
-  Le16(h, kDeflated);
-  Le16(h, 0);  // time
-  Le16(h, kDosDate);
-  Le32(h, crc);
-  Le32(h, Clip32(packed));
-  Le32(h, Clip32(size));
-  Le16(h, name.size());
-  Le16(h, 20);
-  h += name;
-  Le16(h, kZip64Tag);
-  Le16(h, 16);
-  Le64(h, size);
-  Le64(h, packed);
-  return h;
+Output& Out(voidpf stream) { return *static_cast<Output*>(stream); }
+
+long Failed(Output& out) {
+  if (out.error == 0) out.error = errno ? errno : EIO;
+  return -1;
+}
+
+voidpf OpenOutput(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ReadOutput(voidpf, voidpf stream, void*, uLong) {  // an archive being created is not read
+  errno = EBADF;
+  Failed(Out(stream));
+  return 0;
+}
+
+uLong WriteOutput(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto& out = Out(stream);
+  if (!out.file.write(std::string_view(static_cast<const char*>(buf), size))) {
+    Failed(out);
+    return 0;
+  }
+  return size;
+}
+
+ZPOS64_T TellOutput(voidpf, voidpf stream) {
+  const off_t at = ::lseek(Out(stream).file.fd(), 0, SEEK_CUR);
+  if (at < 0) return static_cast<ZPOS64_T>(Failed(Out(stream)));
+  return static_cast<ZPOS64_T>(at);
+}
+
+long SeekOutput(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  const int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
+                     : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
+                                                        : SEEK_END;
+  if (::lseek(Out(stream).file.fd(), static_cast<off_t>(offset), whence) < 0) return Failed(Out(stream));
+  return 0;
+}
+
+int CloseOutput(voidpf, voidpf) { return 0; }  // the descriptor is closed by its owner
+int OutputError(voidpf, voidpf stream) { return Out(stream).error; }
+
+e::Error Refused(const char* what, int code) {
+  return e::Error{std::string("workbook: ") + what + " (zip " + std::to_string(code) + ")"};
+}
+
+// A stored block, not the last one of the stream, of n bytes: its header.
+std::string StoredBlockHeader(std::size_t n) {
+  const auto len = static_cast<std::uint16_t>(n);
+  const auto inv = static_cast<std::uint16_t>(~len);
+  return {'\0', static_cast<char>(len & 0xFF), static_cast<char>(len >> 8), static_cast<char>(inv & 0xFF),
+          static_cast<char>(inv >> 8)};
 }
 
 }  // namespace
@@ -62,37 +90,84 @@ struct ZipWriter::Deflater {
   }
 };
 
+void ZipWriter::Closer::operator()(void* zip) const { zipClose(zip, nullptr); }
+
 e::Result<ZipWriter> ZipWriter::Create(const std::filesystem::path& path, int level) {
-  file::File out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!out.is_open()) return e::Error{"workbook: cannot be created"};
+  auto out = std::make_unique<Output>();
+  out->file = file::File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out->file.is_open()) return e::Error{"workbook: cannot be created"};
   auto deflater = std::make_unique<Deflater>();
   if (deflateInit2(&deflater->z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return e::Error{"workbook: deflate cannot start"};
   deflater->ready = true;
-  return ZipWriter(std::move(out), std::move(deflater));
+  zlib_filefunc64_def functions{OpenOutput, ReadOutput,  WriteOutput, TellOutput,
+                                SeekOutput, CloseOutput, OutputError, out.get()};
+  zipFile zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+  if (!zip) return e::Error{"workbook: cannot be created"};
+  return ZipWriter(std::move(out), std::move(deflater), zip, level);
 }
 
-ZipWriter::ZipWriter(file::File out, std::unique_ptr<Deflater> deflater)
-    : out_(std::move(out)), deflater_(std::move(deflater)), packed_(kPackedBuffer, '\0') {}
+ZipWriter::ZipWriter(std::unique_ptr<Output> out, std::unique_ptr<Deflater> deflater, void* zip, int level)
+    : out_(std::move(out)), deflater_(std::move(deflater)), zip_(zip), level_(level), packed_(kPackedBuffer, '\0') {}
 
 ZipWriter::ZipWriter(ZipWriter&& other) noexcept = default;
 ZipWriter& ZipWriter::operator=(ZipWriter&& other) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
-e::Status ZipWriter::Put(std::string_view bytes) {
-  if (!out_.write(bytes)) return e::Error{"workbook: cannot be written"};
-  written_ += bytes.size();
+// raw: the entry's deflated bytes are ours (Deflate), not minizip's.
+e::Status ZipWriter::Open(const std::string& name, bool raw) {
+  if (open_entry_) return e::Error{"workbook: an entry is still open"};
+  zip_fileinfo info{};
+  info.tmz_date.tm_mday = 1;  // 1980-01-01, the zip epoch
+  info.tmz_date.tm_year = 1980;
+  const int code =
+      zipOpenNewFileInZip4_64(zip_.get(), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level_,
+                              raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, raw ? 1 : 0);
+  if (code != ZIP_OK) return Refused("entry cannot be added", code);
+  open_entry_ = true;
   return std::nullopt;
 }
 
-// Deflates data into the open entry, writing the output as it fills the buffer.
+e::Status ZipWriter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto take = std::min<std::size_t>(bytes.size(), std::numeric_limits<unsigned>::max());
+    if (const int code = zipWriteInFileInZip(zip_.get(), bytes.data(), static_cast<unsigned>(take)); code != ZIP_OK)
+      return Refused("cannot be written", code);
+    bytes.remove_prefix(take);
+  }
+  return std::nullopt;
+}
+
+e::Status ZipWriter::Add(const std::string& name, std::string_view data) {
+  if (auto err = Open(name, false)) return err;
+  if (auto err = Write(data)) return err;
+  open_entry_ = false;
+  if (const int code = zipCloseFileInZip(zip_.get()); code != ZIP_OK) return Refused("cannot be written", code);
+  return std::nullopt;
+}
+
+e::Status ZipWriter::BeginEntry(const std::string& name, std::size_t head_size) {
+  if (head_size > kMaxStored) return e::Error{"workbook: head too long"};
+  if (deflateReset(&deflater_->z) != Z_OK) return e::Error{"workbook: deflate failed"};
+  if (auto err = Open(name, true)) return err;
+  entry_ = Entry{};
+  if (head_size == 0) return std::nullopt;
+  // The entry's bytes start right after its local header, which minizip has written.
+  const off_t at = ::lseek(out_->file.fd(), 0, SEEK_CUR);
+  if (at < 0) return e::Error{"workbook: cannot be written"};
+  entry_.head_at = static_cast<std::uint64_t>(at) + kStoredHeader;
+  entry_.head = head_size;
+  if (auto err = Write(StoredBlockHeader(head_size))) return err;
+  return Write(std::string(head_size, ' '));
+}
+
+// Deflates data into the open entry, handing the output to minizip as it fills the buffer.
 e::Status ZipWriter::Deflate(std::string_view data, int flush) {
   auto& z = deflater_->z;
-  auto& entry = entries_.back();
   if (!data.empty())  // a null buffer would start the sum over
-    entry.crc =
-        static_cast<std::uint32_t>(crc32_z(entry.crc, reinterpret_cast<const Bytef*>(data.data()), data.size()));
-  entry.size += data.size();
+    entry_.crc =
+        static_cast<std::uint32_t>(crc32_z(entry_.crc, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  entry_.size += data.size();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = 0;
   std::size_t left = data.size();
@@ -107,28 +182,11 @@ e::Status ZipWriter::Deflate(std::string_view data, int flush) {
     const int step = deflate(&z, left > 0 ? Z_NO_FLUSH : flush);
     if (step == Z_STREAM_ERROR) return e::Error{"workbook: deflate failed"};
     const std::size_t out = packed_.size() - z.avail_out;
-    entry.packed += out;
     if (out > 0)
-      if (auto err = Put(std::string_view(packed_.data(), out))) return err;
+      if (auto err = Write(std::string_view(packed_.data(), out))) return err;
     if (flush == Z_FINISH ? step == Z_STREAM_END : (z.avail_in == 0 && left == 0 && z.avail_out > 0))
       return std::nullopt;
   }
-}
-
-e::Status ZipWriter::BeginEntry(const std::string& name, std::size_t head_size) {
-  if (open_entry_) return e::Error{"workbook: an entry is still open"};
-  if (head_size > kMaxStored) return e::Error{"workbook: head too long"};
-  if (deflateReset(&deflater_->z) != Z_OK) return e::Error{"workbook: deflate failed"};
-  entries_.push_back(Entry{name, written_, 0, 0, 0, head_size});
-  open_entry_ = true;
-  if (auto err = Put(LocalHeader(name, 0, 0, 0))) return err;
-  if (head_size == 0) return std::nullopt;
-  // A stored block, not the last, in front of the deflated rest: its bytes can be set later.
-  std::string block(1, '\0');
-  Le16(block, head_size);
-  Le16(block, ~head_size & 0xFFFF);
-  block.append(head_size, ' ');
-  return Put(block);
 }
 
 e::Status ZipWriter::Append(std::string_view data) {
@@ -137,99 +195,28 @@ e::Status ZipWriter::Append(std::string_view data) {
   return Deflate(data, Z_NO_FLUSH);
 }
 
-e::Status ZipWriter::PutAt(std::string_view bytes, std::uint64_t at) {
-  if (::pwrite(out_.fd(), bytes.data(), bytes.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(bytes.size()))
+e::Status ZipWriter::EndEntry(std::string_view head) {
+  if (!open_entry_) return e::Error{"workbook: no entry is open"};
+  if (head.size() != entry_.head) return e::Error{"workbook: head of another size"};
+  if (auto err = Deflate({}, Z_FINISH)) return err;
+  open_entry_ = false;
+  const auto head_crc = crc32_z(0, reinterpret_cast<const Bytef*>(head.data()), head.size());
+  const auto crc = crc32_combine(head_crc, entry_.crc, static_cast<z_off_t>(entry_.size));
+  if (const int code = zipCloseFileInZipRaw64(zip_.get(), head.size() + entry_.size, crc); code != ZIP_OK)
+    return Refused("cannot be written", code);
+  // minizip has written out all of the entry by now, and writes on only past it.
+  if (head.empty()) return std::nullopt;
+  if (::pwrite(out_->file.fd(), head.data(), head.size(), static_cast<off_t>(entry_.head_at)) !=
+      static_cast<ssize_t>(head.size()))
     return e::Error{"workbook: cannot be written"};
   return std::nullopt;
 }
 
-e::Status ZipWriter::EndEntry(std::string_view head) {
-  if (!open_entry_) return e::Error{"workbook: no entry is open"};
-  auto& entry = entries_.back();
-  if (head.size() != entry.head) return e::Error{"workbook: head of another size"};
-  if (auto err = Deflate({}, Z_FINISH)) return err;
-  open_entry_ = false;
-  const std::string header = LocalHeader(entry.name, 0, 0, 0);
-  if (entry.head > 0) {
-    if (auto err = PutAt(head, entry.offset + header.size() + kStoredHeader)) return err;
-    const auto head_crc = crc32_z(0, reinterpret_cast<const Bytef*>(head.data()), head.size());
-    entry.crc = static_cast<std::uint32_t>(crc32_combine(head_crc, entry.crc, static_cast<z_off_t>(entry.size)));
-    entry.size += head.size();
-    entry.packed += kStoredHeader + head.size();
-  }
-  return PutAt(LocalHeader(entry.name, entry.crc, entry.packed, entry.size), entry.offset);
-}
-
-e::Status ZipWriter::Add(const std::string& name, std::string_view data) {
-  if (auto err = BeginEntry(name)) return err;
-  if (auto err = Append(data)) return err;
-  return EndEntry();
-}
-
 e::Status ZipWriter::Finish() {
   if (open_entry_) return e::Error{"workbook: an entry is still open"};
-  const std::uint64_t directory = written_;
-  std::string cd;
-  for (const auto& e : entries_) {
-    const bool large = e.size >= kMax32 || e.packed >= kMax32;
-    const bool far = e.offset >= kMax32;
-    const bool wide = large || far;
-    Le32(cd, 0x02014b50);
-    Le16(cd, 45);  // made by
-    Le16(cd, wide ? 45 : 20);
-    Le16(cd, 0);
-    Le16(cd, kDeflated);
-    Le16(cd, 0);
-    Le16(cd, kDosDate);
-    Le32(cd, e.crc);
-    Le32(cd, large ? kMax32 : e.packed);
-    Le32(cd, large ? kMax32 : e.size);
-    Le16(cd, e.name.size());
-    Le16(cd, wide ? 4 + (large ? 16 : 0) + (far ? 8 : 0) : 0);
-    Le16(cd, 0);  // comment
-    Le16(cd, 0);  // disk
-    Le16(cd, 0);  // internal attributes
-    Le32(cd, 0);  // external attributes
-    Le32(cd, Clip32(e.offset));
-    cd += e.name;
-    if (wide) {
-      Le16(cd, kZip64Tag);
-      Le16(cd, (large ? 16 : 0) + (far ? 8 : 0));
-      if (large) {
-        Le64(cd, e.size);
-        Le64(cd, e.packed);
-      }
-      if (far) Le64(cd, e.offset);
-    }
-  }
-  const std::uint64_t count = entries_.size();
-  const std::uint64_t end64 = directory + cd.size();
-  if (directory >= kMax32 || cd.size() >= kMax32 || count >= 0xFFFF) {
-    Le32(cd, 0x06064b50);
-    Le64(cd, 44);
-    Le16(cd, 45);
-    Le16(cd, 45);
-    Le32(cd, 0);
-    Le32(cd, 0);
-    Le64(cd, count);
-    Le64(cd, count);
-    Le64(cd, end64 - directory);
-    Le64(cd, directory);
-    Le32(cd, 0x07064b50);  // the locator of that record
-    Le32(cd, 0);
-    Le64(cd, end64);
-    Le32(cd, 1);
-  }
-  Le32(cd, 0x06054b50);
-  Le16(cd, 0);
-  Le16(cd, 0);
-  Le16(cd, count >= 0xFFFF ? 0xFFFF : count);
-  Le16(cd, count >= 0xFFFF ? 0xFFFF : count);
-  Le32(cd, Clip32(end64 - directory));
-  Le32(cd, Clip32(directory));
-  Le16(cd, 0);
-  if (auto err = Put(cd)) return err;
-  if (!out_.close()) return e::Error{"workbook: cannot be written"};
+  const int code = zipClose(zip_.release(), nullptr);
+  if (code != ZIP_OK) return Refused("cannot be written", code);
+  if (!out_->file.close()) return e::Error{"workbook: cannot be written"};
   return std::nullopt;
 }
 

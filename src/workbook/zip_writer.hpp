@@ -1,18 +1,14 @@
 #pragma once
-// A zip archive written front to back into a file: whole entries, or one entry at a time
-// appended in pieces. Entries are deflated; sizes beyond 4 GiB take the 64-bit fields; the central
-// directory goes out on Finish.
-#include <zlib.h>
-
+// A zip archive written into a file through minizip: whole entries, or one entry at a time
+// appended in pieces. Entries are deflated as they come; an entry begun for pieces takes the
+// 64-bit fields whatever its size; the central directory goes out on Finish.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "e/result.hpp"
-#include "file/handle.hpp"
 
 namespace workbook {
 
@@ -28,34 +24,39 @@ class ZipWriter {
   // An entry with all its bytes.
   e::Status Add(const std::string& name, std::string_view data);
   // An entry whose bytes come by Append until EndEntry; nothing else is added meanwhile. Its
-  // first head_size bytes are given only at EndEntry (kept uncompressed, in a place set aside).
+  // first head_size bytes (at most 65535) are given only at EndEntry: they are kept uncompressed
+  // in a place set aside and written there at the end.
   e::Status BeginEntry(const std::string& name, std::size_t head_size = 0);
   e::Status Append(std::string_view data);
   e::Status EndEntry(std::string_view head = {});
   // Writes the central directory and closes the file.
   e::Status Finish();
 
- private:
-  struct Entry {
-    std::string name;
-    std::uint64_t offset = 0;
-    std::uint32_t crc = 0;
-    std::uint64_t packed = 0;
-    std::uint64_t size = 0;
-    std::size_t head = 0;  // bytes set aside at the start
-  };
-  struct Deflater;
+  struct Output;  // the file minizip writes through (zip_writer.cpp's own)
 
-  ZipWriter(file::File out, std::unique_ptr<Deflater> deflater);
-  e::Status Put(std::string_view bytes);
-  e::Status PutAt(std::string_view bytes, std::uint64_t at);
+ private:
+  struct Deflater;
+  struct Closer {
+    void operator()(void* zip) const;
+  };
+  struct Entry {
+    std::uint64_t head_at = 0;  // where the head's bytes lie in the file
+    std::size_t head = 0;
+    std::uint32_t crc = 0;  // of the bytes after the head
+    std::uint64_t size = 0;
+  };
+
+  ZipWriter(std::unique_ptr<Output> out, std::unique_ptr<Deflater> deflater, void* zip, int level);
+  e::Status Open(const std::string& name, bool raw);
+  e::Status Write(std::string_view bytes);
   e::Status Deflate(std::string_view data, int flush);
 
-  file::File out_;
+  std::unique_ptr<Output> out_;
   std::unique_ptr<Deflater> deflater_;
-  std::uint64_t written_ = 0;
-  std::vector<Entry> entries_;
+  std::unique_ptr<void, Closer> zip_;  // writes through out_, so it goes first
+  int level_;
   bool open_entry_ = false;
+  Entry entry_;
   std::string packed_;  // the deflater's output buffer
 };
 

@@ -182,6 +182,15 @@ TEST_F(DataApiTest, WorkbookAnswer) {
   EXPECT_EQ(testreq::Body(failed),
             R"({"code":200,"data":"Error 1054: Unknown column 'nosuch' in 'SELECT'","msg":"fail"})");
   EXPECT_EQ(testreq::Header(failed, "Content-Disposition"), "");
+
+  // A result wider than a sheet is the statement's failure, before any workbook goes out.
+  std::string wide = "SELECT 1";
+  for (int i = 1; i < 16385; ++i) wide += ",1";
+  testdb::Run(schema_, {"INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('wide', '" + wide + "', '', 1)"});
+  auto refused = Post(kAuth, R"({"name":"wide","returntype":"xlsx"})");
+  EXPECT_EQ(testreq::Body(refused),
+            R"({"code":200,"data":"the result has 16385 columns, more than the 16384 a sheet holds","msg":"fail"})");
+  EXPECT_EQ(testreq::Header(refused, "Content-Disposition"), "");
 }
 
 }  // namespace

@@ -123,6 +123,47 @@ TEST_F(TypedRow, WorkbookCutsTextsAtTheCellLimit) {
   EXPECT_EQ(rows[1][1], wide);
 }
 
+// A result the sheet cannot hold gives no workbook but an error naming the limit: small limits
+// here, and the real column limit once.
+TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
+  Admin({"INSERT INTO typed (id) VALUES (2), (3), (4)"});
+  const auto Columns = [](int n) {
+    std::string sql = "SELECT 1";
+    for (int i = 1; i < n; ++i) sql += ",1";
+    return sql;
+  };
+  struct Case {
+    const char* what;
+    std::string sql;
+    workbook::SheetLimits limits;
+    std::string error;                  // empty: a workbook of every row
+    std::size_t rows = 0, columns = 0;  // the rows read back, the header's among them
+  } cases[] = {
+      {"rows up to the limit", "SELECT id FROM typed ORDER BY id DESC", {5, 3}, "", 5, 1},
+      {"a row past it",
+       "SELECT id FROM typed",
+       {4, 3},
+       "the result has more than the 3 rows a sheet holds below its header"},
+      {"columns up to the limit", "SELECT 3, 2, 1", {5, 3}, "", 2, 3},
+      {"a column past it", "SELECT 4, 3, 2, 1", {5, 3}, "the result has 4 columns, more than the 3 a sheet holds"},
+      {"16384 columns", Columns(16384), {}, "", 2, 16384},
+      {"16385 columns", Columns(16385), {}, "the result has 16385 columns, more than the 16384 a sheet holds"},
+  };
+  for (const auto& c : cases) {
+    auto book = restful::QueryByXlsx(c.sql, {}, c.limits);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(book.ok()) << c.what;
+      EXPECT_EQ(book.error().message, c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(book.ok()) << c.what << ": " << book.error().message;
+    const auto rows = restful_test::ReadWorkbook(book->path())["rows"];
+    ASSERT_EQ(rows.size(), c.rows) << c.what;
+    EXPECT_EQ(rows.back().size(), c.columns) << c.what;
+    EXPECT_EQ(rows.back().back(), "1") << c.what;
+  }
+}
+
 TEST_F(TypedRow, FailingStatementGivesNoWorkbook) {
   auto book = restful::QueryByXlsx("SELECT nothing FROM typed", {});
   ASSERT_FALSE(book.ok());

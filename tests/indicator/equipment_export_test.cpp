@@ -258,7 +258,8 @@ TEST_F(EquipmentExportTest, ARowThatCannotBeWrittenIsLeftOut) {
   const auto built = Export(R"({"pastureName":"南山牧场","year":2021})");
   const std::string console = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(built.error) << built.error->message;
-  EXPECT_NE(console.find("cell I4: a text of 32768 characters, more than the 32767 a cell holds\n"), std::string::npos)
+  EXPECT_NE(console.find("cell I4: a text of 32768 UTF-16 units, more than the 32767 a cell holds\n"),
+            std::string::npos)
       << console;
   const auto book = ReadBookXml(File());
   const auto& plant = book.sheets[0];

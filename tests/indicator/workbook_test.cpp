@@ -131,7 +131,7 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
-  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell H11", "cell AG12", "cell H19", "cell AC20"})
     EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
 
@@ -179,7 +179,7 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
-  const std::string too_long = ": a text of 32768 characters, more than the 32767 a cell holds\n";
+  const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell A11", "cell A19"})
     EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << "\n" << console;
 
@@ -188,6 +188,25 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
   EXPECT_EQ(At(book.sheets[0], "A11"), "");
   EXPECT_EQ(At(book.sheets[0], "B11"), "维修费（万元）");
   EXPECT_EQ(At(book.sheets[2], "A19"), "");
+}
+
+// A name within a cell's bound whose written form passes what the workbook writer takes (each
+// control takes seven characters as _xHHHH_) is left out alone too, not the whole workbook.
+TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
+  testdb::Run(schema_, {"ALTER TABLE pasture MODIFY name MEDIUMTEXT",
+                        "UPDATE pasture SET name = REPEAT(CHAR(1), 5000) WHERE id = 1"});
+  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  testing::internal::CaptureStderr();
+  GetMailData(*engine_, clock, root_);
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_NE(console.find("cell A11: a text written in 35000 characters, more than the 32767 the workbook writer takes"),
+            std::string::npos)
+      << console.substr(0, 2000);
+  const auto book = ReadBookXml(root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx");
+  ASSERT_EQ(book.sheets.size(), 3u);
+  EXPECT_EQ(book.names[2], std::string(31, '_'));
+  EXPECT_EQ(At(book.sheets[0], "A11"), "");
+  EXPECT_EQ(At(book.sheets[0], "B11"), "维修费（万元）");
 }
 
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {

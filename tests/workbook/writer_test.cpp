@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "data_api/read_xlsx.hpp"
 
@@ -30,13 +32,40 @@ TEST(WorkbookWriter, TextsComeBackAsWritten) {
   const auto read = restful_test::ReadWorkbook(book.path);
   ASSERT_TRUE(read.is_object());
   EXPECT_EQ(read["sheets"], Json({"台账 1"}));
+  EXPECT_EQ(read["dimension"], "A1:AB3");
   Json gap(28, nullptr);
   gap[1] = "after a gap";
   gap[27] = "AB";
   Json first(28, nullptr);
   for (std::size_t c = 0; c < 5; ++c) first[c] = texts[c];
-  first[5] = "cut";
+  first[5] = "cut_x0000_here";  // the reader gives the _xHHHH_ form of an inline text back as it is
   EXPECT_EQ(read["rows"], Json({first, Json(28, nullptr), gap}));
+}
+
+// The sheet gives the range of its cells (readers size the sheet by it) without holding them first.
+TEST(WorkbookWriter, TheSheetGivesTheRangeOfItsCells) {
+  struct Case {
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> cells;
+    const char* range;
+  };
+  const Case cases[] = {
+      {{}, "A1:A1"},  // as openpyxl gives "A1" back
+      {{{4, 3}}, "D5:D5"},
+      {{{1, 5}, {3, 0}, {3, 2}}, "A2:F4"},
+      {{{0, 0}, {9, 16383}}, "A1:XFD10"},
+  };
+  for (const auto& c : cases) {
+    Book book;
+    auto writer = workbook::Writer::Create(book.path, "Sheet1");
+    ASSERT_TRUE(writer);
+    for (const auto& [row, col] : c.cells) ASSERT_FALSE(writer->WriteText(row, col, "v"));
+    ASSERT_FALSE(writer->Close());
+    auto read = restful_test::ReadWorkbook(book.path);
+    EXPECT_EQ(read["dimension"], c.range);
+    if (c.cells.size() != 3) continue;
+    EXPECT_EQ(read["rows"], Json::parse(R"([[null,null,null,null,null,null],[null,null,null,null,null,"v"],
+                                            [null,null,null,null,null,null],["v",null,"v",null,null,null]])"));
+  }
 }
 
 TEST(WorkbookWriter, RefusesCellsOutOfOrderAndBadSheetNames) {
