@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "store/glib_log.hpp"
 #include "store/names.hpp"
 #include "store/store.hpp"
 #include "text/ascii.hpp"
@@ -30,6 +31,7 @@ Format FormatOf(const std::string& extension) {
 void InitVips() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RouteGlibLog();
     vips_init("equipment-service");
     vips_cache_set_max(0);    // every picture is decoded once; nothing is worth keeping
     vips_concurrency_set(1);  // pictures run side by side as requests; each pipeline's buffers stay few
