@@ -21,26 +21,8 @@ DB_CONNECT_TIMEOUT=10 DB_READ_TIMEOUT=30 DB_WRITE_TIMEOUT=30
 source "$ROOT/bench/lib.sh"
 bench_database bench-export
 
-EXPORT_SQL="SELECT id, cat, name, qty, price, updated FROM bench_export"
-sql() { mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment "$@"; }
-sql <<SQL
-CREATE TABLE bench_export (
-  id INT PRIMARY KEY,
-  cat INT NOT NULL,
-  name VARCHAR(64) NOT NULL,
-  qty INT NOT NULL,
-  price DECIMAL(12,2) NOT NULL,
-  updated DATETIME NOT NULL
-);
-SET SESSION max_recursive_iterations = 10000000;
-INSERT INTO bench_export
-  WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $ROWS)
-  SELECT n, n MOD 100, CONCAT('part-', n, '-备件'), n MOD 997, (n MOD 10000) / 100,
-         '2024-01-01 08:00:00' + INTERVAL n MINUTE FROM s;
-INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
-  ('benchExport', '$EXPORT_SQL', '', 1),
-  ('benchExportTenth', '$EXPORT_SQL WHERE id <= $((ROWS / 10))', '', 1);
-SQL
+EXPORT_SQL=$BENCH_EXPORT_SQL
+bench_export_table "$ROWS"
 
 # Seconds of one export; fails unless the answer is a workbook.
 export_once() {

@@ -119,3 +119,28 @@ INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
 ANALYZE TABLE bench_item;
 SQL
 }
+
+# The table bench_export of $1 rows of six columns and the statements benchExport (every row) and
+# benchExportTenth (the first tenth), in the database of bench_database.
+BENCH_EXPORT_SQL="SELECT id, cat, name, qty, price, updated FROM bench_export"
+bench_export_table() {
+  local ROWS=$1
+  mariadb --no-defaults --socket="$DB_DIR/mysqld.sock" -uroot equipment <<SQL
+CREATE TABLE bench_export (
+  id INT PRIMARY KEY,
+  cat INT NOT NULL,
+  name VARCHAR(64) NOT NULL,
+  qty INT NOT NULL,
+  price DECIMAL(12,2) NOT NULL,
+  updated DATETIME NOT NULL
+);
+SET SESSION max_recursive_iterations = 10000000;
+INSERT INTO bench_export
+  WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < $ROWS)
+  SELECT n, n MOD 100, CONCAT('part-', n, '-备件'), n MOD 997, (n MOD 10000) / 100,
+         '2024-01-01 08:00:00' + INTERVAL n MINUTE FROM s;
+INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES
+  ('benchExport', '$BENCH_EXPORT_SQL', '', 1),
+  ('benchExportTenth', '$BENCH_EXPORT_SQL WHERE id <= $((ROWS / 10))', '', 1);
+SQL
+}

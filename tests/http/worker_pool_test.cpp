@@ -87,9 +87,8 @@ TEST(WorkerPool, BlockedWorkersLeaveTheOthersFree) {
   gate.open.set_value();
 }
 
-// Work handed over one piece at a time goes to the worker that went idle last, not round the pool.
-TEST(WorkerPool, OnePieceAtATimeStaysOnOneWarmWorker) {
-  http::WorkerPool pool(8);
+// The threads that ran 20 pieces handed over one at a time, each once the last was done.
+std::set<std::thread::id> ThreadsOfOnePieceAtATime(http::WorkerPool& pool) {
   std::set<std::thread::id> threads;
   for (int i = 0; i < 20; ++i) {
     std::promise<std::thread::id> ran;
@@ -97,7 +96,13 @@ TEST(WorkerPool, OnePieceAtATimeStaysOnOneWarmWorker) {
     threads.insert(ran.get_future().get());
     std::this_thread::sleep_for(10ms);  // the worker is back among the idle ones
   }
-  EXPECT_LE(threads.size(), 2u);
+  return threads;
+}
+
+// Work handed over one piece at a time goes to the worker that went idle last, not round the pool.
+TEST(WorkerPool, OnePieceAtATimeStaysOnOneWarmWorker) {
+  http::WorkerPool pool(8);
+  EXPECT_LE(ThreadsOfOnePieceAtATime(pool).size(), 2u);
 }
 
 // Join waits for work still running, with no work lost between the running and the waiting.
@@ -170,14 +175,7 @@ TEST(WorkerPool, ExtraWorkersRetireWhenIdle) {
     gate.open.set_value();
     EXPECT_TRUE(ThreadsReach(pool, 2));
   }
-  std::set<std::thread::id> threads;
-  for (int i = 0; i < 20; ++i) {
-    std::promise<std::thread::id> ran;
-    pool.Post(Make([&] { ran.set_value(std::this_thread::get_id()); }));
-    threads.insert(ran.get_future().get());
-    std::this_thread::sleep_for(10ms);  // the worker is back among the idle ones
-  }
-  EXPECT_LE(threads.size(), 2u);
+  EXPECT_LE(ThreadsOfOnePieceAtATime(pool).size(), 2u);
   EXPECT_EQ(pool.threads(), 2u);
 }
 
