@@ -87,15 +87,22 @@ nlohmann::json ToJson(models::Cell&& cell, const json::LocalTimes& times) {
 }
 
 // A row object, its members in key order so that each goes in at the end; NULL columns left out.
-nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
+// cell(index) gives the column's value to convert.
+template <class Members, class TakeCell>
+nlohmann::json RowObjectOf(const Members& sorted, std::size_t size, TakeCell cell, const json::LocalTimes& times) {
   nlohmann::json obj = nlohmann::json::object();
   auto& members = obj.get_ref<nlohmann::json::object_t&>();
   for (const auto& [name, index] : sorted) {
-    if (index >= row.size()) continue;
-    auto value = ToJson(std::move(row[index]), times);
+    if (index >= size) continue;
+    auto value = ToJson(cell(index), times);
     if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
   }
   return obj;
+}
+
+nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
+  return RowObjectOf(
+      sorted, row.size(), [&](std::size_t i) { return std::move(row[i]); }, times);
 }
 
 nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
@@ -311,13 +318,8 @@ void MapListSink::row(const models::Row& r) {
   if (refused_) return;
   if (rows_ == 0) first_.rows.push_back(r);
   const json::LocalTimes times;
-  nlohmann::json obj = nlohmann::json::object();
-  auto& members = obj.get_ref<nlohmann::json::object_t&>();
-  for (const auto& [name, index] : members_) {
-    if (index >= r.size()) continue;
-    auto value = ToJson(models::Cell(r[index]), times);
-    if (!value.is_null()) members.emplace_hint(members.end(), name, std::move(value));
-  }
+  nlohmann::json obj = RowObjectOf(
+      members_, r.size(), [&](std::size_t i) { return models::Cell(r[i]); }, times);
   refused_ = charge_.Add(ObjectBytes(obj));
   if (refused_) {
     list_ = nlohmann::json::array();
