@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "console/console.hpp"
+#include "db_driver/engine.hpp"
 #include "indicator/group_workbook.hpp"
-#include "models/engine.hpp"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string Env(const char* name, const char* fallback = "") {
   return v ? v : fallback;
 }
 
-models::EngineOptions Options() {
-  models::EngineOptions o;
+db_driver::EngineOptions Options() {
+  db_driver::EngineOptions o;
   o.user = Env("EQUIPMENT_TEST_DB_USER", "equipment");
   o.password = Env("EQUIPMENT_TEST_DB_PASSWORD");
   o.host = Env("EQUIPMENT_TEST_DB_HOST", "127.0.0.1");
@@ -43,12 +43,12 @@ struct Busy {
 };
 
 // The server's running totals for the benchmark's user: busy seconds and SELECTs run.
-Busy ServerTotals(models::Engine& engine) {
+Busy ServerTotals(db_driver::Engine& engine) {
   auto rows = engine.Query("SELECT BUSY_TIME, SELECT_COMMANDS FROM information_schema.USER_STATISTICS WHERE USER = ?",
                            {Options().user});
   Busy busy;
   if (!rows.ok() || rows->rows.empty()) return busy;
-  auto number = [](const models::Cell& c) {
+  auto number = [](const db_driver::Cell& c) {
     if (const auto* d = std::get_if<double>(&c)) return *d;
     if (const auto* i = std::get_if<std::int64_t>(&c)) return static_cast<double>(*i);
     if (const auto* u = std::get_if<std::uint64_t>(&c)) return static_cast<double>(*u);
@@ -81,14 +81,14 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int runs = std::clamp(argc > 1 ? std::atoi(argv[1]) : 5, 1, 50);
-  auto engine = models::Engine::Create(Options());
+  auto engine = db_driver::Engine::Create(Options());
   if (!engine.ok()) {
-    logging::WriteStderr("bench_indicator: " + engine.error().message);
+    console::WriteStderr("bench_indicator: " + engine.error().message);
     return 1;
   }
   const fs::path root = fs::temp_directory_path() / ("bench-indicator-" + std::to_string(::getpid()));
   fs::create_directories(root / "uploads");  // the build makes only the last folder level
-  util::FakeClock clock(std::chrono::system_clock::now());
+  clocks::FakeClock clock(std::chrono::system_clock::now());
   const double rss_before = MaxRssMb();
 
   std::vector<double> wall_ms, busy_ms, statements;
@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
 
   const double wall = Median(wall_ms), busy = Median(busy_ms);
-  logging::WriteStdout("nightly group workbook, " + std::to_string(runs) + " builds: median " + Fixed(wall) +
+  console::WriteStdout("nightly group workbook, " + std::to_string(runs) + " builds: median " + Fixed(wall) +
                        " ms (fastest " + Fixed(*std::min_element(wall_ms.begin(), wall_ms.end())) + " ms), workbook " +
                        Fixed(static_cast<double>(bytes) / 1024) + " KiB");
-  logging::WriteStdout("database: " + Fixed(Median(statements), 0) + " statements per build, busy " + Fixed(busy) +
+  console::WriteStdout("database: " + Fixed(Median(statements), 0) + " statements per build, busy " + Fixed(busy) +
                        " ms per build = " + Fixed(wall > 0 ? 100 * busy / wall : 0) + " % of the build's time");
-  logging::WriteStdout("peak memory: " + Fixed(MaxRssMb()) + " MB (" + Fixed(rss_before) + " MB before the builds)");
+  console::WriteStdout("peak memory: " + Fixed(MaxRssMb()) + " MB (" + Fixed(rss_before) + " MB before the builds)");
   return 0;
 }

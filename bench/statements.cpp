@@ -16,14 +16,14 @@
 
 namespace {
 
-models::ResultSet MixedPage(int rows) {
-  models::ResultSet rs;
+db_driver::ResultSet MixedPage(int rows) {
+  db_driver::ResultSet rs;
   const char* types[] = {"INT",     "BIGINT",  "INT",      "VARCHAR",  "VARCHAR", "VARCHAR", "DECIMAL",
                          "DECIMAL", "DOUBLE",  "FLOAT",    "DATETIME", "DATE",    "VARCHAR", "INT",
                          "TIME",    "VARCHAR", "DATETIME", "BIGINT",   "DOUBLE",  "VARCHAR"};
   for (int c = 0; c < 20; ++c) rs.columns.push_back({"column_" + std::to_string(c), types[c], false});
   for (int r = 0; r < rows; ++r) {
-    const models::LocalDateTime t{2024, 1 + r % 12, 1 + r % 28, r % 24, r % 60, r % 60, 0};
+    const db_driver::LocalDateTime t{2024, 1 + r % 12, 1 + r % 28, r % 24, r % 60, r % 60, 0};
     rs.rows.push_back({std::int64_t{r},
                        std::int64_t{1000000000LL + r},
                        std::int64_t{r % 7},
@@ -35,7 +35,7 @@ models::ResultSet MixedPage(int rows) {
                        r * 1.5,
                        0.1 * r,
                        t,
-                       models::LocalDateTime{2024, 3, 5, 0, 0, 0, 0},
+                       db_driver::LocalDateTime{2024, 3, 5, 0, 0, 0, 0},
                        "备件",
                        std::int64_t{-r},
                        "12:34:56",
@@ -48,13 +48,13 @@ models::ResultSet MixedPage(int rows) {
   return rs;
 }
 
-template <restful::Shape kShape>
+template <db::Shape kShape>
 void BM_PageToJson(benchmark::State& state) {
   const auto page = MixedPage(1000);
   std::size_t bytes = 0;
   for (auto _ : state) {
     // The copy stands for the rows the engine hands over (about a tenth of the time).
-    auto env = restful::Envelope(kShape, models::ResultSet(page), 25000, {0, 1000});
+    auto env = db::Envelope(kShape, db_driver::ResultSet(page), 25000, {0, 1000});
     auto text = json::Write(env);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
@@ -63,16 +63,16 @@ void BM_PageToJson(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_PageToJson<restful::Shape::Map>)->Name("PageToJson/map")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToJson<restful::Shape::List>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToJson<restful::Shape::ListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::Map>)->Name("PageToJson/map")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::List>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::ListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
 
 // The map envelope written straight from the rows, without the value tree.
 void BM_PageMapText(benchmark::State& state) {
   const auto page = MixedPage(1000);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto text = restful::MapEnvelopeText(models::ResultSet(page), 25000, {0, 1000});
+    auto text = db::MapEnvelopeText(db_driver::ResultSet(page), 25000, {0, 1000});
     bytes = text.text.size();
     benchmark::DoNotOptimize(text);
   }
@@ -83,23 +83,23 @@ void BM_PageMapText(benchmark::State& state) {
 BENCHMARK(BM_PageMapText)->Name("PageToText/map")->Unit(benchmark::kMicrosecond);
 
 // The envelope alone, made and dropped without being written: the share of the value tree.
-template <restful::Shape kShape>
+template <db::Shape kShape>
 void BM_PageEnvelope(benchmark::State& state) {
   const auto page = MixedPage(1000);
   for (auto _ : state) {
-    auto env = restful::Envelope(kShape, models::ResultSet(page), 25000, {0, 1000});
+    auto env = db::Envelope(kShape, db_driver::ResultSet(page), 25000, {0, 1000});
     benchmark::DoNotOptimize(env);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-BENCHMARK(BM_PageEnvelope<restful::Shape::Map>)->Name("PageEnvelope/map")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageEnvelope<restful::Shape::List>)->Name("PageEnvelope/list")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageEnvelope<restful::Shape::ListList>)->Name("PageEnvelope/listlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::Map>)->Name("PageEnvelope/map")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::List>)->Name("PageEnvelope/list")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::ListList>)->Name("PageEnvelope/listlist")->Unit(benchmark::kMicrosecond);
 
 // The date-time text of the JSON writer, a large share of a page's cost.
 void BM_Rfc3339(benchmark::State& state) {
-  const models::LocalDateTime t{2024, 3, 5, 6, 7, 8, 0};
+  const db_driver::LocalDateTime t{2024, 3, 5, 6, 7, 8, 0};
   for (auto _ : state) {
     auto text = json::FormatRfc3339(t);
     benchmark::DoNotOptimize(text);
@@ -120,8 +120,8 @@ std::string Env(const char* name, const char* fallback = "") {
   return v ? v : fallback;
 }
 
-models::EngineOptions Options(int stmt_cache) {
-  models::EngineOptions o;
+db_driver::EngineOptions Options(int stmt_cache) {
+  db_driver::EngineOptions o;
   o.user = Env("EQUIPMENT_TEST_DB_USER", "equipment");
   o.password = Env("EQUIPMENT_TEST_DB_PASSWORD");
   o.host = Env("EQUIPMENT_TEST_DB_HOST", "127.0.0.1");
@@ -134,7 +134,7 @@ models::EngineOptions Options(int stmt_cache) {
 void CreateSchema() {
   auto o = Options(0);
   o.database = "";
-  auto admin = models::Engine::Create(o).value();
+  auto admin = db_driver::Engine::Create(o).value();
   auto s = admin->Open().value();
   for (const std::string& sql : {
            std::string("DROP DATABASE IF EXISTS ") + kSchema,
@@ -156,9 +156,9 @@ void CreateSchema() {
   }
 }
 
-// Points restful::Engine at an engine with the cache on (64) or off (0).
+// Points db::Engine at an engine with the cache on (64) or off (0).
 void UseEngine(int stmt_cache) {
-  restful::Engine = models::Engine::Create(Options(stmt_cache)).value();
+  db::Engine = db_driver::Engine::Create(Options(stmt_cache)).value();
   setting::DatabaseSetting.CacheApiSql = false;
 }
 
@@ -166,7 +166,7 @@ void BM_DatabasePage(benchmark::State& state) {
   UseEngine(static_cast<int>(state.range(0)));
   const std::string sql = "SELECT * FROM wide WHERE id > ? ORDER BY id LIMIT 1000";
   for (auto _ : state) {
-    auto rs = restful::Engine->Query(sql, {std::int64_t{0}});
+    auto rs = db::Engine->Query(sql, {std::int64_t{0}});
     if (!rs.ok()) state.SkipWithError(rs.error().message.c_str());
     benchmark::DoNotOptimize(rs);
   }
@@ -177,7 +177,7 @@ void BM_StatementLookup(benchmark::State& state) {
   UseEngine(static_cast<int>(state.range(0)));
   int i = 0;
   for (auto _ : state) {
-    auto found = restful::GetSqlByNameDB("name" + std::to_string(1 + i++ % 200));
+    auto found = data_api::GetSqlByNameDB("name" + std::to_string(1 + i++ % 200));
     if (!found || found->sqlstr.empty()) state.SkipWithError("not found");
     benchmark::DoNotOptimize(found);
   }
@@ -188,7 +188,7 @@ void BM_QueryByMapPage(benchmark::State& state) {
   const std::string sql = "SELECT id, c3, c6, c10 FROM wide WHERE c2 = ? ORDER BY id";
   int i = 0;
   for (auto _ : state) {
-    auto page = restful::QueryByMap(sql, i++ % 5, 10, {std::to_string(i % 7)});
+    auto page = db::QueryByMap(sql, i++ % 5, 10, {std::to_string(i % 7)});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     benchmark::DoNotOptimize(page);
   }
@@ -197,7 +197,7 @@ void BM_QueryByMapPage(benchmark::State& state) {
 void BM_QueryByMapFullPage(benchmark::State& state) {
   UseEngine(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto page = restful::QueryByMap("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
+    auto page = db::QueryByMap("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     auto text = json::Write(*page);
     benchmark::DoNotOptimize(text);
@@ -208,7 +208,7 @@ void BM_QueryByMapFullPage(benchmark::State& state) {
 void BM_QueryByMapTextFullPage(benchmark::State& state) {
   UseEngine(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto page = restful::QueryByMapText("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
+    auto page = db::QueryByMapText("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     benchmark::DoNotOptimize(page);
   }
@@ -233,6 +233,6 @@ int main(int argc, char** argv) {
   RegisterDatabaseBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  restful::Engine.reset();
+  db::Engine.reset();
   return 0;
 }

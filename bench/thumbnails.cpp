@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kRuns = 5;
-constexpr filestore::Size kBox{200, 200};
+constexpr store::Size kBox{200, 200};
 
 bool Save(VipsImage* image, const std::string& path) {
   return vips_image_write_to_file(image, path.c_str(), nullptr) == 0;
@@ -64,9 +64,9 @@ int Progressive(const std::string& path, double grey, bool full_chroma) {
 
 int One(const std::string& path) {
   file::File picture(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  filestore::DecodeBudget budget(4ull << 30);
-  auto thumb = filestore::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
-                                        std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  store::DecodeBudget budget(4ull << 30);
+  auto thumb = store::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(60));
   return thumb ? 0 : 1;
 }
 
@@ -120,10 +120,10 @@ std::string Fixed(double v, int digits) {
 
 void Row(const std::string& name, const Run& ours, const Run& tool) {
   if (!ours.ok || !tool.ok) {
-    logging::WriteStdout(name + ": " + (ours.ok ? "vipsthumbnail" : "the service's path") + " failed");
+    console::WriteStdout(name + ": " + (ours.ok ? "vipsthumbnail" : "the service's path") + " failed");
     return;
   }
-  logging::WriteStdout("| " + name + " | " + Fixed(ours.seconds, 3) + " | " + Fixed(tool.seconds, 3) + " | " +
+  console::WriteStdout("| " + name + " | " + Fixed(ours.seconds, 3) + " | " + Fixed(tool.seconds, 3) + " | " +
                        Fixed(ours.seconds / tool.seconds, 2) + " | " + Fixed(ours.peak_mb, 1) + " | " +
                        Fixed(tool.peak_mb, 1) + " | " + Fixed(ours.peak_mb / tool.peak_mb, 2) + " |");
 }
@@ -135,11 +135,11 @@ int Table(const std::string& self) {
   for (const auto& name : names) {
     if (!NoisePicture((dir / name).string())) return 1;
   }
-  logging::WriteStdout("4000 x 3000 into 200 x 200, median of " + std::to_string(kRuns) +
+  console::WriteStdout("4000 x 3000 into 200 x 200, median of " + std::to_string(kRuns) +
                        " fresh processes each (targets: both ratios at most 1.2)");
-  logging::WriteStdout(
+  console::WriteStdout(
       "| picture | ours s | vipsthumbnail s | time ratio | ours MB | vipsthumbnail MB | memory ratio |");
-  logging::WriteStdout("|---|---|---|---|---|---|---|");
+  console::WriteStdout("|---|---|---|---|---|---|---|");
   for (const auto& name : names) {
     std::string in = (dir / name).string();
     std::string out = (dir / ("tool-" + name)).string() + (name.ends_with(".jpg") ? "[Q=75]" : "");

@@ -25,8 +25,8 @@ std::string Env(const char* name, const char* fallback = "") {
   return v ? v : fallback;
 }
 
-models::EngineOptions Options(const std::string& database) {
-  models::EngineOptions o;
+db_driver::EngineOptions Options(const std::string& database) {
+  db_driver::EngineOptions o;
   o.user = Env("EQUIPMENT_TEST_DB_USER", "equipment");
   o.password = Env("EQUIPMENT_TEST_DB_PASSWORD");
   o.host = Env("EQUIPMENT_TEST_DB_HOST", "127.0.0.1");
@@ -36,7 +36,7 @@ models::EngineOptions Options(const std::string& database) {
 }
 
 void CreateSchema() {
-  auto admin = models::Engine::Create(Options("")).value();
+  auto admin = db_driver::Engine::Create(Options("")).value();
   auto s = admin->Open().value();
   for (const std::string& sql : {
            std::string("DROP DATABASE IF EXISTS ") + kSchema,
@@ -68,7 +68,7 @@ void CreateSchema() {
 }
 
 void UseEngine() {
-  restful::Engine = models::Engine::Create(Options(kSchema)).value();
+  db::Engine = db_driver::Engine::Create(Options(kSchema)).value();
   setting::DatabaseSetting.CacheApiSql = false;
 }
 
@@ -76,10 +76,10 @@ void BM_TreeRead(benchmark::State& state) {
   UseEngine();
   std::size_t size = 0;
   for (auto _ : state) {
-    restful::TreeParams params;
+    data_api::TreeParams params;
     params.values["id"] = "0";
     auto tree =
-        restful::GetRecuData_BySql("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", "id", "id", params);
+        data_api::GetRecuData_BySql("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", "id", "id", params);
     if (!tree) state.SkipWithError(tree.error().message.c_str());
     size = tree ? tree->size() : 0;
     benchmark::DoNotOptimize(tree);
@@ -92,8 +92,8 @@ void BM_TreeReadStatementsAlone(benchmark::State& state) {
   UseEngine();
   for (auto _ : state) {
     for (int parent = 0; parent <= kMenuNodes; ++parent) {
-      auto rs = restful::Engine->Query("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id",
-                                       {std::to_string(parent)});
+      auto rs =
+          db::Engine->Query("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", {std::to_string(parent)});
       if (!rs) state.SkipWithError(rs.error().message.c_str());
       benchmark::DoNotOptimize(rs);
     }
@@ -120,13 +120,13 @@ std::string ExecBody() {
 void BM_ExecTree200(benchmark::State& state) {
   UseEngine();
   const std::string body = ExecBody();
-  const app::Services services{restful::Engine,      setting::ServerSetting, setting::AppSetting,
-                               setting::CommSetting, setting::CurrentPath,   util::SystemClock()};
+  const app::Services services{db::Engine,           setting::ServerSetting, setting::AppSetting,
+                               setting::CommSetting, setting::CurrentPath,   clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;
     c.login_name = "bench";
-    api::ExecDataByConfig(c, services);
+    data_api::ExecDataByConfig(c, services);
     const auto* text = std::get_if<std::string>(&c.response.body);
     if (!text || text->find("成功执行") == std::string::npos) state.SkipWithError("the tree failed");
   }
@@ -137,7 +137,7 @@ void BM_ExecTree200(benchmark::State& state) {
 void BM_ExecTree200StatementsAlone(benchmark::State& state) {
   UseEngine();
   for (auto _ : state) {
-    auto session = restful::Engine->Open().value();
+    auto session = db::Engine->Open().value();
     if (session.Begin()) state.SkipWithError("the begin failed");
     auto lookup = [&](const char* name) {
       if (!session.Query("SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND enable > 0", {std::string(name)}))
@@ -147,7 +147,7 @@ void BM_ExecTree200StatementsAlone(benchmark::State& state) {
     auto head = session.Exec("INSERT INTO head (code) VALUES (?)", {std::string("B-1")});
     for (int i = 1; i <= kLineRows; ++i) {
       lookup("getPart");
-      auto part = restful::Engine->Query("SELECT id, name, price FROM part WHERE id = ? LIMIT 1", {std::to_string(i)});
+      auto part = db::Engine->Query("SELECT id, name, price FROM part WHERE id = ? LIMIT 1", {std::to_string(i)});
       lookup("addLine");
       auto line = session.Exec("INSERT INTO line (head_id, part, qty) VALUES (?, ?, ?)",
                                {std::to_string(head->last_insert_id), std::string("备件"), std::to_string(i % 7 + 1)});
@@ -174,6 +174,6 @@ int main(int argc, char** argv) {
   RegisterBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  restful::Engine.reset();
+  db::Engine.reset();
   return 0;
 }

@@ -1,27 +1,27 @@
 # The layers of src/, lowest first. A layer links only the layers below it that it uses.
 
-# Foundation: result codes, text, files, console, JSON, the clock, settings, logging.
+# Foundation: result codes, text, files, console, JSON, the clocks, settings, logging.
 eq_layer(e DIRS e)
 eq_layer(text DIRS text)
-eq_layer(clock DIRS clock)
+eq_layer(clocks DIRS clocks)
 eq_layer(file DIRS file DEPS e)
-eq_layer(console DIRS console DEPS clock)
-eq_layer(json DIRS json DEPS e text clock)
+eq_layer(console DIRS console DEPS clocks)
+eq_layer(json DIRS json DEPS e text clocks)
 eq_layer(setting DIRS setting DEPS e file text console)
-eq_layer(logging DIRS logging DEPS e file text clock console json setting)
+eq_layer(logging DIRS logging DEPS e file text clocks console json setting)
 eq_layer(workbook DIRS workbook DEPS e file text)
 eq_layer(curl DIRS curl DEPS e)
 
 # The database engine, then what the subsystems share over it: the transaction guard and its
 # after-commit tasks, the task pool, paging, value text, error translation, the post-commit seam.
-eq_layer(models DIRS models DEPS e text clock console setting logging)
-eq_layer(db DIRS db DEPS models json)
+eq_layer(db_driver DIRS db_driver DEPS e text clocks console setting logging)
+eq_layer(db DIRS db DEPS db_driver json)
 eq_layer(cron DIRS cron DEPS db)
 
 # HTTP: server and router, the handlers' envelopes and body reading, the global middleware, the
 # API description.
-eq_layer(http DIRS http DEPS e file text clock console logging)
-eq_layer(app DIRS app DEPS http json models db)
+eq_layer(http DIRS http DEPS e file text clocks console logging)
+eq_layer(app DIRS app DEPS http json db_driver db)
 eq_layer(middleware DIRS middleware DEPS app setting)
 
 # The API description, compiled in as a generated source of the build tree.

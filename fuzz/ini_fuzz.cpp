@@ -14,7 +14,7 @@
 namespace {
 
 // The file as INI text with quoted values; none when a value holds both kinds of quote.
-std::optional<std::string> WriteBack(const setting::ini::File& file) {
+std::optional<std::string> WriteBack(const setting::IniFile& file) {
   std::string out = "; written back\n";
   for (const auto& [name, keys] : file.sections) {
     if (!name.empty()) out += "[" + name + "]\n";
@@ -27,7 +27,7 @@ std::optional<std::string> WriteBack(const setting::ini::File& file) {
   return out;
 }
 
-void CheckMapping(const setting::ini::File& file) {
+void CheckMapping(const setting::IniFile& file) {
   for (const auto& [name, keys] : file.sections) {
     setting::App app;
     setting::Server server;
@@ -48,7 +48,7 @@ void CheckMapping(const setting::ini::File& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto file = setting::ini::Parse(fuzz::AsText(data, size));
+  auto file = setting::ParseIni(fuzz::AsText(data, size));
   if (!file) {
     FUZZ_CHECK(file.error().message.starts_with("line "));
     return 0;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckMapping(*file);
   if (auto text = WriteBack(*file)) {
-    auto again = setting::ini::Parse(*text);
+    auto again = setting::ParseIni(*text);
     FUZZ_CHECK(again.ok());
     FUZZ_CHECK(again->sections == file->sections);
   }

@@ -54,11 +54,11 @@ void CheckParse(std::string_view text, const json::TextShape& shape) {
   Count(doc, real);
   FUZZ_CHECK(real.values <= shape.values);
   FUZZ_CHECK(real.string_bytes <= shape.string_bytes);
-  FUZZ_CHECK(restful::TextOf(doc).size() <= json::TextFormBytes(shape));
+  FUZZ_CHECK(app::TextOf(doc).size() <= json::TextFormBytes(shape));
   FUZZ_CHECK(json::Write(doc).size() <= json::TextFormBytes(shape));
   nlohmann::json wrapped = nlohmann::json::object();
   wrapped["parammaps"] = doc;
-  FUZZ_CHECK(restful::MaskedParammaps(wrapped).size() <= json::TextFormBytes(shape));
+  FUZZ_CHECK(data_api::MaskedParammaps(wrapped).size() <= json::TextFormBytes(shape));
 }
 
 // The body read within a server's budget: the same document, and the budget back at zero.
@@ -69,9 +69,9 @@ void CheckRead(std::string_view text, const json::TextShape& shape) {
   c.body_budget = &budget;
   c.document_limit = 1ull << 40;
   {
-    auto read = restful::ReadJsonBody(c);
+    auto read = app::ReadJsonBody(c);
     FUZZ_CHECK(read.refused == 0);
-    FUZZ_CHECK(budget.used() == restful::JsonBodyBytes(text));
+    FUZZ_CHECK(budget.used() == app::JsonBodyBytes(text));
     FUZZ_CHECK(read.value.dump() == json::ParseScanned(text, shape).dump());
   }
   FUZZ_CHECK(budget.used() == 0);

@@ -22,7 +22,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view piece) {
 // Every frame completed while the pieces are fed in order.
 std::vector<Bytes> Frames(const std::vector<std::string_view>& pieces) {
   std::vector<Bytes> frames;
-  comm::Framer framer;
+  positioning::Framer framer;
   for (std::string_view piece : pieces) {
     auto bytes = AsBytes(piece);
     while (!bytes.empty()) {
@@ -39,9 +39,9 @@ std::vector<Bytes> Frames(const std::vector<std::string_view>& pieces) {
 }
 
 void CheckFrame(const Bytes& f) {
-  FUZZ_CHECK(f.size() >= 4 && f.size() <= comm::Framer::kMaxFrame);
+  FUZZ_CHECK(f.size() >= 4 && f.size() <= positioning::Framer::kMaxFrame);
   FUZZ_CHECK(f[0] == 0x55 && f[1] == 0xAA && f.size() == std::size_t{f[2]} + 4);
-  auto read = comm::ReadReplyFrame(comm::HexText(f));
+  auto read = positioning::ReadReplyFrame(positioning::HexText(f));
   FUZZ_CHECK(static_cast<bool>(read) == (f[2] >= 5));
   if (!read) return;
   FUZZ_CHECK(read->tag == (f[5] | (f[6] << 8) | (f[7] << 16)));
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(frames == Frames(fuzz::Pieces(in, 0, 1)));
   for (const auto& f : frames) CheckFrame(f);
   // The reader of the stored text refuses anything but a whole frame, whatever it is given.
-  auto read = comm::ReadReplyFrame(in);
+  auto read = positioning::ReadReplyFrame(in);
   if (read) {
     FUZZ_CHECK(in.size() >= 18 && in.size() % 2 == 0);
     FUZZ_CHECK(read->readings.size() == (in.size() / 2 - 9) / 2);

@@ -20,28 +20,28 @@ namespace {
 
 constexpr std::int64_t kNow = 1700000000;
 
-util::FakeClock At(std::int64_t seconds) {
-  return util::FakeClock(util::Clock::TimePoint(std::chrono::seconds(seconds)));
+clocks::FakeClock At(std::int64_t seconds) {
+  return clocks::FakeClock(clocks::Clock::TimePoint(std::chrono::seconds(seconds)));
 }
 const std::string kSecret = "fuzz-secret";
 
 std::string Signed(unsigned mode, std::string_view header, std::string_view claims) {
   const EVP_MD* md = mode == 1 ? EVP_sha256() : mode == 2 ? EVP_sha384() : EVP_sha512();
-  std::string input = util::Base64UrlEncode(header) + "." + util::Base64UrlEncode(claims);
+  std::string input = auth::token::Base64UrlEncode(header) + "." + auth::token::Base64UrlEncode(claims);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   HMAC(md, kSecret.data(), static_cast<int>(kSecret.size()), reinterpret_cast<const unsigned char*>(input.data()),
        input.size(), mac, &len);
-  return input + "." + util::Base64UrlEncode(std::string_view(reinterpret_cast<char*>(mac), len));
+  return input + "." + auth::token::Base64UrlEncode(std::string_view(reinterpret_cast<char*>(mac), len));
 }
 
 void CheckIssued(std::string_view username) {
-  auto token = util::GenerateToken(std::string(username), At(kNow));
+  auto token = auth::token::GenerateToken(std::string(username), At(kNow));
   FUZZ_CHECK(token.ok());
-  auto check = util::ParseToken(*token, At(kNow));
+  auto check = auth::token::ParseToken(*token, At(kNow));
   if (!check.valid()) std::fprintf(stderr, "issued token refused: %s\n", check.error().c_str());
   FUZZ_CHECK(check.valid());
-  FUZZ_CHECK(check.claims.exp == kNow + util::kTokenLifetime);
+  FUZZ_CHECK(check.claims.exp == kNow + auth::token::kTokenLifetime);
   bool utf8 = true;
   try {
     (void)nlohmann::json(std::string(username)).dump();
@@ -49,7 +49,7 @@ void CheckIssued(std::string_view username) {
     utf8 = false;
   }
   if (utf8) FUZZ_CHECK(check.claims.username == username);
-  FUZZ_CHECK(!util::ParseToken(*token, At(kNow + util::kTokenLifetime + 1)).valid());
+  FUZZ_CHECK(!auth::token::ParseToken(*token, At(kNow + auth::token::kTokenLifetime + 1)).valid());
 }
 
 }  // namespace
@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        : mode == 2 ? "HS384"
                                                    : "HS512");
   }
-  auto check = util::ParseToken(token, At(kNow));
-  if (signed_as_named) FUZZ_CHECK((check.faults & (util::kTokenAlgorithm | util::kTokenSignature)) == 0);
+  auto check = auth::token::ParseToken(token, At(kNow));
+  if (signed_as_named) FUZZ_CHECK((check.faults & (auth::token::kTokenAlgorithm | auth::token::kTokenSignature)) == 0);
   FUZZ_CHECK(check.valid() == (check.faults == 0) && check.valid() == check.error().empty());
-  if (check.faults & util::kTokenMalformed) FUZZ_CHECK(check.faults == util::kTokenMalformed);
-  (void)util::GetIdFromClaims("username", check.claims);
+  if (check.faults & auth::token::kTokenMalformed) FUZZ_CHECK(check.faults == auth::token::kTokenMalformed);
+  (void)auth::token::GetIdFromClaims("username", check.claims);
   CheckIssued(in.substr(0, 64));
   return 0;
 }

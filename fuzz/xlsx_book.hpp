@@ -38,19 +38,19 @@ inline void WriteZip(const std::filesystem::path& path,
 // Reads every sheet: the names are distinct and each is there; each read hands at most
 // kBookRows rows, none with a trailing empty cell or beyond the sheet's columns, no cell beyond
 // the cell limit and no more than kBookText bytes of text in all.
-inline void ReadEverySheet(xlsxread::Workbook& book) {
+inline void ReadEverySheet(data_api::xlsxread::Workbook& book) {
   const auto& names = book.SheetNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     FUZZ_CHECK(book.HasSheet(names[i]));
     for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(names[j] != names[i]);
     std::uint64_t rows = 0;
     std::uint64_t text = 0;
-    auto end = book.ReadSheet(names[i], {kBookRows, kBookText}, [&](xlsxread::Row&& row) {
+    auto end = book.ReadSheet(names[i], {kBookRows, kBookText}, [&](data_api::xlsxread::Row&& row) {
       ++rows;
-      FUZZ_CHECK(row.size() <= static_cast<std::size_t>(xlsxread::kMaxColumns));
+      FUZZ_CHECK(row.size() <= static_cast<std::size_t>(data_api::xlsxread::kMaxColumns));
       FUZZ_CHECK(row.empty() || !row[row.size() - 1].empty());
       for (std::size_t c = 0; c < row.size(); ++c) {
-        FUZZ_CHECK(xlsxread::Utf16Units(row[c]) <= xlsxread::kMaxCellChars);
+        FUZZ_CHECK(data_api::xlsxread::Utf16Units(row[c]) <= data_api::xlsxread::kMaxCellChars);
         text += row[c].size();
       }
     });

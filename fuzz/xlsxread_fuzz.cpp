@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  auto book = xlsxread::Workbook::Open(path, fuzz::kBookBudget);
+  auto book = data_api::xlsxread::Workbook::Open(path, fuzz::kBookBudget);
   if (!book) {
     FUZZ_CHECK(!book.error().message.empty());
     return 0;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         {"xl/styles.xml", kStyles},
                         {"xl/sharedStrings.xml", strings},
                         {"xl/worksheets/sheet1.xml", sheet}});
-  auto book = xlsxread::Workbook::Open(path, fuzz::kBookBudget);
+  auto book = data_api::xlsxread::Workbook::Open(path, fuzz::kBookBudget);
   if (!book) {
     // Only the shared strings can make the fixed workbook unreadable.
     FUZZ_CHECK(nul != std::string_view::npos);

@@ -1,9 +1,9 @@
 #include "app/db_failure.hpp"
 
 #include "db/errmsg.hpp"
+#include "db_driver/result_memory.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
-#include "models/result_memory.hpp"
 
 namespace app {
 namespace {
@@ -14,8 +14,8 @@ void LogFailure(std::string_view lead, const std::string& message, const std::so
 
 // A request whose rows found no room in the server's memory is answered 503, as a body would be.
 void AnswerTranslated(const Reply& reply, const std::string& message, std::string_view suffix) {
-  if (models::ResultBudgetRefused()) return reply.C.status_only(503);
-  reply.Response(200, e::ERROR, restful::geterrmsg(message) + std::string(suffix));
+  if (db_driver::ResultBudgetRefused()) return reply.C.status_only(503);
+  reply.Response(200, e::ERROR, db::geterrmsg(message) + std::string(suffix));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void AnswerDbError(const Reply& reply, const std::string& message, std::string_v
   AnswerTranslated(reply, message, suffix);
 }
 
-void AnswerTxError(const Reply& reply, restful::TxGuard& tx, const e::Error& error, TxEnd end, std::string_view lead,
+void AnswerTxError(const Reply& reply, db::TxGuard& tx, const e::Error& error, TxEnd end, std::string_view lead,
                    std::string_view suffix, std::source_location where) {
   LogFailure(lead, error.message, where);
   tx.Fail(error);
@@ -34,7 +34,7 @@ void AnswerTxError(const Reply& reply, restful::TxGuard& tx, const e::Error& err
   AnswerTranslated(reply, error.message, suffix);
 }
 
-bool AnswerFailedBegin(const Reply& reply, const restful::TxGuard& tx, std::source_location where) {
+bool AnswerFailedBegin(const Reply& reply, const db::TxGuard& tx, std::source_location where) {
   if (!tx.watched()) return false;
   AnswerDbError(reply, tx.watched()->message, "tx.Begin 事务启动失败__error:", {}, where);
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // The answer to a failed database step: an error-log line, the error's text as users see it
-// (restful::geterrmsg) and the failure envelope, in that order; only the status 503 when the
+// (db::geterrmsg) and the failure envelope, in that order; only the status 503 when the
 // request's database rows found no room in the server's memory.
 #include <source_location>
 #include <string>
@@ -23,13 +23,12 @@ enum class TxEnd { AtScope, Now };
 
 // A failed step of the request's transaction: the log line, the error watched so that the
 // transaction rolls back, the end, then the answer as AnswerDbError gives it.
-void AnswerTxError(const Reply& reply, restful::TxGuard& tx, const e::Error& error, TxEnd end,
-                   std::string_view lead = {}, std::string_view suffix = {},
-                   std::source_location where = std::source_location::current());
+void AnswerTxError(const Reply& reply, db::TxGuard& tx, const e::Error& error, TxEnd end, std::string_view lead = {},
+                   std::string_view suffix = {}, std::source_location where = std::source_location::current());
 
 // When the transaction's begin failed: the log line "[tx.Begin 事务启动失败__error: <error>]"
 // and the answer, and true; false (nothing written) when it began.
-bool AnswerFailedBegin(const Reply& reply, const restful::TxGuard& tx,
+bool AnswerFailedBegin(const Reply& reply, const db::TxGuard& tx,
                        std::source_location where = std::source_location::current());
 
 }  // namespace app

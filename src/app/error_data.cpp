@@ -1,6 +1,6 @@
 #include "app/error_data.hpp"
 
-namespace api {
+namespace app {
 
 nlohmann::ordered_json ErrorData(const e::Error& error) {
   nlohmann::ordered_json data = nlohmann::ordered_json::object();
@@ -9,4 +9,4 @@ nlohmann::ordered_json ErrorData(const e::Error& error) {
   return data;
 }
 
-}  // namespace api
+}  // namespace app

@@ -4,10 +4,10 @@
 
 #include "e/result.hpp"
 
-namespace api {
+namespace app {
 
 // {"Number": the database's error number, "Message": text}; without "Number" for errors that
 // did not come from the database.
 nlohmann::ordered_json ErrorData(const e::Error& error);
 
-}  // namespace api
+}  // namespace app

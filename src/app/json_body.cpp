@@ -4,7 +4,7 @@
 
 #include "json/parse.hpp"
 
-namespace restful {
+namespace app {
 namespace {
 
 // Text forms a handler may hold beside the document: the log line of the values, the bound
@@ -49,4 +49,4 @@ JsonBody ReadJsonBody(const http::Context& c) {
   return body;
 }
 
-}  // namespace restful
+}  // namespace app

@@ -8,7 +8,7 @@
 #include "http/body_budget.hpp"
 #include "http/context.hpp"
 
-namespace restful {
+namespace app {
 
 class JsonBody {
  public:
@@ -39,4 +39,4 @@ JsonBody ReadJsonBody(const http::Context& c);
 // The estimate that ReadJsonBody takes for a text.
 std::uint64_t JsonBodyBytes(std::string_view text);
 
-}  // namespace restful
+}  // namespace app

@@ -6,7 +6,7 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 
-namespace restful {
+namespace app {
 
 nlohmann::json ParseBody(std::string_view body) { return json::Parse(body); }
 
@@ -36,4 +36,4 @@ std::int64_t ParseInteger(std::string_view text) {
 
 std::int64_t Integer(const nlohmann::json& body, std::string_view key) { return ParseInteger(Text(body, key)); }
 
-}  // namespace restful
+}  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace restful {
+namespace app {
 
 // The body decoded as JSON; a body that is not JSON, or nests deeper than json::kMaxDepth, gives
 // a discarded value (every member missing).
@@ -27,4 +27,4 @@ std::int64_t ParseInteger(std::string_view text);
 // The integer reading of a member: its text parsed, 0 when missing or not an integer.
 std::int64_t Integer(const nlohmann::json& body, std::string_view key);
 
-}  // namespace restful
+}  // namespace app

@@ -4,14 +4,14 @@
 // back to the system.
 #include <cstdint>
 
+#include "db_driver/result_memory.hpp"
 #include "http/body_budget.hpp"
 #include "http/context.hpp"
-#include "models/result_memory.hpp"
 
 namespace app {
 
 // The calling thread's reads are charged to it while it lives.
-class ResultBudget : public models::ResultMeter {
+class ResultBudget : public db_driver::ResultMeter {
  public:
   // The budget and limit of c (no budget where no server runs the handler: the limit alone).
   explicit ResultBudget(const http::Context& c);
@@ -28,7 +28,7 @@ class ResultBudget : public models::ResultMeter {
   const std::uint64_t limit_;
   std::uint64_t held_ = 0;
   bool budget_refused_ = false;
-  models::ResultCharging charging_{this};
+  db_driver::ResultCharging charging_{this};
 };
 
 // The failure text of a read past the request's limit.

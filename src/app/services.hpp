@@ -4,20 +4,20 @@
 #include <memory>
 #include <string>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 #include "http/context.hpp"
-#include "models/engine.hpp"
 #include "setting/setting.hpp"
 
 namespace app {
 
 struct Services {
-  std::shared_ptr<models::Engine> engine;  // empty when the database could not be opened
+  std::shared_ptr<db_driver::Engine> engine;  // empty when the database could not be opened
   const setting::Server& server;
   const setting::App& app;
   const setting::SerialOptions& comm;
   std::string program_dir;  // the directory of the executable, ending in "/"
-  const util::Clock& clock;
+  const clocks::Clock& clock;
 };
 
 // A handler that reads what it needs from the services.

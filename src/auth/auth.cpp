@@ -9,11 +9,11 @@
 #include "auth/user_check.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace auth {
 
 void Auth(http::Context& c, const app::Services& services) {
   app::Reply r{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto login = ReadLoginRequest(read.value);
   if (!login) {
@@ -28,19 +28,19 @@ void Auth(http::Context& c, const app::Services& services) {
   }
   auto found = Check(services.engine, User{login->username, login->password});
   if (!found) {
-    r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, ErrorData(found.error()));
+    r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, app::ErrorData(found.error()));
     return;
   }
   if (!*found) {
     r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
     return;
   }
-  auto token = util::GenerateToken(login->username, util::SystemClock());
+  auto token = token::GenerateToken(login->username, clocks::SystemClock());
   if (!token) {
-    r.Response(500, e::ERROR_AUTH_TOKEN, ErrorData(token.error()));
+    r.Response(500, e::ERROR_AUTH_TOKEN, app::ErrorData(token.error()));
     return;
   }
   r.Response(200, e::SUCCESS, nlohmann::json{{"token", *token}});
 }
 
-}  // namespace api
+}  // namespace auth

@@ -3,7 +3,7 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace auth {
 
 // POST /auth and POST /manage/api/login: checks the user name and password and answers a token.
 void Auth(http::Context& c, const app::Services& services);
@@ -12,4 +12,4 @@ void GetUserinfo(http::Context& c);
 // POST /authdata/logout: the fixed log-out answer (the token stays valid until it expires).
 void UserLogout(http::Context& c);
 
-}  // namespace api
+}  // namespace auth

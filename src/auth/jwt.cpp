@@ -7,7 +7,7 @@
 #include "auth/token/token.hpp"
 #include "e/msg.hpp"
 
-namespace jwt {
+namespace auth {
 namespace {
 
 struct Verdict {
@@ -18,8 +18,8 @@ struct Verdict {
 Verdict Check(const http::Context& c) {
   const std::string& token = c.header("token");
   if (token.empty()) return Verdict{e::INVALID_PARAMS, {}};
-  util::TokenCheck check = util::ParseToken(token, util::SystemClock());
-  if (check.valid()) return Verdict{0, util::GetIdFromClaims("username", check.claims)};
+  token::TokenCheck check = token::ParseToken(token, clocks::SystemClock());
+  if (check.valid()) return Verdict{0, token::GetIdFromClaims("username", check.claims)};
   return Verdict{check.expired_only() ? e::ERROR_AUTH_CHECK_TOKEN_TIMEOUT : e::ERROR_AUTH_CHECK_TOKEN_FAIL, {}};
 }
 
@@ -49,4 +49,4 @@ http::Handler JWT() {
   };
 }
 
-}  // namespace jwt
+}  // namespace auth

@@ -3,7 +3,7 @@
 #include "http/context.hpp"
 #include "http/router.hpp"
 
-namespace jwt {
+namespace auth {
 
 // At admission, before the body is read: checks the request header "token" and leaves the
 // verdict in ctx.verdict; false refuses the request.
@@ -15,4 +15,4 @@ http::GuardCheck Guard();
 // HTTP 200. It takes the verdict that Guard left, and checks the header itself when there is none.
 http::Handler JWT();
 
-}  // namespace jwt
+}  // namespace auth

@@ -1,6 +1,6 @@
 #include "auth/login_request.hpp"
 
-namespace api {
+namespace auth {
 namespace {
 
 using nlohmann::json;
@@ -70,4 +70,4 @@ std::vector<app::ValidationError> ValidationErrors(const std::vector<LengthFailu
   return errors;
 }
 
-}  // namespace api
+}  // namespace auth

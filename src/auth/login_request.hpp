@@ -9,7 +9,7 @@
 
 #include "app/mark_errors.hpp"
 
-namespace api {
+namespace auth {
 
 struct LoginRequest {
   std::int64_t id = 0;  // read and ignored
@@ -37,4 +37,4 @@ std::vector<LengthFailure> CheckLengths(const LoginRequest& login);
 nlohmann::ordered_json FailureRecords(const std::vector<LengthFailure>& failures);
 std::vector<app::ValidationError> ValidationErrors(const std::vector<LengthFailure>& failures);
 
-}  // namespace api
+}  // namespace auth

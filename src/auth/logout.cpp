@@ -2,10 +2,10 @@
 #include "auth/auth.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace auth {
 
 void UserLogout(http::Context& c) {
   app::Reply{c}.Response(200, e::SUCCESS, nlohmann::json{{"avatar", ""}, {"introduction", ""}, {"name", ""}});
 }
 
-}  // namespace api
+}  // namespace auth

@@ -4,10 +4,10 @@
 #include "auth/wxauth.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace auth {
 
 void GetOpenID(http::Context& c) {
-  auto openid = util::SendWxAuthAPI(c.param("code"));
+  auto openid = SendWxAuthAPI(c.param("code"));
   nlohmann::json data;
   if (openid)
     data["openid"] = *openid;
@@ -16,4 +16,4 @@ void GetOpenID(http::Context& c) {
   app::Reply{c}.Response(200, e::SUCCESS, data);
 }
 
-}  // namespace api
+}  // namespace auth

@@ -1,9 +1,9 @@
 #pragma once
 #include "http/context.hpp"
 
-namespace api {
+namespace auth {
 
 // POST /getopenid/:code: the openid of a mini-program sign-in code, or why none came.
 void GetOpenID(http::Context& c);
 
-}  // namespace api
+}  // namespace auth

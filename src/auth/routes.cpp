@@ -4,27 +4,27 @@
 #include "auth/jwt.hpp"
 #include "auth/openid.hpp"
 
-namespace routers {
+namespace auth {
 
 void AddLoginRoutes(http::RouterGroup& root, const app::Services& services) {
-  root.POST("/auth", app::Bind(services, api::Auth));
-  root.POST("/getopenid/:code", api::GetOpenID);
+  root.POST("/auth", app::Bind(services, Auth));
+  root.POST("/getopenid/:code", GetOpenID);
 }
 
 void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services) {
-  manage_api.POST("/login", app::Bind(services, api::Auth));
+  manage_api.POST("/login", app::Bind(services, Auth));
 }
 
 void AddUserRoutes(http::RouterGroup& authdata) {
-  authdata.GET("/userinfo", api::GetUserinfo);
-  authdata.POST("/logout", api::UserLogout);
+  authdata.GET("/userinfo", GetUserinfo);
+  authdata.POST("/logout", UserLogout);
 }
 
-http::Handler TokenMiddleware() { return jwt::JWT(); }
+http::Handler TokenMiddleware() { return JWT(); }
 
 void UseTokenCheck(http::RouterGroup& group) {
-  group.Guard(jwt::Guard());
+  group.Guard(Guard());
   group.Use(TokenMiddleware());
 }
 
-}  // namespace routers
+}  // namespace auth

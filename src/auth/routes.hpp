@@ -3,7 +3,7 @@
 #include "app/services.hpp"
 #include "http/router.hpp"
 
-namespace routers {
+namespace auth {
 
 // POST /auth and POST /getopenid/:code.
 void AddLoginRoutes(http::RouterGroup& root, const app::Services& services);
@@ -18,4 +18,4 @@ http::Handler TokenMiddleware();
 // answered before its body, and by the middleware in the chain, which takes that verdict.
 void UseTokenCheck(http::RouterGroup& group);
 
-}  // namespace routers
+}  // namespace auth

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace auth {
 
 // The user name and password (clear text) of one log-in attempt.
 struct User {
@@ -16,6 +16,6 @@ struct User {
 
 // Whether `user` has an enabled row with this name and the password's MD5 digest, on the engine
 // (an error when there is none).
-e::Result<bool> Check(const std::shared_ptr<models::Engine>& engine, const User& user);
+e::Result<bool> Check(const std::shared_ptr<db_driver::Engine>& engine, const User& user);
 
-}  // namespace api
+}  // namespace auth

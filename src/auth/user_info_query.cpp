@@ -2,7 +2,7 @@
 
 #include "db/query.hpp"
 
-namespace restful {
+namespace auth {
 namespace {
 
 const std::string kUserSql = "SELECT * FROM  `user` WHERE `username` = ? and `enable` >0 ";
@@ -19,15 +19,15 @@ nlohmann::json RowsOf(const nlohmann::json& envelope) {
 }  // namespace
 
 std::optional<nlohmann::json> GetUserInfo(const std::string& username) {
-  auto users = QueryByMap(kUserSql, 0, 0, {username});
+  auto users = db::QueryByMap(kUserSql, 0, 0, {username});
   if (!users) return std::nullopt;
   nlohmann::json rows = RowsOf(*users);
   if (!rows.is_array() || rows.empty()) return std::nullopt;
   nlohmann::json user = rows[0];
   user.erase("password");
-  auto roles = QueryByMap(kRolesSql, 0, 0, {username});
+  auto roles = db::QueryByMap(kRolesSql, 0, 0, {username});
   if (roles) user["role"] = RowsOf(*roles);
   return user;
 }
 
-}  // namespace restful
+}  // namespace auth

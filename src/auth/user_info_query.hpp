@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-namespace restful {
+namespace auth {
 
 // The enabled `user` row of the name without its password, with "role": the enabled roles
 // ({"id","name"} each, null for none; left out when they could not be read). None when there is
 // no such row or it could not be read.
 std::optional<nlohmann::json> GetUserInfo(const std::string& username);
 
-}  // namespace restful
+}  // namespace auth

@@ -3,11 +3,11 @@
 #include "auth/user_info_query.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace auth {
 
 void GetUserinfo(http::Context& c) {
-  auto user = restful::GetUserInfo(c.login_name.value_or(""));
+  auto user = GetUserInfo(c.login_name.value_or(""));
   app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
 }
 
-}  // namespace api
+}  // namespace auth

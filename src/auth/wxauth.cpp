@@ -8,7 +8,7 @@
 #include "json/parse.hpp"
 #include "setting/setting.hpp"
 
-namespace util {
+namespace auth {
 namespace {
 
 using nlohmann::json;
@@ -72,22 +72,22 @@ std::string ReplyText(const Reply& r) {
 e::Result<std::string> SendWxAuthAPI(const std::string& code) {
   curl::Handle curl;
   if (!curl.ok()) {
-    logging::WriteStderr("DefaultClient err  cannot create an HTTP client");
+    console::WriteStderr("DefaultClient err  cannot create an HTTP client");
     return e::Error{"cannot create an HTTP client"};
   }
   auto fetched = curl.Get(SignInAddress(curl, code), kLimits);
   if (!fetched) {
-    logging::WriteStderr("DefaultClient err  " + fetched.error().message);
+    console::WriteStderr("DefaultClient err  " + fetched.error().message);
     return fetched.error();
   }
   auto reply = Decode(fetched->body);
   if (!reply) {
-    logging::WriteStderr("NewDecoder err  " + reply.error().message);
+    console::WriteStderr("NewDecoder err  " + reply.error().message);
     return reply.error();
   }
   if (reply->openid && !reply->openid->empty()) return *reply->openid;  // an empty one names no user
-  logging::WriteStdout(WithoutSecret(ReplyText(*reply)));
+  console::WriteStdout(WithoutSecret(ReplyText(*reply)));
   return e::Error{reply->errmsg ? WithoutSecret(*reply->errmsg) : "openid为空"};
 }
 
-}  // namespace util
+}  // namespace auth

@@ -4,10 +4,10 @@
 
 #include "e/result.hpp"
 
-namespace util {
+namespace auth {
 
 // Asks the sign-in service (setting WXminiUrl) for the openid of the code. The error is the
 // reason none came; it never holds the request address or the application secret.
 e::Result<std::string> SendWxAuthAPI(const std::string& code);
 
-}  // namespace util
+}  // namespace auth

@@ -4,7 +4,7 @@
 
 #include "json/parse.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 constexpr const char* kJsonType = "application/json;charset=utf-8";
@@ -47,7 +47,7 @@ void Replace(std::string& text, const std::string& what) {
 
 }  // namespace
 
-Client::Client(ClientOptions options, const util::Clock& clock) : options_(std::move(options)), clock_(clock) {
+Client::Client(ClientOptions options, const clocks::Clock& clock) : options_(std::move(options)), clock_(clock) {
   options_.base_url = WithoutTrailingSlashes(options_.base_url);
 }
 
@@ -128,4 +128,4 @@ std::string Client::Redacted(std::string text, const std::string& token) const {
   return text;
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <string>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "curl/transfer.hpp"
 #include "e/result.hpp"
 
-namespace wxwork {
+namespace chat {
 
 struct ClientOptions {
   std::string base_url;  // scheme, host and port of the server
@@ -28,7 +28,7 @@ struct Answer {
 
 class Client {
  public:
-  Client(ClientOptions options, const util::Clock& clock);
+  Client(ClientOptions options, const clocks::Clock& clock);
 
   // GET /cgi-bin/user/list of the department, with its sub-departments when fetch_child is "1".
   Answer UserList(const std::string& department_id, const std::string& fetch_child);
@@ -53,10 +53,10 @@ class Client {
   std::string Redacted(std::string text, const std::string& token) const;
 
   ClientOptions options_;
-  const util::Clock& clock_;
+  const clocks::Clock& clock_;
   std::mutex mutex_;  // guards the cached token; held while one is fetched
   std::string token_;
-  util::Clock::TimePoint expires_{};
+  clocks::Clock::TimePoint expires_{};
 };
 
-}  // namespace wxwork
+}  // namespace chat

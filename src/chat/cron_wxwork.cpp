@@ -8,7 +8,7 @@
 #include "console/console.hpp"
 #include "logging/log.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 // Runs a job, ending only its own run when it throws: with the fault logged under the job's
@@ -26,13 +26,13 @@ void Guarded(const char* name, Job job) {
 
 }  // namespace
 
-std::shared_ptr<Client> NewClient(const setting::Server& settings, const util::Clock& clock) {
+std::shared_ptr<Client> NewClient(const setting::Server& settings, const clocks::Clock& clock) {
   return std::make_shared<Client>(ClientOptions{settings.WXworkUrl, settings.WXworkCorpid, settings.WXworkSecret},
                                   clock);
 }
 
-CronWXwork::CronWXwork(const setting::Server& settings, std::shared_ptr<models::Engine> engine,
-                       const util::Clock& clock, std::shared_ptr<Client> client)
+CronWXwork::CronWXwork(const setting::Server& settings, std::shared_ptr<db_driver::Engine> engine,
+                       const clocks::Clock& clock, std::shared_ptr<Client> client)
     : engine_(std::move(engine)),
       clock_(clock),
       client_(std::move(client)),
@@ -46,15 +46,15 @@ CronWXwork::~CronWXwork() {
 }
 
 void CronWXwork::Start() {
-  logging::StdLog("Starting CronWXwork...");  // before the sender can print its first batch
+  console::StdLog("Starting CronWXwork...");  // before the sender can print its first batch
   if (!sending_.joinable()) sending_ = std::thread([this] { sender_.SendRun(); });
   if (timer_) return;
   timer_ = std::make_unique<cron::Cron>(clock_, kTimerPool);
   if (auto refused = timer_->Add(kGetuseinforSchedule, "Getuseinfor", [this] { Getuseinfor(); }))
-    logging::WriteStderr("cron4 err " + refused->message);
+    console::WriteStderr("cron4 err " + refused->message);
   (void)timer_->Add(kGetMsgSchedule, "GetMsg", [this] { GetMsg(); });  // a refusal is not reported
   if (auto refused = timer_->Add(kGetPartsInfoSchedule, "GetPartsInfo", [this] { GetPartsInfo(); }))
-    logging::WriteStderr("cron5 err " + refused->message);
+    console::WriteStderr("cron5 err " + refused->message);
   timer_->Start();
 }
 
@@ -70,4 +70,4 @@ void CronWXwork::GetPartsInfo() {
   Guarded("", [this] { SummariseSync(*engine_, clock_); });
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -7,12 +7,12 @@
 #include "chat/client.hpp"
 #include "chat/msg_chan.hpp"
 #include "chat/sender.hpp"
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "cron/cron.hpp"
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 #include "setting/setting.hpp"
 
-namespace wxwork {
+namespace chat {
 
 inline constexpr const char* kGetuseinforSchedule = "30 00 * * *";
 inline constexpr const char* kGetMsgSchedule = "@every 1m";
@@ -21,11 +21,11 @@ inline constexpr std::size_t kMsgChanCapacity = 1000;  // batches
 inline constexpr std::size_t kTimerPool = 4;           // runs of the three jobs at once
 
 // The client of the settings' server (WXworkUrl), organisation and secret.
-std::shared_ptr<Client> NewClient(const setting::Server& settings, const util::Clock& clock);
+std::shared_ptr<Client> NewClient(const setting::Server& settings, const clocks::Clock& clock);
 
 class CronWXwork {
  public:
-  CronWXwork(const setting::Server& settings, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+  CronWXwork(const setting::Server& settings, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
              std::shared_ptr<Client> client);
   // Closes the queue and waits for the sender to finish its batch.
   ~CronWXwork();
@@ -44,8 +44,8 @@ class CronWXwork {
   MsgChan& queue() { return *queue_; }
 
  private:
-  std::shared_ptr<models::Engine> engine_;
-  const util::Clock& clock_;
+  std::shared_ptr<db_driver::Engine> engine_;
+  const clocks::Clock& clock_;
   std::shared_ptr<Client> client_;
   std::shared_ptr<MsgChan> queue_;  // shared with the hand-over tasks of the poll
   Sender sender_;
@@ -53,4 +53,4 @@ class CronWXwork {
   std::unique_ptr<cron::Cron> timer_;
 };
 
-}  // namespace wxwork
+}  // namespace chat

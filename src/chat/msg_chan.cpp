@@ -1,6 +1,6 @@
 #include "chat/msg_chan.hpp"
 
-namespace wxwork {
+namespace chat {
 
 bool MsgChan::Push(Batch batch) {
   std::unique_lock lock(mutex_);
@@ -41,4 +41,4 @@ std::size_t MsgChan::size() {
   return batches_.size();
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "models/value.hpp"
+#include "db_driver/value.hpp"
 
-namespace wxwork {
+namespace chat {
 
 // One row of getWXworkMsg: column name to value.
-using MsgRow = std::map<std::string, models::Cell>;
+using MsgRow = std::map<std::string, db_driver::Cell>;
 // The whole row list of one poll, in the order the statement returned it.
 using Batch = std::vector<MsgRow>;
 
@@ -43,4 +43,4 @@ class MsgChan {
   bool closed_ = false;
 };
 
-}  // namespace wxwork
+}  // namespace chat

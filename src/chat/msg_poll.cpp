@@ -5,7 +5,7 @@
 #include "chat/job_tx.hpp"
 #include "logging/log.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 constexpr const char* kStatements =
@@ -31,7 +31,7 @@ e::Result<std::optional<Statements>> ReadStatements(JobTx& tx) {
   return std::optional<Statements>(Statements{*select, *mark});
 }
 
-Batch BatchOf(const models::ResultSet& rs) {
+Batch BatchOf(const db_driver::ResultSet& rs) {
   Batch batch;
   batch.reserve(rs.rows.size());
   for (const auto& row : rs.rows) {
@@ -61,8 +61,8 @@ Batch SelectAndMark(JobTx& tx, const Statements& sql) {
 
 }  // namespace
 
-void PollMessages(models::Engine& engine, const std::shared_ptr<MsgChan>& queue) {
-  JobTx tx(engine, restful::Notice::Stderr);
+void PollMessages(db_driver::Engine& engine, const std::shared_ptr<MsgChan>& queue) {
+  JobTx tx(engine, db::Notice::Stderr);
   auto statements = ReadStatements(tx);
   if (!statements) {
     (void)tx.End();  // nothing written; a failed commit is logged
@@ -75,4 +75,4 @@ void PollMessages(models::Engine& engine, const std::shared_ptr<MsgChan>& queue)
   if (!batch.empty()) HandOver(std::move(batch), queue);
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "chat/msg_chan.hpp"
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
-namespace wxwork {
+namespace chat {
 
 // The selected rows go into the queue as one batch once the marking is committed; when the
 // queue is full, a task of its own waits for room.
-void PollMessages(models::Engine& engine, const std::shared_ptr<MsgChan>& queue);
+void PollMessages(db_driver::Engine& engine, const std::shared_ptr<MsgChan>& queue);
 
-}  // namespace wxwork
+}  // namespace chat

@@ -1,11 +1,11 @@
 #include "chat/parts_summary.hpp"
 
 #include "chat/job_tx.hpp"
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 constexpr const char* kCounts =
@@ -17,11 +17,11 @@ constexpr const char* kRecipients =
     "easInformationReception = 1))";
 constexpr const char* kInsert = "INSERT INTO wxworkmsg(date,userid,msg,formcode,type,note) VALUES(?,?,?,?,?,?)";
 
-models::Arg ArgOf(const models::Cell& cell) {
+db_driver::Arg ArgOf(const db_driver::Cell& cell) {
   if (auto* i = std::get_if<std::int64_t>(&cell)) return *i;
   if (auto* u = std::get_if<std::uint64_t>(&cell)) return *u;
-  if (models::is_null(cell)) return std::monostate{};
-  return restful::CellText(cell);
+  if (db_driver::is_null(cell)) return std::monostate{};
+  return db::CellText(cell);
 }
 
 }  // namespace
@@ -30,19 +30,19 @@ std::string SummaryText(const std::string& success, const std::string& failed) {
   return "【eas】同步成功" + success + "条同步失败" + failed + "条";
 }
 
-void SummariseSync(models::Engine& engine, const util::Clock& clock) {
-  JobTx tx(engine, restful::Notice::Stderr);
+void SummariseSync(db_driver::Engine& engine, const clocks::Clock& clock) {
+  JobTx tx(engine, db::Notice::Stderr);
   auto counts = tx.Query(kCounts);
   auto recipients = tx.Query(kRecipients);
   if (!counts) logging::Error("获取备件同步成功与否__error:", counts.error().message);
   if (!recipients) logging::Error("获取备件同步成功与否__error:", recipients.error().message);
   if (!counts || !recipients || counts->rows.empty() || counts->rows[0].size() < 2) return;
-  const std::string text = SummaryText(restful::CellText(counts->rows[0][0]), restful::CellText(counts->rows[0][1]));
+  const std::string text = SummaryText(db::CellText(counts->rows[0][0]), db::CellText(counts->rows[0][1]));
   for (const auto& recipient : recipients->rows) {
-    auto done = tx.Exec(kInsert, {util::LocalDayText(clock.Now()), ArgOf(recipient[0]), text, std::string("eas"),
+    auto done = tx.Exec(kInsert, {clocks::LocalDayText(clock.Now()), ArgOf(recipient[0]), text, std::string("eas"),
                                   std::int64_t{0}, std::monostate{}});
     if (!done) logging::Error("插入eas同步信息到微信信息表__error:", done.error().message);
   }
 }
 
-}  // namespace wxwork
+}  // namespace chat

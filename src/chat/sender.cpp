@@ -7,7 +7,7 @@
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 const std::string* TextColumn(const MsgRow& row, const std::string& name) {
@@ -19,8 +19,8 @@ const std::string* TextColumn(const MsgRow& row, const std::string& name) {
 // "id:N" of the row, so that a message that was not sent can be found; empty without an id.
 std::string RowId(const MsgRow& row) {
   auto it = row.find("id");
-  if (it == row.end() || models::is_null(it->second)) return "id:";
-  return "id:" + restful::CellText(it->second);
+  if (it == row.end() || db_driver::is_null(it->second)) return "id:";
+  return "id:" + db::CellText(it->second);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void Sender::SendRun() {
 }
 
 void Sender::SendBatch(const Batch& batch) {
-  logging::WriteStderr(std::to_string(batch.size()));
+  console::WriteStderr(std::to_string(batch.size()));
   for (const MsgRow& row : batch) SendRow(row);
 }
 
@@ -50,8 +50,8 @@ void Sender::SendRow(const MsgRow& row) {
   UserMsg msg{*touser, "text", settings_.WXworkAgentid, *content};
   if (auto err = client_.SendMessage(Encode(msg))) {
     logging::Error("message1.Send err ", err->message, RowId(row));
-    logging::WriteStdout("message1.Send err " + err->message);
+    console::WriteStdout("message1.Send err " + err->message);
   }
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -5,7 +5,7 @@
 #include "chat/msg_chan.hpp"
 #include "setting/setting.hpp"
 
-namespace wxwork {
+namespace chat {
 
 class Sender {
  public:
@@ -25,4 +25,4 @@ class Sender {
   const setting::Server& settings_;
 };
 
-}  // namespace wxwork
+}  // namespace chat

@@ -7,7 +7,7 @@
 #include "json/parse.hpp"
 #include "logging/log.hpp"
 
-namespace wxwork {
+namespace chat {
 namespace {
 
 using nlohmann::json;
@@ -17,7 +17,7 @@ constexpr const char* kUpsert =
     "=?,department=?";
 
 // A decoded value as a statement argument: null as NULL, texts and numbers as they are.
-models::Arg ArgOf(const json* v) {
+db_driver::Arg ArgOf(const json* v) {
   if (!v || v->is_null()) return std::monostate{};
   if (v->is_string()) return v->get<std::string>();
   if (v->is_number_integer()) return v->get<std::int64_t>();
@@ -57,7 +57,7 @@ std::optional<json> DecodeReply(const std::string& body) {
   json reply = ::json::Parse(body);
   const char* why = reply.is_discarded() ? "reply is not JSON" : !reply.is_object() ? "reply is not a JSON object" : "";
   if (*why == '\0') return reply;
-  logging::WriteStderr(std::string("json.Unmarshal err ") + why);
+  console::WriteStderr(std::string("json.Unmarshal err ") + why);
   return std::nullopt;
 }
 
@@ -68,8 +68,8 @@ e::Result<bool> WriteUsers(JobTx& tx, const json& users) {
   bool all_written = true;
   for (const json& user : users) {
     if (!user.is_object()) return e::Error{"userlist element is not an object"};
-    models::Arg empcode = ArgOf(EmployeeNumber(user));
-    models::Arg department = ArgOf(FirstDepartment(user));
+    db_driver::Arg empcode = ArgOf(EmployeeNumber(user));
+    db_driver::Arg department = ArgOf(FirstDepartment(user));
     auto done = tx.Exec(kUpsert, {ArgOf(Member(user, "userid")), ArgOf(Member(user, "name")), department, empcode,
                                   empcode, department});
     if (!done) {
@@ -82,11 +82,11 @@ e::Result<bool> WriteUsers(JobTx& tx, const json& users) {
 
 }  // namespace
 
-void ImportUsers(Client& client, models::Engine& engine) {
+void ImportUsers(Client& client, db_driver::Engine& engine) {
   Answer listed = client.UserList("1", "1");
-  if (listed.error) logging::WriteStderr("contact.UserList err " + listed.error->message);
+  if (listed.error) console::WriteStderr("contact.UserList err " + listed.error->message);
   std::optional<json> reply = DecodeReply(listed.body);
-  JobTx tx(engine, restful::Notice::Log);
+  JobTx tx(engine, db::Notice::Log);
   const json* users = reply ? Member(*reply, "userlist") : nullptr;
   if (!users) return;
   auto written = WriteUsers(tx, *users);
@@ -98,4 +98,4 @@ void ImportUsers(Client& client, models::Engine& engine) {
   if (!listed.error && *written && !commit_error) logging::Info("update wxworkuser success ");
 }
 
-}  // namespace wxwork
+}  // namespace chat

@@ -2,7 +2,7 @@
 
 #include "json/string.hpp"
 
-namespace wxwork {
+namespace chat {
 
 std::string Encode(const UserMsg& msg) {
   std::string out = "{\"touser\":";
@@ -17,4 +17,4 @@ std::string Encode(const UserMsg& msg) {
   return out;
 }
 
-}  // namespace wxwork
+}  // namespace chat

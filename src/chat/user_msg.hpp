@@ -2,7 +2,7 @@
 // The outgoing application text message.
 #include <string>
 
-namespace wxwork {
+namespace chat {
 
 struct UserMsg {
   std::string Touser;
@@ -14,4 +14,4 @@ struct UserMsg {
 // {"touser":…,"msgtype":…,"agentid":…,"text":{"content":…}}, keys in this order.
 std::string Encode(const UserMsg& msg);
 
-}  // namespace wxwork
+}  // namespace chat

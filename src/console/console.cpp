@@ -11,7 +11,7 @@
 #include "console/layout.hpp"
 #include "console/line_queue.hpp"
 
-namespace logging {
+namespace console {
 
 namespace {
 
@@ -113,4 +113,4 @@ StdoutBatch::~StdoutBatch() {
   if (--batch_depth == 0) batched.Write();
 }
 
-}  // namespace logging
+}  // namespace console

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace logging {
+namespace console {
 
 // Writes one or more whole lines (a missing final line end is added).
 void WriteStdout(std::string_view lines);
@@ -39,4 +39,4 @@ class StdoutBatch {
   StdoutBatch& operator=(const StdoutBatch&) = delete;
 };
 
-}  // namespace logging
+}  // namespace console

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace logging {
+namespace console {
 
 std::size_t WriteToDescriptor(int fd, std::string_view bytes) {
   std::size_t written = 0;
@@ -25,4 +25,4 @@ std::size_t WriteToDescriptor(int fd, std::string_view bytes) {
   return written;
 }
 
-}  // namespace logging
+}  // namespace console

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string_view>
 
-namespace logging {
+namespace console {
 
 // Writes all bytes, retrying short writes and interruptions and waiting for room on a
 // non-blocking descriptor; returns how many were written before the system refused.
 std::size_t WriteToDescriptor(int fd, std::string_view bytes);
 
-}  // namespace logging
+}  // namespace console

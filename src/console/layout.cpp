@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
-namespace logging {
+namespace console {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string FormatTimeLayout(std::string_view layout, const std::tm& t) {
 void LocalTimeCache::AppendTo(std::string& out, std::chrono::system_clock::time_point when) {
   const std::time_t second = std::chrono::system_clock::to_time_t(when);
   if (TryAppend(out, second)) return;
-  std::string text = FormatTimeLayout(layout_, util::LocalTm(when));
+  std::string text = FormatTimeLayout(layout_, clocks::LocalTm(when));
   Store(second, text);
   out += text;
 }
@@ -93,4 +93,4 @@ void LocalTimeCache::Store(std::time_t second, std::string_view text) {
   version_.store(version + 2, std::memory_order_release);
 }
 
-}  // namespace logging
+}  // namespace console

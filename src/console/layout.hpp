@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace logging {
+namespace console {
 
 // Scans the layout once, left to right: "2006" gives the four-digit year, "01" the month, "02" the
 // day, "15" the hour (00-23), "04" the minutes, "05" the seconds; every other character is copied.
@@ -40,4 +40,4 @@ class LocalTimeCache {
   std::mutex store_;
 };
 
-}  // namespace logging
+}  // namespace console

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace logging {
+namespace console {
 
 namespace {
 constexpr std::size_t kKeptCapacity = 256 * 1024;
@@ -167,4 +167,4 @@ std::size_t LineQueue::Write(std::string_view text) {
   if (written > 0) torn_ = text[written - 1] != '\n';
   return written;
 }
-}  // namespace logging
+}  // namespace console

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-namespace logging {
+namespace console {
 
 struct LineQueueLimits {
   std::size_t capacity = 4 << 20;           // bytes waiting at most
@@ -94,4 +94,4 @@ class LineQueue {
   bool torn_ = false;       // the sink wrote part of a line last
 };
 
-}  // namespace logging
+}  // namespace console

@@ -39,7 +39,7 @@ const date::time_zone* LocalZone() {
   }
 }
 
-Cron::Cron(const util::Clock& clock, std::size_t pool_size, const date::time_zone* zone)
+Cron::Cron(const clocks::Clock& clock, std::size_t pool_size, const date::time_zone* zone)
     : clock_(clock), zone_(zone), pool_(std::max<std::size_t>(pool_size, 1), kQueuedRuns) {}
 
 Cron::~Cron() {

@@ -4,8 +4,8 @@
 // runs again at its next time. Runs missed while the process was down are not made up; when the
 // clock jumps past several due times, the job runs once.
 //
-//   cron::Cron timer(util::SystemClock(), 4);
-//   if (auto refused = timer.Add("0 1 * * *", "nightly", [] { … })) logging::StdLog(refused->message);
+//   cron::Cron timer(clocks::SystemClock(), 4);
+//   if (auto refused = timer.Add("0 1 * * *", "nightly", [] { … })) console::StdLog(refused->message);
 //   timer.Start();
 //
 // Tests drive it with a FakeClock: RunDue(t) starts what is due at t, Drain() waits for it.
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "cron/schedule.hpp"
 #include "db/task_pool.hpp"
 #include "e/result.hpp"
@@ -32,7 +32,7 @@ const date::time_zone* LocalZone();
 class Cron {
  public:
   // `pool_size` jobs run at once at most; field schedules without CRON_TZ are read in `zone`.
-  Cron(const util::Clock& clock, std::size_t pool_size, const date::time_zone* zone = LocalZone());
+  Cron(const clocks::Clock& clock, std::size_t pool_size, const date::time_zone* zone = LocalZone());
   // Stops the scheduler thread, drops runs still queued and waits for the running ones.
   ~Cron();
   Cron(const Cron&) = delete;
@@ -65,13 +65,13 @@ class Cron {
   void Loop(std::stop_token stop);
   void Launch(const std::string& name, std::function<void()> run);
 
-  const util::Clock& clock_;
+  const clocks::Clock& clock_;
   const date::time_zone* zone_;
   mutable std::mutex mu_;
   std::condition_variable_any wake_;
   bool woken_ = false;
   std::vector<Job> jobs_;
-  restful::TaskPool pool_;
+  db::TaskPool pool_;
   std::jthread thread_;  // last: stopped and joined first
 };
 

@@ -1,6 +1,6 @@
 #include "data_api/apisql_cache.hpp"
 
-namespace restful {
+namespace data_api {
 
 std::shared_ptr<ApisqlCache> Apisql_cache;
 
@@ -54,4 +54,4 @@ void ApisqlCache::SweepLoop(std::stop_token stop) {
   }
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -13,7 +13,7 @@
 
 #include "data_api/api_sql.hpp"
 
-namespace restful {
+namespace data_api {
 
 class ApisqlCache {
  public:
@@ -56,4 +56,4 @@ class ApisqlCache {
 // The process's statement cache, created by SQLInit (empty pointer before).
 extern std::shared_ptr<ApisqlCache> Apisql_cache;
 
-}  // namespace restful
+}  // namespace data_api

@@ -7,14 +7,14 @@
 #include "json/writer.hpp"
 #include "text/ascii.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 bool IsLoginName(std::string_view name) { return text::Lower(name) == "jwt_username"; }
 
 void Bind(BoundArgs& out, std::string_view name, std::string text) {
   if (IsSensitiveName(name))
-    out.args.emplace_back(models::Secret{text});
+    out.args.emplace_back(db_driver::Secret{text});
   else
     out.args.emplace_back(text);
   out.texts.push_back(std::move(text));
@@ -44,17 +44,17 @@ std::vector<std::string> SplitParamNames(std::string_view list) {
 BoundArgs BindJsonParams(std::string_view param_list, const nlohmann::json& body, std::string_view login) {
   BoundArgs out;
   std::vector<std::string> names = SplitParamNames(param_list);
-  if (Has(body, "parammaps")) {
+  if (app::Has(body, "parammaps")) {
     const nlohmann::json& maps = body["parammaps"];
-    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? std::string(login) : Text(maps, name));
+    for (const auto& name : names) Bind(out, name, IsLoginName(name) ? std::string(login) : app::Text(maps, name));
     return out;
   }
-  if (Has(body, "params")) {
+  if (app::Has(body, "params")) {
     const nlohmann::json& params = body["params"];
     if (!params.is_array()) return out;
     for (std::size_t i = 0; i < params.size(); ++i) {
       std::string_view name = i < names.size() ? std::string_view(names[i]) : std::string_view();
-      Bind(out, name, IsLoginName(name) ? std::string(login) : TextOf(params[i]));
+      Bind(out, name, IsLoginName(name) ? std::string(login) : app::TextOf(params[i]));
     }
   }
   return out;
@@ -64,22 +64,22 @@ std::string BoundArgs::LogText() const {
   std::string out = "[";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i) out += ' ';
-    out += std::holds_alternative<models::Secret>(args[i]) ? std::string("***") : texts[i];
+    out += std::holds_alternative<db_driver::Secret>(args[i]) ? std::string("***") : texts[i];
   }
   return out + "]";
 }
 
 std::string MaskedParammaps(const nlohmann::json& body) {
-  if (!Has(body, "parammaps")) return "";
+  if (!app::Has(body, "parammaps")) return "";
   const nlohmann::json& maps = body["parammaps"];
   if (maps.is_string()) return maps.get<std::string>();
   return json::Write(maps, json::WriteOptions{.numbers_as_doubles = true, .hidden_member = IsSensitiveName});
 }
 
 std::optional<std::string> BoundForLog(const nlohmann::json& body, const BoundArgs& bound) {
-  if (Has(body, "parammaps")) return MaskedParammaps(body);
-  if (Has(body, "params")) return bound.LogText();
+  if (app::Has(body, "parammaps")) return MaskedParammaps(body);
+  if (app::Has(body, "params")) return bound.LogText();
   return std::nullopt;
 }
 
-}  // namespace restful
+}  // namespace data_api

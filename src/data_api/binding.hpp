@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "models/value.hpp"
+#include "db_driver/value.hpp"
 
-namespace restful {
+namespace data_api {
 
 // The bound values of one statement, in placeholder order.
 struct BoundArgs {
-  models::Args args;               // every value as text; sensitive ones as models::Secret
+  db_driver::Args args;            // every value as text; sensitive ones as db_driver::Secret
   std::vector<std::string> texts;  // the same values in the clear
   // The values for a log line, sensitive ones as "***".
   std::string LogText() const;
@@ -38,4 +38,4 @@ std::string MaskedParammaps(const nlohmann::json& body);
 // positional values, none when the body carries neither.
 std::optional<std::string> BoundForLog(const nlohmann::json& body, const BoundArgs& bound);
 
-}  // namespace restful
+}  // namespace data_api

@@ -3,7 +3,7 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace data_api {
 
 // POST /authdata/GetDataByName, /thi/GetDataByName, /data/GetDataByName: one named statement,
 // paged, in a transaction of its own.
@@ -53,4 +53,4 @@ void UpdateDataRelation(http::Context& c, const app::Services& services);
 // POST /authdata/PostThirdPartyData: meter rows written through one statement in one transaction.
 void PostThirdPartyData(http::Context& c, const app::Services& services);
 
-}  // namespace api
+}  // namespace data_api

@@ -8,7 +8,7 @@
 
 #include "json/time.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 std::string FloatText(double v) {
@@ -24,7 +24,7 @@ std::string FloatText(double v) {
 }
 
 // The zone's offset and abbreviation at that local time.
-std::string ZoneText(const models::LocalDateTime& t) {
+std::string ZoneText(const db_driver::LocalDateTime& t) {
   const std::tm local = json::LocalTmOf(t);
   const long off = local.tm_gmtoff;
   const long a = off < 0 ? -off : off;
@@ -34,7 +34,7 @@ std::string ZoneText(const models::LocalDateTime& t) {
   return buf;
 }
 
-std::string DateTimeText(const models::LocalDateTime& t) {
+std::string DateTimeText(const db_driver::LocalDateTime& t) {
   char buf[96];
   int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                         t.second);
@@ -58,9 +58,9 @@ std::string DefaultText(const Value& v) {
     std::string operator()(double x) const { return FloatText(x); }
     std::string operator()(bool x) const { return x ? "true" : "false"; }
     std::string operator()(const std::string& x) const { return x; }
-    std::string operator()(const models::LocalDateTime& t) const { return DateTimeText(t); }
+    std::string operator()(const db_driver::LocalDateTime& t) const { return DateTimeText(t); }
   };
   return std::visit(Visit{}, v);
 }
 
-}  // namespace restful
+}  // namespace data_api

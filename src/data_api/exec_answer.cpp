@@ -6,7 +6,7 @@
 #include "json/string.hpp"
 #include "json/writer.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 // The answer goes together around the longest list's own text: what comes before it is put in
@@ -81,4 +81,4 @@ std::string NodesText(const std::vector<nlohmann::json*>& nodes, std::vector<Wri
   return std::move(pieces).Take();
 }
 
-}  // namespace restful
+}  // namespace data_api

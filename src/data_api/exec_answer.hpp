@@ -7,10 +7,10 @@
 
 #include "data_api/exec_tree.hpp"
 
-namespace restful {
+namespace data_api {
 
 // The JSON array of the nodes, taking the lists' texts (freed as they are used). Throws
 // json::WriteError for a NaN or infinite double anywhere in it.
 std::string NodesText(const std::vector<nlohmann::json*>& nodes, std::vector<WrittenList>&& lists);
 
-}  // namespace restful
+}  // namespace data_api

@@ -13,7 +13,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 const char kNotAnObject[] = "请求体不是 JSON 对象";
@@ -50,29 +50,28 @@ const nlohmann::json& DataOf(const nlohmann::json& doc) {
 
 void ExecDataByConfig(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   nlohmann::json& doc = read.value;
   if (!doc.is_object()) {
-    logging::WriteStdout(std::string("error:") + kNotAnObject);
+    console::WriteStdout(std::string("error:") + kNotAnObject);
     return app::AnswerDbError(reply, kNotAnObject);
   }
   nlohmann::json common = TakeCommon(doc);
-  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, restful::TextOf(common), restful::TextOf(DataOf(doc)));
+  logging::Info("ExecDataByConfig ", c.values, c.remote_addr, app::TextOf(common), app::TextOf(DataOf(doc)));
 
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
+  db::TxGuard tx(*services.engine, db::Notice::Console);
   if (app::AnswerFailedBegin(reply, tx)) return;
-  if (auto task = restful::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
+  if (auto task = db::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  restful::ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
-  if (auto err = restful::ExecTree(nodes, run))
+  ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
+  if (auto err = ExecTree(nodes, run))
     return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
-  if (AsksForNodes(common))
-    return reply.ResponseRawTaken(200, e::SUCCESS, restful::NodesText(nodes, std::move(run.lists)));
+  if (AsksForNodes(common)) return reply.ResponseRawTaken(200, e::SUCCESS, NodesText(nodes, std::move(run.lists)));
   reply.Response(200, e::SUCCESS, "成功执行！");
 }
 
-}  // namespace api
+}  // namespace data_api

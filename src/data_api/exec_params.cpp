@@ -3,7 +3,7 @@
 #include "json/number.hpp"
 #include "text/ascii.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 const nlohmann::json* Member(const nlohmann::json& obj, std::string_view key) {
@@ -122,4 +122,4 @@ e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::
   return getParamValue(parammaps, name, scope.top_level);
 }
 
-}  // namespace restful
+}  // namespace data_api

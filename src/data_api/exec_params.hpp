@@ -10,7 +10,7 @@
 
 #include "e/result.hpp"
 
-namespace restful {
+namespace data_api {
 
 // The date-time fields of a query result's first row, as local "YYYY-MM-DD hh:mm:ss" texts (the
 // row objects show them as RFC 3339 texts).
@@ -52,4 +52,4 @@ struct ParamScope {
 // non-empty text wins. An error when a common reference names a member that is not text.
 e::Result<std::string> ResolveParam(const nlohmann::json& parammaps, const std::string& name, const ParamScope& scope);
 
-}  // namespace restful
+}  // namespace data_api

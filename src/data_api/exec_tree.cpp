@@ -12,7 +12,7 @@
 #include "db/value_text.hpp"
 #include "text/ascii.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 enum class Kind { First, Many, Validate, Exec, Container };
@@ -42,12 +42,12 @@ std::string IdText(const nlohmann::json* row) {
 }
 
 void QueuePartPush(ExecRun& run, const nlohmann::json* parent_row) {
-  if (auto task = PartPushHandoverTask(IdText(parent_row), "1")) run.tx.AfterCommit(std::move(*task));
+  if (auto task = db::PartPushHandoverTask(IdText(parent_row), "1")) run.tx.AfterCommit(std::move(*task));
 }
 
-e::Result<models::Args> BindNode(const nlohmann::json& node, const ApiSql& statement, ExecRun& run,
-                                 const nlohmann::json* parent_row, const std::vector<Holder>* siblings) {
-  models::Args args;
+e::Result<db_driver::Args> BindNode(const nlohmann::json& node, const ApiSql& statement, ExecRun& run,
+                                    const nlohmann::json* parent_row, const std::vector<Holder>* siblings) {
+  db_driver::Args args;
   auto maps = node.find("parammaps");
   if (maps == node.end() || !maps->is_object()) return args;
   ParamScope scope{run.common, run.top_level, parent_row, siblings};
@@ -61,20 +61,20 @@ e::Result<models::Args> BindNode(const nlohmann::json& node, const ApiSql& state
       value = std::move(resolved).value();
     }
     if (IsSensitiveName(name))
-      args.emplace_back(models::Secret{std::move(value)});
+      args.emplace_back(db_driver::Secret{std::move(value)});
     else
       args.emplace_back(std::move(value));
   }
   return args;
 }
 
-FieldTimes FirstRowTimes(const models::ResultSet& rs) {
+FieldTimes FirstRowTimes(const db_driver::ResultSet& rs) {
   FieldTimes times;
   if (rs.rows.empty()) return times;
   const auto& row = rs.rows.front();
   for (std::size_t i = 0; i < rs.columns.size() && i < row.size(); ++i)
-    if (const auto* t = std::get_if<models::LocalDateTime>(&row[i]); t && !IsZeroDate(*t))
-      times[rs.columns[i].name] = CellText(row[i]);
+    if (const auto* t = std::get_if<db_driver::LocalDateTime>(&row[i]); t && !db::IsZeroDate(*t))
+      times[rs.columns[i].name] = db::CellText(row[i]);
   return times;
 }
 
@@ -96,11 +96,11 @@ e::Result<NodeResult> Checked(Kind kind, const nlohmann::json& list, NodeResult&
 
 // A child node's rows go into its "resultmaps" and, copied, to its parent row's record.
 e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
-                                     const models::Args& args) {
+                                     const db_driver::Args& args) {
   const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto read = QueryMapList(statement.sqlstr, 0, size, args);
+  auto read = db::QueryMapList(statement.sqlstr, 0, size, args);
   if (!read) {
-    logging::WriteStdout(type + " " + read.error().message);
+    console::WriteStdout(type + " " + read.error().message);
     return read.error();
   }
   NodeResult out;
@@ -113,24 +113,25 @@ e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std:
 // A top-level node's rows are kept as the text they take in the answer; its "resultmaps" holds
 // the first row alone, which is all that references and a validation read of it.
 e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
-                               const models::Args& args, ExecRun& run) {
+                               const db_driver::Args& args, ExecRun& run) {
   const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto read = QueryMapListText(statement.sqlstr, 0, size, args);
+  auto read = db::QueryMapListText(statement.sqlstr, 0, size, args);
   if (!read) {
-    logging::WriteStdout(type + " " + read.error().message);
+    console::WriteStdout(type + " " + read.error().message);
     return read.error();
   }
   NodeResult out;
   out.times = FirstRowTimes(read->first);
-  nlohmann::json& first = node["resultmaps"] = Envelope(Shape::Map, std::move(read->first), 0, {})["list"];
+  nlohmann::json& first = node["resultmaps"] = db::Envelope(db::Shape::Map, std::move(read->first), 0, {})["list"];
   run.lists.push_back(WrittenList{&node, std::move(read->text), read->unwritable});
   return Checked(kind, first, std::move(out));
 }
 
-e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const models::Args& args, ExecRun& run) {
-  models::Session* session = run.tx.session();
+e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const db_driver::Args& args,
+                              ExecRun& run) {
+  db_driver::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
-  auto result = ExecQueryT(*session, statement.sqlstr, args);
+  auto result = db::ExecQueryT(*session, statement.sqlstr, args);
   if (!result) return result.error();
   nlohmann::json handed = nlohmann::json::array();
   handed.push_back({{"result", (*result)["result"]}, {"LastInsertId", (*result)["LastInsertId"]}});
@@ -151,7 +152,7 @@ e::Result<std::optional<ApiSql>> StatementOf(const nlohmann::json& node, const s
   if (type == node.end()) return std::optional<ApiSql>();
   if (!type->is_string()) return ShapeError("节点 " + name + " 的 type 不是文本");
   if (KindOf(type->get<std::string>()) == Kind::Container) return std::optional<ApiSql>();
-  models::Session* session = run.tx.session();
+  db_driver::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
   auto statement = GetSqlByName(name, *session);
   if (!statement) return statement.error();
@@ -242,4 +243,4 @@ e::Status ExecTree(std::vector<nlohmann::json*>& nodes, ExecRun& run) {
   return std::nullopt;
 }
 
-}  // namespace restful
+}  // namespace data_api

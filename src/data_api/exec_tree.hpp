@@ -11,7 +11,7 @@
 #include "db/tx_guard.hpp"
 #include "e/result.hpp"
 
-namespace restful {
+namespace data_api {
 
 // At most this many node runs per request.
 inline constexpr std::size_t kMaxNodeRuns = 10000;
@@ -29,7 +29,7 @@ struct ExecRun {
   nlohmann::json& common;
   std::vector<Holder> top_level;
   std::vector<FieldTimes> top_times;  // one per top-level node
-  TxGuard& tx;
+  db::TxGuard& tx;
   std::string login;  // bound for every parameter named jwt_username (any case)
   std::size_t runs = 0;
   std::vector<WrittenList> lists;  // in the order of their nodes
@@ -52,4 +52,4 @@ e::Status ExitsChildrenParam(nlohmann::json& node, nlohmann::json& result, ExecR
 // Runs the top-level nodes of the document's "data" in order; the first error stops the run.
 e::Status ExecTree(std::vector<nlohmann::json*>& nodes, ExecRun& run);
 
-}  // namespace restful
+}  // namespace data_api

@@ -4,7 +4,7 @@
 #include "http/media_type.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace data_api {
 
 FormFields::FormFields(const http::Context& c)
     : c_(c), multipart_(http::ParseMediaType(c.header("Content-Type")).type == "multipart/form-data") {}
@@ -15,16 +15,16 @@ std::string FormFields::Get(const std::string& key) const {
   return v.value_or("");
 }
 
-models::Args BindFormParams(const std::string& param_list, const FormFields& fields, const std::string& login) {
-  models::Args args;
-  for (const auto& name : restful::SplitParamNames(param_list)) {
+db_driver::Args BindFormParams(const std::string& param_list, const FormFields& fields, const std::string& login) {
+  db_driver::Args args;
+  for (const auto& name : SplitParamNames(param_list)) {
     std::string value = text::Lower(name) == "jwt_username" ? login : fields.Get(name);
-    if (restful::IsSensitiveName(name))
-      args.emplace_back(models::Secret{std::move(value)});
+    if (IsSensitiveName(name))
+      args.emplace_back(db_driver::Secret{std::move(value)});
     else
       args.emplace_back(std::move(value));
   }
   return args;
 }
 
-}  // namespace api
+}  // namespace data_api

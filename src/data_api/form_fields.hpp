@@ -4,10 +4,10 @@
 #include <map>
 #include <string>
 
+#include "db_driver/value.hpp"
 #include "http/context.hpp"
-#include "models/value.hpp"
 
-namespace api {
+namespace data_api {
 
 class FormFields {
  public:
@@ -25,6 +25,6 @@ class FormFields {
 
 // One value per name of the statement's parameter list (trimmed of blanks, exact case): the
 // login name for jwt_username in any case ("" without one), else the field of that name.
-models::Args BindFormParams(const std::string& param_list, const FormFields& fields, const std::string& login);
+db_driver::Args BindFormParams(const std::string& param_list, const FormFields& fields, const std::string& login);
 
-}  // namespace api
+}  // namespace data_api

@@ -1,10 +1,10 @@
 #include "data_api/data_api.hpp"
 #include "data_api/read_by_name.hpp"
 
-namespace api {
+namespace data_api {
 
 void GetAccount(http::Context& c, const app::Services& services) {
   ReadByName(c, *services.engine, ReadByNameOptions{"", false, false, true});
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -5,16 +5,16 @@
 #include "data_api/get_data_by_sql.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace data_api {
 
 void GetData(http::Context& c) {
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  std::string returntype = restful::Text(body, "returntype");
+  std::string returntype = app::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
-  auto page = restful::getDataBySql(restful::Text(body, "sql"), restful::Integer(body, "offset"),
-                                    restful::Integer(body, "pagecount"), returntype, {});
+  auto page = getDataBySql(app::Text(body, "sql"), app::Integer(body, "offset"), app::Integer(body, "pagecount"),
+                           returntype, {});
   app::Reply reply{c};
   if (!page) {
     reply.Response(200, e::ERROR, page.error().message);
@@ -23,4 +23,4 @@ void GetData(http::Context& c) {
   reply.Response(200, e::SUCCESS, *page);
 }
 
-}  // namespace api
+}  // namespace data_api

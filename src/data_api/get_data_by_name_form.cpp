@@ -11,7 +11,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 const char kNoStatement[] = "后台没有数据接口";
@@ -48,18 +48,18 @@ void GetDataByNameForm(http::Context& c) {
     page_num = *num;
     page_size = *size;
   }
-  auto statement = restful::GetSqlByNameDB(name);
+  auto statement = GetSqlByNameDB(name);
   if (!statement || statement->sqlstr.empty()) return reply.ResponseEq(200, e::SUCCESS, 0, kNoStatement);
-  models::Args args = BindFormParams(statement->params, fields, login);
+  db_driver::Args args = BindFormParams(statement->params, fields, login);
 
   if (page == "xlsx") {
     auto err = AnswerWorkbook(c, statement->sqlstr, args, {"application/octet-stream", name + ".xlsx"});
     if (err) reply.ResponseEq(200, e::ERROR, 1, err->message);
     return;
   }
-  auto result = restful::getDataBySql(statement->sqlstr, page_num, page_size, page, args);
+  auto result = getDataBySql(statement->sqlstr, page_num, page_size, page, args);
   if (!result) return reply.ResponseEq(200, e::ERROR, 1, result.error().message);
   reply.ResponseEq(200, e::SUCCESS, 0, *result);
 }
 
-}  // namespace api
+}  // namespace data_api

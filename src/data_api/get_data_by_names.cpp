@@ -8,7 +8,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 nlohmann::json Failed(const e::Error& error) {
@@ -17,13 +17,12 @@ nlohmann::json Failed(const e::Error& error) {
 }
 
 nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
-  auto statement = restful::GetSqlByNameDB(name);
+  auto statement = GetSqlByNameDB(name);
   if (!statement) return Failed(statement.error());
   if (statement->sqlstr.empty()) return app::BatchItem(500, "sql没找到");
-  auto bound = restful::BindJsonParams(statement->params, request, c.login_name.value_or(""));
-  auto page =
-      restful::getDataBySql(statement->sqlstr, restful::Integer(request, "offset"),
-                            restful::Integer(request, "pagecount"), restful::Text(request, "returntype"), bound.args);
+  auto bound = BindJsonParams(statement->params, request, c.login_name.value_or(""));
+  auto page = getDataBySql(statement->sqlstr, app::Integer(request, "offset"), app::Integer(request, "pagecount"),
+                           app::Text(request, "returntype"), bound.args);
   if (!page) return Failed(page.error());
   return std::move(page).value();
 }
@@ -31,13 +30,13 @@ nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, co
 }  // namespace
 
 void GetDataByNames(http::Context& c) {
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
   nlohmann::json results = nlohmann::json::object();
   if (body.is_array()) {
     for (const auto& request : body) {
-      std::string name = restful::Text(request, "name");
+      std::string name = app::Text(request, "name");
       logging::Info("GetDataByNames", c.values, name, c.remote_addr);
       results[name] = ReadOne(c, request, name);
     }
@@ -45,4 +44,4 @@ void GetDataByNames(http::Context& c) {
   app::Reply{c}.Response(200, e::SUCCESS, results);
 }
 
-}  // namespace api
+}  // namespace data_api

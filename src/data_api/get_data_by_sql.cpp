@@ -2,7 +2,7 @@
 
 #include "db/query.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 std::int64_t PageIndex(std::int64_t offset) { return offset > 0 ? offset - 1 : offset; }
@@ -16,37 +16,37 @@ PageShape ShapeOf(const std::string& returntype) {
 }
 
 e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                       const std::string& returntype, const models::Args& args) {
+                                       const std::string& returntype, const db_driver::Args& args) {
   switch (ShapeOf(returntype)) {
     case PageShape::kList:
-      return QueryByList(sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByList(sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kListList:
-      return QueryByListList(sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByListList(sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kMap:
       break;
   }
-  return QueryByMap(sqlstr, PageIndex(offset), pagecount, args);
+  return db::QueryByMap(sqlstr, PageIndex(offset), pagecount, args);
 }
 
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                        const std::string& returntype, const models::Args& args,
-                                        models::Session& session) {
+                                        const std::string& returntype, const db_driver::Args& args,
+                                        db_driver::Session& session) {
   switch (ShapeOf(returntype)) {
     case PageShape::kList:
-      return QueryByListT(session, sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByListT(session, sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kListList:
-      return QueryByListListT(session, sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByListListT(session, sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kMap:
       break;
   }
-  return QueryByMapT(session, sqlstr, PageIndex(offset), pagecount, args);
+  return db::QueryByMapT(session, sqlstr, PageIndex(offset), pagecount, args);
 }
 
 bool IsMapShape(const std::string& returntype) { return ShapeOf(returntype) == PageShape::kMap; }
 
-e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                     const models::Args& args, models::Session& session) {
-  return QueryByMapTextT(session, sqlstr, PageIndex(offset), pagecount, args);
+e::Result<db::PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                         const db_driver::Args& args, db_driver::Session& session) {
+  return db::QueryByMapTextT(session, sqlstr, PageIndex(offset), pagecount, args);
 }
 
-}  // namespace restful
+}  // namespace data_api

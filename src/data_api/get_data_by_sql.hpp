@@ -5,10 +5,10 @@
 #include <string>
 
 #include "db/page.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace restful {
+namespace data_api {
 
 // The page shape a "returntype" asks for: "list", "listlist", any other text the map shape.
 enum class PageShape { kMap, kList, kListList };
@@ -17,16 +17,16 @@ PageShape ShapeOf(const std::string& returntype);
 // Runs the statement through the paging routine of the shape ("list", "listlist", any other
 // text the map shape) on the shared engine; a page number above 0 counts from 1.
 e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                       const std::string& returntype, const models::Args& args);
+                                       const std::string& returntype, const db_driver::Args& args);
 // The same on the caller's session.
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                        const std::string& returntype, const models::Args& args,
-                                        models::Session& session);
+                                        const std::string& returntype, const db_driver::Args& args,
+                                        db_driver::Session& session);
 
 // True when the return type answers the map shape (any text other than "list" and "listlist").
 bool IsMapShape(const std::string& returntype);
 // The map shape of getDataBySqlT as JSON text, the same bytes as its envelope written.
-e::Result<PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                     const models::Args& args, models::Session& session);
+e::Result<db::PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+                                         const db_driver::Args& args, db_driver::Session& session);
 
-}  // namespace restful
+}  // namespace data_api

@@ -9,30 +9,30 @@
 #include "logging/log.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
-restful::TreeParams ListParams(const nlohmann::json& body) {
-  restful::TreeParams p;
+TreeParams ListParams(const nlohmann::json& body) {
+  TreeParams p;
   p.list_mode = true;
   nlohmann::json texts = nlohmann::json::array();
   if (body["params"].is_array())
-    for (const auto& v : body["params"]) texts.push_back(restful::TextOf(v));
+    for (const auto& v : body["params"]) texts.push_back(app::TextOf(v));
   p.values["params"] = std::move(texts);
   return p;
 }
 
-restful::TreeParams MapParams(const nlohmann::json& body, const std::string& param_list, const std::string& login) {
-  restful::TreeParams p;
-  const nlohmann::json maps = restful::Has(body, "parammaps") ? body["parammaps"] : nlohmann::json();
-  for (const auto& name : restful::SplitParamNames(param_list))
-    p.values[name] = text::Lower(name) == "jwt_username" ? login : restful::Text(maps, name);
+TreeParams MapParams(const nlohmann::json& body, const std::string& param_list, const std::string& login) {
+  TreeParams p;
+  const nlohmann::json maps = app::Has(body, "parammaps") ? body["parammaps"] : nlohmann::json();
+  for (const auto& name : SplitParamNames(param_list))
+    p.values[name] = text::Lower(name) == "jwt_username" ? login : app::Text(maps, name);
   return p;
 }
 
 // List mode: a position whose parameter is jwt_username (any case) binds the login name.
-void BindLoginByPosition(restful::TreeParams& p, const std::string& param_list, const std::string& login) {
-  auto names = restful::SplitParamNames(param_list);
+void BindLoginByPosition(TreeParams& p, const std::string& param_list, const std::string& login) {
+  auto names = SplitParamNames(param_list);
   auto& list = p.values["params"];
   for (std::size_t i = 0; i < names.size() && i < list.size(); ++i)
     if (text::Lower(names[i]) == "jwt_username") list[i] = login;
@@ -42,26 +42,26 @@ void BindLoginByPosition(restful::TreeParams& p, const std::string& param_list, 
 
 void GetRecuDataByName(http::Context& c) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  std::string name = restful::Text(body, "name");
-  std::string idname = restful::Text(body, "idname");
+  std::string name = app::Text(body, "name");
+  std::string idname = app::Text(body, "idname");
   std::string login = c.login_name.value_or("");
 
-  auto statement = restful::GetSqlByNameDB(name);
+  auto statement = GetSqlByNameDB(name);
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
-  restful::TreeParams params;
-  if (restful::Has(body, "params")) {
+  TreeParams params;
+  if (app::Has(body, "params")) {
     params = ListParams(body);
     BindLoginByPosition(params, statement->params, login);
   } else {
     params = MapParams(body, statement->params, login);
   }
-  auto tree = restful::GetRecuData_BySql(statement->sqlstr, statement->params, idname, params);
-  logging::Info("sqlname parammaps", c.values, c.remote_addr, name, restful::TextOf(params.values));
+  auto tree = GetRecuData_BySql(statement->sqlstr, statement->params, idname, params);
+  logging::Info("sqlname parammaps", c.values, c.remote_addr, name, app::TextOf(params.values));
   if (!tree) return reply.Response(200, e::ERROR, tree.error().message);
   reply.Response(200, e::SUCCESS, *tree);
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -11,7 +11,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 // The calendar's failures go out as the database gave them, untranslated.
@@ -21,37 +21,37 @@ void AnswerError(const app::Reply& reply, const std::string& message) { reply.Re
 
 void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  std::string name = restful::Text(body, "name");
-  std::int64_t offset = restful::Integer(body, "offset");
-  std::int64_t pagecount = restful::Integer(body, "pagecount");
-  std::string returntype = restful::Text(body, "returntype");
+  std::string name = app::Text(body, "name");
+  std::int64_t offset = app::Integer(body, "offset");
+  std::int64_t pagecount = app::Integer(body, "pagecount");
+  std::string returntype = app::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
-  std::string month = restful::Text(body, "month");
+  std::string month = app::Text(body, "month");
   logging::Info("GetUpkeepPlan ", c.values, name, month);
 
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
-  auto statement = restful::GetSqlByNameDBT(name, tx);
+  db::TxGuard tx(*services.engine, db::Notice::Console);
+  auto statement = GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     return reply.Response(200, e::SUCCESS, nullptr);
   }
-  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  auto bound = BindJsonParams(statement->params, body, c.login_name.value_or(""));
   if (returntype == "xlsx") {
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
     return;
   }
-  models::Session* session = tx.session();
+  db_driver::Session* session = tx.session();
   if (session == nullptr) return AnswerError(reply, tx.watched() ? tx.watched()->message : "no database session");
-  auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, *session);
+  auto page = getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, *session);
   if (page && !month.empty()) MarkUpkeepCalendar(*session, *page, month, YesterdayText(services.clock));
   if (auto err = tx.Commit()) return AnswerError(reply, err->message);
   if (!page) return AnswerError(reply, page.error().message);
   reply.Response(200, e::SUCCESS, *page);
 }
 
-}  // namespace api
+}  // namespace data_api

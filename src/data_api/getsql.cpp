@@ -10,7 +10,7 @@
 #include "db/value_text.hpp"
 #include "setting/setting.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 const char* const kPreloadSql = "SELECT sqlname, sqlstr, IFNULL(params,'') FROM apisql WHERE ENABLE>0 ";
@@ -22,11 +22,11 @@ std::optional<ApiSql> FromCache(const std::string& name) {
   return cache->Get(name);
 }
 
-e::Result<ApiSql> FromRows(const std::string& name, const e::Result<models::ResultSet>& rs) {
+e::Result<ApiSql> FromRows(const std::string& name, const e::Result<db_driver::ResultSet>& rs) {
   if (!rs.ok()) return rs.error();
   if (rs->rows.empty() || rs->rows.front().size() < 2) return ApiSql{};
   const auto& row = rs->rows.front();
-  ApiSql found{CellText(row[0]), CellText(row[1])};
+  ApiSql found{db::CellText(row[0]), db::CellText(row[1])};
   if (auto cache = Apisql_cache) cache->Set(name, found);
   return found;
 }
@@ -35,13 +35,13 @@ e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
   if (found && setting::DatabaseSetting.ShowGetSqllog) {
     const std::string block =
         "==============\napisql:" + found->sqlstr + "\n--------------\nparam:" + found->params + "\n==============\n";
-    logging::WriteStdout(block);
+    console::WriteStdout(block);
   }
   return found;
 }
 
 // A cache hit when the cache is consulted; else the table read on the session.
-e::Result<ApiSql> Lookup(const std::string& name, models::Session& session, bool consult_cache) {
+e::Result<ApiSql> Lookup(const std::string& name, db_driver::Session& session, bool consult_cache) {
   if (consult_cache)
     if (auto hit = FromCache(name)) return Shown(*hit);
   return Shown(FromRows(name, session.Query(kLookupSql, {name})));
@@ -50,7 +50,7 @@ e::Result<ApiSql> Lookup(const std::string& name, models::Session& session, bool
 }  // namespace
 
 void SetCacheSql() {
-  auto engine = Engine;
+  auto engine = db::Engine;
   auto cache = Apisql_cache;
   if (!engine || !cache) return;
   auto rs = engine->Query(kPreloadSql);
@@ -59,29 +59,29 @@ void SetCacheSql() {
     if (row.size() < 3) continue;
     // A row without text is kept as an empty entry: found, but with nothing to run.
     bool has_text = !std::holds_alternative<std::monostate>(row[1]);
-    cache->Set(CellText(row[0]), has_text ? ApiSql{CellText(row[1]), CellText(row[2])} : ApiSql{});
+    cache->Set(db::CellText(row[0]), has_text ? ApiSql{db::CellText(row[1]), db::CellText(row[2])} : ApiSql{});
   }
 }
 
-e::Result<ApiSql> GetSqlByName(const std::string& name, models::Session& session) {
+e::Result<ApiSql> GetSqlByName(const std::string& name, db_driver::Session& session) {
   return Lookup(name, session, true);
 }
 
 e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
   if (setting::DatabaseSetting.CacheApiSql)
     if (auto hit = FromCache(name)) return Shown(*hit);
-  auto engine = Engine;
+  auto engine = db::Engine;
   if (!engine) return e::Error{"the database engine is not set up"};
   return Shown(FromRows(name, engine->Query(kLookupSql, {name})));
 }
 
-e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, models::Session& session) {
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, db_driver::Session& session) {
   return Lookup(name, session, setting::DatabaseSetting.CacheApiSql);
 }
 
-e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, TxGuard& tx) {
+e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, db::TxGuard& tx) {
   if (auto* session = tx.session()) return GetSqlByNameDBT(name, *session);
   return *tx.watched();
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -7,7 +7,7 @@
 
 #include "db/value_text.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
@@ -70,7 +70,7 @@ double toFixed(double num, int decimals) {
   return static_cast<double>(static_cast<std::int64_t>(scaled)) / scale;
 }
 
-Value getValue(const models::Cell& raw, std::string_view type_name) {
+Value getValue(const db_driver::Cell& raw, std::string_view type_name) {
   struct Visit {
     std::string_view type;
     Value operator()(std::monostate) const { return std::monostate{}; }
@@ -78,12 +78,12 @@ Value getValue(const models::Cell& raw, std::string_view type_name) {
     Value operator()(std::uint64_t v) const { return v; }
     Value operator()(double v) const { return v; }
     Value operator()(const std::string& v) const { return ConvertText(v, type); }
-    Value operator()(const models::LocalDateTime& t) const {
-      if (IsZeroDate(t)) return std::monostate{};
+    Value operator()(const db_driver::LocalDateTime& t) const {
+      if (db::IsZeroDate(t)) return std::monostate{};
       return t;
     }
   };
   return std::visit(Visit{type_name}, raw);
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -18,7 +18,7 @@
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 // Rows read from a sheet, the header included; the rest is reported as not imported.
@@ -122,8 +122,8 @@ class RowImport {
   // Every name binds the cell of the rightmost column titled exactly so, NULL when there is none.
   // The cell text bound over all rows counts against the import's limit, as the text read does:
   // past it the row is not run and the import stops.
-  std::optional<models::Args> Bind(const xlsxread::Row& row, Matched& matched) {
-    models::Args args;
+  std::optional<db_driver::Args> Bind(const xlsxread::Row& row, Matched& matched) {
+    db_driver::Args args;
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (text::IEquals(names_[i], "jwt_username")) {
         args.emplace_back(login_);
@@ -153,8 +153,8 @@ class RowImport {
     Matched matched;
     auto bound = Bind(row, matched);
     if (!bound) return;
-    const models::Args& args = *bound;
-    auto page = restful::getDataBySql(sqlstr_, 0, 0, "map", args);
+    const db_driver::Args& args = *bound;
+    auto page = getDataBySql(sqlstr_, 0, 0, "map", args);
     if (!page) return Fail(matched, page.error().message);
     const auto& list = (*page)["list"];
     const nlohmann::json* msg =
@@ -164,7 +164,7 @@ class RowImport {
       ++success_;
       return;
     }
-    Fail(matched, restful::geterrmsg(msg->get<std::string>()));
+    Fail(matched, db::geterrmsg(msg->get<std::string>()));
   }
 
   // The row's matched cells under their titles, as far as kRecordInput reaches.
@@ -215,7 +215,7 @@ std::uint64_t SheetTextLimit() {
 void PrintRowIndexes(std::uint64_t rows) {
   std::string line;
   for (std::uint64_t i = 0; i < rows; ++i) line += std::to_string(i) + "\t";
-  if (!line.empty()) logging::WriteStdout(line);
+  if (!line.empty()) console::WriteStdout(line);
 }
 
 }  // namespace
@@ -224,18 +224,18 @@ void ImportExcel(http::Context& c) {
   app::Reply reply{c};
   const http::FormFile* part = c.form_file("file");
   if (part == nullptr) {
-    logging::WriteStderr("================== ImportExcel: the form has no file part \"file\"");
+    console::WriteStderr("================== ImportExcel: the form has no file part \"file\"");
     return reply.Response(200, e::ERROR, "http: no such file");
   }
   ImportForm form{FormText(c, "name"), FormText(c, "sheetname"), FormView(c, "importParams")};
   logging::Info("ImportExcel ", c.values, c.remote_addr, form.name);
   if (auto err = CheckParameterCount(form.import_params)) return reply.Response(200, e::ERROR, err->message);
 
-  auto statement = restful::GetSqlByNameDB(form.name);
+  auto statement = GetSqlByNameDB(form.name);
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   auto upload = OpenUploadedWorkbook(*part);
   if (!upload) {
-    logging::WriteStdout(upload.error().message);
+    console::WriteStdout(upload.error().message);
     return reply.Response(200, e::ERROR, upload.error().message);
   }
   RowImport import(statement->sqlstr, ParameterNames(form.import_params), c.login_name.value_or(""), SheetTextLimit());
@@ -253,4 +253,4 @@ void ImportExcel(http::Context& c) {
   reply.Response(200, e::SUCCESS, import.Answer());
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -6,7 +6,7 @@
 #include "db/shared_engine.hpp"
 #include "json/time.hpp"
 
-namespace restful {
+namespace data_api {
 
 nlohmann::json ValueJson(Value&& v) {
   struct Visit {
@@ -16,15 +16,15 @@ nlohmann::json ValueJson(Value&& v) {
     nlohmann::json operator()(double x) const { return x; }
     nlohmann::json operator()(bool x) const { return x; }
     nlohmann::json operator()(std::string& x) const { return std::move(x); }
-    nlohmann::json operator()(const models::LocalDateTime& t) const { return json::FormatRfc3339(t); }
+    nlohmann::json operator()(const db_driver::LocalDateTime& t) const { return json::FormatRfc3339(t); }
   };
   return std::visit(Visit{}, v);
 }
 
 e::Result<nlohmann::json> QueryByMapMenu(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                         const models::Args& args) {
-  if (auto refused = sqlCheckParam(sql)) return *refused;
-  auto engine = Engine;
+                                         const db_driver::Args& args) {
+  if (auto refused = db::sqlCheckParam(sql)) return *refused;
+  auto engine = db::Engine;
   if (!engine) return e::Error{"database engine not set up"};
   std::string text = sql;
   if (count > 0) text += " limit " + std::to_string(std::max<std::int64_t>(offset, 0)) + "," + std::to_string(count);
@@ -40,4 +40,4 @@ e::Result<nlohmann::json> QueryByMapMenu(const std::string& sql, std::int64_t of
   return rows;
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "data_api/getvalue.hpp"
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
-#include "models/value.hpp"
 
-namespace restful {
+namespace data_api {
 
 // A converted value as JSON (date-times as RFC 3339 texts).
 nlohmann::json ValueJson(Value&& v);
@@ -17,6 +17,6 @@ nlohmann::json ValueJson(Value&& v);
 // offset counts rows) and gives one object per row with every column, NULL as null. An empty
 // array when no row is selected.
 e::Result<nlohmann::json> QueryByMapMenu(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                         const models::Args& args);
+                                         const db_driver::Args& args);
 
-}  // namespace restful
+}  // namespace data_api

@@ -6,7 +6,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 
 void PostDataByNameForm(http::Context& c) {
   app::Reply reply{c};
@@ -16,11 +16,11 @@ void PostDataByNameForm(http::Context& c) {
   const std::string name = fields.Get("name");
   logging::Info("PostDataByNameForm ", c.values, name);
 
-  auto statement = restful::GetSqlByNameDB(name);
+  auto statement = GetSqlByNameDB(name);
   if (!statement || statement->sqlstr.empty()) return reply.ResponseEq(200, e::SUCCESS, 0, "后台没有数据接口");
-  auto result = restful::ExecQuery(statement->sqlstr, BindFormParams(statement->params, fields, login));
+  auto result = db::ExecQuery(statement->sqlstr, BindFormParams(statement->params, fields, login));
   if (!result) return reply.ResponseEq(200, e::ERROR, 1, result.error().message);
   reply.ResponseEq(200, e::SUCCESS, 0, *result);
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -1,10 +1,10 @@
 #include "data_api/data_api.hpp"
 #include "data_api/write_by_name.hpp"
 
-namespace api {
+namespace data_api {
 
 void PostDataByNameOPEN(http::Context& c, const app::Services& services) {
   WriteByName(c, *services.engine, WriteByNameOptions{"OPEN", false});
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -8,7 +8,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 nlohmann::json Failed(const e::Error& error, const std::vector<std::string>& bound) {
@@ -20,15 +20,15 @@ nlohmann::json Failed(const e::Error& error, const std::vector<std::string>& bou
 }
 
 nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
-  auto statement = restful::GetSqlByNameDB(name);
+  auto statement = GetSqlByNameDB(name);
   if (!statement) return Failed(statement.error(), {});
   if (statement->sqlstr.empty()) {
     auto item = app::BatchItem(500, "sql没有找到");
     item["param"] = "";
     return item;
   }
-  auto bound = restful::BindJsonParams(statement->params, request, c.login_name.value_or(""));
-  auto result = restful::ExecQuery(statement->sqlstr, bound.args);
+  auto bound = BindJsonParams(statement->params, request, c.login_name.value_or(""));
+  auto result = db::ExecQuery(statement->sqlstr, bound.args);
   if (!result) return Failed(result.error(), bound.texts);
   auto item = app::BatchItem(200, "success");
   item["msg"] = "ok";
@@ -38,13 +38,13 @@ nlohmann::json WriteOne(const http::Context& c, const nlohmann::json& request, c
 }  // namespace
 
 void PostDataByNames(http::Context& c) {
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
   nlohmann::json results = nlohmann::json::object();
-  if (restful::Has(body, "array") && body["array"].is_array()) {
+  if (app::Has(body, "array") && body["array"].is_array()) {
     for (const auto& request : body["array"]) {
-      std::string name = restful::Text(request, "name");
+      std::string name = app::Text(request, "name");
       logging::Info("PostDataByNames ", c.values, name);
       results[name] = WriteOne(c, request, name);
     }
@@ -52,4 +52,4 @@ void PostDataByNames(http::Context& c) {
   app::Reply{c}.Response(200, e::SUCCESS, results);
 }
 
-}  // namespace api
+}  // namespace data_api

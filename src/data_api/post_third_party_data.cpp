@@ -12,19 +12,19 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 const char kMeterCheck[] = "select id from measure where meterNumber = ? and meterType = '电表' and isdel = 0";
 
 // A row value bound as its JSON type: a text, a number as a double, a boolean as 1 or 0, null
 // or a missing member as NULL; an object or an array cannot be bound.
-e::Result<models::Arg> TypedArg(const nlohmann::json& row, const std::string& name) {
+e::Result<db_driver::Arg> TypedArg(const nlohmann::json& row, const std::string& name) {
   auto it = row.find(name);
-  if (it == row.end() || it->is_null()) return models::Arg{};
-  if (it->is_string()) return models::Arg{it->get<std::string>()};
-  if (it->is_number()) return models::Arg{it->get<double>()};
-  if (it->is_boolean()) return models::Arg{std::int64_t{it->get<bool>() ? 1 : 0}};
+  if (it == row.end() || it->is_null()) return db_driver::Arg{};
+  if (it->is_string()) return db_driver::Arg{it->get<std::string>()};
+  if (it->is_number()) return db_driver::Arg{it->get<double>()};
+  if (it->is_boolean()) return db_driver::Arg{std::int64_t{it->get<bool>() ? 1 : 0}};
   return e::Error{"参数 " + name + " 不能是对象或数组"};
 }
 
@@ -40,19 +40,19 @@ std::vector<std::string> RawNames(std::string_view list) {
   }
 }
 
-e::Status WriteRow(const nlohmann::json& row, const restful::ApiSql& statement, models::Session& session) {
-  models::Args args;
+e::Status WriteRow(const nlohmann::json& row, const ApiSql& statement, db_driver::Session& session) {
+  db_driver::Args args;
   for (const auto& name : RawNames(statement.params)) {
     auto arg = TypedArg(row, name);
     if (!arg) return arg.error();
     args.push_back(std::move(arg).value());
   }
-  models::Args meter;
+  db_driver::Args meter;
   auto number = TypedArg(row, "meterNumber");
-  meter.push_back(number ? std::move(number).value() : models::Arg{});
+  meter.push_back(number ? std::move(number).value() : db_driver::Arg{});
   auto found = session.Query(kMeterCheck, meter);
   if (!found || found->rows.empty()) return e::Error{"电表不存在"};
-  auto written = restful::ExecQueryT(session, statement.sqlstr, args);
+  auto written = db::ExecQueryT(session, statement.sqlstr, args);
   if (!written) return written.error();
   return std::nullopt;
 }
@@ -66,23 +66,23 @@ std::string MeterText(const nlohmann::json& row) {
 
 void PostThirdPartyData(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   nlohmann::json& body = read.value;
   if (!body.is_object()) {
     return app::AnswerDbError(reply, "请求体不是 JSON 对象", "PostThirdPartyData Unmarshal error:");
   }
   const nlohmann::json name = body.value("name", nlohmann::json());
-  logging::Info("PostThirdPartyData ", c.values, c.remote_addr, restful::TextOf(name));
+  logging::Info("PostThirdPartyData ", c.values, c.remote_addr, app::TextOf(name));
   std::vector<const nlohmann::json*> rows;
   if (auto list = body.find("list"); list != body.end() && list->is_array())
     for (const auto& row : *list)
       if (row.is_object()) rows.push_back(&row);
 
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
+  db::TxGuard tx(*services.engine, db::Notice::Console);
   if (app::AnswerFailedBegin(reply, tx)) return;
   if (!name.is_string()) return reply.Response(200, e::ERROR, "调用接口不存在");
-  auto statement = restful::GetSqlByNameDBT(name.get<std::string>(), tx);
+  auto statement = GetSqlByNameDBT(name.get<std::string>(), tx);
   if (!statement) return app::AnswerTxError(reply, tx, statement.error(), app::TxEnd::AtScope);
   if (statement->sqlstr.empty()) return reply.Response(200, e::ERROR, "调用接口不存在");
   for (const auto* row : rows) {
@@ -93,4 +93,4 @@ void PostThirdPartyData(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, "ok");
 }
 
-}  // namespace api
+}  // namespace data_api

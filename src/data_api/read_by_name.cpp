@@ -13,19 +13,18 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 const nlohmann::json& Member(const nlohmann::json& body, const char* key) {
   static const nlohmann::json none;
-  return restful::Has(body, key) ? body[key] : none;
+  return app::Has(body, key) ? body[key] : none;
 }
 
-void LogRead(const http::Context& c, const nlohmann::json& body, const std::string& name,
-             const restful::BoundArgs& bound, const ReadByNameOptions& options) {
+void LogRead(const http::Context& c, const nlohmann::json& body, const std::string& name, const BoundArgs& bound,
+             const ReadByNameOptions& options) {
   if (options.quiet_names && (name == "getNoMesList" || name == "getNoMesCount")) return;
-  if (auto shown = restful::BoundForLog(body, bound))
-    logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
+  if (auto shown = BoundForLog(body, bound)) logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
 }
 
 void AnswerError(const app::Reply& reply, const std::string& message) {
@@ -34,28 +33,28 @@ void AnswerError(const app::Reply& reply, const std::string& message) {
 
 }  // namespace
 
-void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOptions& options) {
+void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOptions& options) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  std::string name = restful::Text(body, "name") + options.suffix;
-  std::int64_t offset = restful::Integer(body, "offset");
-  std::int64_t pagecount = restful::Integer(body, "pagecount");
-  std::string returntype = restful::Text(body, "returntype");
+  std::string name = app::Text(body, "name") + options.suffix;
+  std::int64_t offset = app::Integer(body, "offset");
+  std::int64_t pagecount = app::Integer(body, "pagecount");
+  std::string returntype = app::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
-  std::string get_total = options.answers_total3 ? restful::Text(body, "getTotal") : "";
-  if (options.prints_part_class) logging::WriteStdout(restful::Text(Member(body, "parammaps"), "partClass"));
+  std::string get_total = options.answers_total3 ? app::Text(body, "getTotal") : "";
+  if (options.prints_part_class) console::WriteStdout(app::Text(Member(body, "parammaps"), "partClass"));
 
-  restful::TxGuard tx(engine, restful::Notice::Log);
-  auto statement = restful::GetSqlByNameDBT(name, tx);
+  db::TxGuard tx(engine, db::Notice::Log);
+  auto statement = GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  auto bound = BindJsonParams(statement->params, body, c.login_name.value_or(""));
   LogRead(c, body, name, bound, options);
 
   if (returntype == "xlsx") {
@@ -64,15 +63,15 @@ void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOption
     if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
     return;
   }
-  models::Session& session = *tx.session();
-  if (get_total != "total3" && restful::IsMapShape(returntype)) {
-    auto text = restful::getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
+  db_driver::Session& session = *tx.session();
+  if (get_total != "total3" && IsMapShape(returntype)) {
+    auto text = getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
     if (!text) return AnswerError(reply, text.error().message);
     reply.ResponseRawTaken(200, e::SUCCESS, std::move(text->text));
     return;
   }
-  auto page = restful::getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);
+  auto page = getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);
   if (auto err = tx.Commit()) return AnswerError(reply, err->message);
   if (!page) return AnswerError(reply, page.error().message);
   if (get_total == "total3") {
@@ -82,4 +81,4 @@ void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOption
   reply.Response(200, e::SUCCESS, *page);
 }
 
-}  // namespace api
+}  // namespace data_api

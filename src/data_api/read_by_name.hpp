@@ -2,10 +2,10 @@
 // The read of one named statement in the request's transaction, shared by GetDataByName and its twins.
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "http/context.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace data_api {
 
 struct ReadByNameOptions {
   std::string suffix;              // appended to the requested name
@@ -14,6 +14,6 @@ struct ReadByNameOptions {
   bool quiet_names = true;         // no log line for getNoMesList and getNoMesCount
 };
 
-void ReadByName(http::Context& c, models::Engine& engine, const ReadByNameOptions& options);
+void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOptions& options);
 
-}  // namespace api
+}  // namespace data_api

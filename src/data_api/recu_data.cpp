@@ -6,10 +6,10 @@
 #include "data_api/binding.hpp"
 #include "data_api/menu.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
-models::Arg ArgOf(const nlohmann::json& v) {
+db_driver::Arg ArgOf(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) return v.get<std::int64_t>();
@@ -27,15 +27,15 @@ struct Descent {
   std::size_t reads = 0;
 };
 
-models::Args ArgsOf(const Descent& d) {
-  models::Args args;
+db_driver::Args ArgsOf(const Descent& d) {
+  db_driver::Args args;
   if (d.params.list_mode) {
     for (const auto& v : d.params.values["params"]) args.push_back(ArgOf(v));
     return args;
   }
   for (const auto& name : d.names) {
     auto it = d.params.values.find(name);
-    args.push_back(it == d.params.values.end() ? models::Arg{} : ArgOf(*it));
+    args.push_back(it == d.params.values.end() ? db_driver::Arg{} : ArgOf(*it));
   }
   return args;
 }
@@ -98,4 +98,4 @@ e::Result<nlohmann::json> GetRecuData_BySql(const std::string& sqlstr, const std
   return ReadLevel(d);
 }
 
-}  // namespace restful
+}  // namespace data_api

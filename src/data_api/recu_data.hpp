@@ -7,7 +7,7 @@
 
 #include "e/result.hpp"
 
-namespace restful {
+namespace data_api {
 
 // No row is descended below this depth.
 inline constexpr std::size_t kMaxTreeDepth = 64;
@@ -28,4 +28,4 @@ struct TreeParams {
 e::Result<nlohmann::json> GetRecuData_BySql(const std::string& sqlstr, const std::string& param_list,
                                             const std::string& idname, TreeParams& params);
 
-}  // namespace restful
+}  // namespace data_api

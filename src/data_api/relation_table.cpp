@@ -7,7 +7,7 @@
 #include "setting/setting.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 const char kTables[] =
@@ -27,7 +27,7 @@ bool IsListed(const std::string& table, const std::vector<std::string>& list) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& t) { return text::IEquals(table, t); });
 }
 
-std::string TextCell(const models::Cell& cell) {
+std::string TextCell(const db_driver::Cell& cell) {
   const auto* s = std::get_if<std::string>(&cell);
   return s ? *s : std::string();
 }
@@ -37,7 +37,7 @@ bool IsAutoIncrement(const std::string& extra) {
 }
 
 // The columns apart from an auto-increment key are the two named ones, each once.
-bool HasExactlyTheColumns(const models::ResultSet& columns, const std::string& key_column,
+bool HasExactlyTheColumns(const db_driver::ResultSet& columns, const std::string& key_column,
                           const std::string& value_column) {
   int key = 0, value = 0, others = 0;
   for (const auto& row : columns.rows) {
@@ -64,7 +64,7 @@ std::optional<std::string> RelationNameRefusal(const std::string& table, const s
   return std::nullopt;
 }
 
-e::Result<RelationTable> CheckRelationTable(models::Session& session, const std::string& table,
+e::Result<RelationTable> CheckRelationTable(db_driver::Session& session, const std::string& table,
                                             const std::string& key_column, const std::string& value_column) {
   auto tables = session.Query(kTables, {table});
   if (!tables) return tables.error();
@@ -78,4 +78,4 @@ e::Result<RelationTable> CheckRelationTable(models::Session& session, const std:
   return found;
 }
 
-}  // namespace api
+}  // namespace data_api

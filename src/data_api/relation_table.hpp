@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace data_api {
 
 // The checks that need no database: two distinct columns, a table that is never rewritten
 // (apisql, user, err_msg) and the list of [server] RelationTables when it is not empty. Gives why
@@ -23,7 +23,7 @@ struct RelationTable {
 
 // Reads the table and its columns from information_schema on the session (names compared
 // without regard to case).
-e::Result<RelationTable> CheckRelationTable(models::Session& session, const std::string& table,
+e::Result<RelationTable> CheckRelationTable(db_driver::Session& session, const std::string& table,
                                             const std::string& key_column, const std::string& value_column);
 
-}  // namespace api
+}  // namespace data_api

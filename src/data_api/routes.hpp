@@ -3,7 +3,7 @@
 #include "app/services.hpp"
 #include "http/router.hpp"
 
-namespace routers {
+namespace data_api {
 
 void AddAuthdataRoutes(http::RouterGroup& authdata,
                        const app::Services& services);                       // "/authdata", behind the token check
@@ -11,4 +11,4 @@ void AddDataRoutes(http::RouterGroup& data, const app::Services& services);  // 
 void AddThiRoutes(http::RouterGroup& thi, const app::Services& services);    // "/thi", behind the token check
 void AddOpenApiRoutes(http::RouterGroup& openapi, const app::Services& services);  // "/openapi"
 
-}  // namespace routers
+}  // namespace data_api

@@ -5,21 +5,21 @@
 #include "data_api/apisql_cache.hpp"
 #include "data_api/getsql.hpp"
 
-namespace restful {
+namespace data_api {
 
-e::Status SQLInit(const std::string& driverName, models::EngineOptions options, int maxOpenConns, int maxIdleConns,
+e::Status SQLInit(const std::string& driverName, db_driver::EngineOptions options, int maxOpenConns, int maxIdleConns,
                   bool showlog) {
   static std::mutex mu;
   std::lock_guard lock(mu);
-  if (Engine) return std::nullopt;
+  if (db::Engine) return std::nullopt;
   if (driverName != "mysql") return e::Error{"sql: unknown driver \"" + driverName + "\""};
   options.show_sql = showlog;
   options.max_idle = maxIdleConns;
   options.max_open = maxOpenConns;
   options.idle_grace = std::chrono::seconds(1);
-  auto engine = models::Engine::Create(options);
+  auto engine = db_driver::Engine::Create(options);
   if (!engine) return engine.error();
-  Engine = std::move(*engine);
+  db::Engine = std::move(*engine);
   if (!Apisql_cache) {
     Apisql_cache = std::make_shared<ApisqlCache>(std::chrono::minutes(10), std::chrono::seconds(10));
     SetCacheSql();
@@ -27,4 +27,4 @@ e::Status SQLInit(const std::string& driverName, models::EngineOptions options, 
   return std::nullopt;
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -7,10 +7,10 @@
 #include "console/console.hpp"
 #include "data_api/data_api.hpp"
 #include "db/value_text.hpp"
+#include "db_driver/engine.hpp"
 #include "e/msg.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 constexpr const char* kSucceeded = "成功";
@@ -22,12 +22,12 @@ struct Target {
 };
 
 // The schema script: column sql of the first row of sql_new.
-e::Result<std::string> ReadScript(models::Engine& engine) {
+e::Result<std::string> ReadScript(db_driver::Engine& engine) {
   auto rs = engine.Query("SELECT * FROM sql_new ");
   if (!rs) return rs.error();
   if (rs->rows.empty()) return e::Error{"sql_new has no script"};
   for (std::size_t i = 0; i < rs->columns.size(); ++i)
-    if (rs->columns[i].name == "sql") return restful::CellText(rs->rows[0].at(i));
+    if (rs->columns[i].name == "sql") return db::CellText(rs->rows[0].at(i));
   return e::Error{"sql_new has no column sql"};
 }
 
@@ -45,13 +45,13 @@ std::vector<std::string> Statements(const std::string& script) {
 }
 
 // Every value reaches the client library as a connection setting of its own.
-e::Result<models::EngineOptions> OptionsFor(const Target& target, const std::string& database) {
-  models::EngineOptions o;
+e::Result<db_driver::EngineOptions> OptionsFor(const Target& target, const std::string& database) {
+  db_driver::EngineOptions o;
   o.user = target.user;
   o.password = target.password;
   if (!target.host.empty()) o.host = target.host;
   if (!target.port.empty()) {
-    std::int64_t port = restful::ParseInteger(target.port);
+    std::int64_t port = app::ParseInteger(target.port);
     if (port <= 0 || port > 65535) return e::Error{"invalid port " + target.port};
     o.port = static_cast<unsigned>(port);
   }
@@ -63,11 +63,11 @@ e::Result<models::EngineOptions> OptionsFor(const Target& target, const std::str
 }
 
 // A session on the target server with the given default database.
-e::Result<std::pair<std::shared_ptr<models::Engine>, models::Session>> Connect(const Target& target,
-                                                                               const std::string& database) {
+e::Result<std::pair<std::shared_ptr<db_driver::Engine>, db_driver::Session>> Connect(const Target& target,
+                                                                                     const std::string& database) {
   auto options = OptionsFor(target, database);
   if (!options) return options.error();
-  auto engine = models::Engine::Create(*options);
+  auto engine = db_driver::Engine::Create(*options);
   if (!engine) return engine.error();
   auto session = (*engine)->Open();
   if (!session) return session.error();
@@ -85,22 +85,22 @@ std::string Bootstrap(const Target& target, const std::string& script) {
   {
     auto server = Connect(target, "mysql");
     if (!server) {
-      logging::WriteStderr("err1 " + server.error().message);
+      console::WriteStderr("err1 " + server.error().message);
       return kFailed + server.error().message;
     }
     if (auto made = server->second.Exec("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(target.database)); !made)
-      logging::WriteStderr("err2 " + made.error().message);
+      console::WriteStderr("err2 " + made.error().message);
   }
   auto db = Connect(target, target.database);
   if (!db) {
-    logging::WriteStderr("err3 " + db.error().message);
+    console::WriteStderr("err3 " + db.error().message);
     return kFailed + db.error().message;
   }
   std::string last_failure;
   bool failed = false;
   for (const auto& statement : Statements(script)) {
     if (auto ran = db->second.Exec(statement); !ran) {
-      logging::WriteStderr("err4 " + ran.error().message);
+      console::WriteStderr("err4 " + ran.error().message);
       last_failure = ran.error().message;
       failed = true;
     }
@@ -112,11 +112,11 @@ std::string Bootstrap(const Target& target, const std::string& script) {
 
 void Testpartitions(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  Target target{restful::Text(body, "databaseName"), restful::Text(body, "user"), restful::Text(body, "passWord"),
-                restful::Text(body, "host"), restful::Text(body, "port")};
+  Target target{app::Text(body, "databaseName"), app::Text(body, "user"), app::Text(body, "passWord"),
+                app::Text(body, "host"), app::Text(body, "port")};
   auto script = ReadScript(*services.engine);
   if (!script) return reply.Response(200, e::SUCCESS, kNoScript + script.error().message);
   reply.Response(200, e::SUCCESS, Bootstrap(target, *script));
@@ -124,11 +124,10 @@ void Testpartitions(http::Context& c, const app::Services& services) {
 
 void TestData(http::Context& c) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  reply.Response(200, e::SUCCESS,
-                 "你录入的名字是：" + restful::Text(body, "sql") + "；token:" + c.login_name.value_or(""));
+  reply.Response(200, e::SUCCESS, "你录入的名字是：" + app::Text(body, "sql") + "；token:" + c.login_name.value_or(""));
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -13,7 +13,7 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 struct Relation {
@@ -22,13 +22,13 @@ struct Relation {
 };
 
 Relation ReadRelation(const nlohmann::json& body) {
-  Relation r{restful::Text(body, "name"),
-             restful::Text(body, "dataname"),
-             restful::Text(body, "datavalue"),
-             restful::Text(body, "valuename"),
+  Relation r{app::Text(body, "name"),
+             app::Text(body, "dataname"),
+             app::Text(body, "datavalue"),
+             app::Text(body, "valuename"),
              {}};
-  if (restful::Has(body, "values") && body["values"].is_array())
-    for (const auto& v : body["values"]) r.values.push_back(restful::TextOf(v));
+  if (app::Has(body, "values") && body["values"].is_array())
+    for (const auto& v : body["values"]) r.values.push_back(app::TextOf(v));
   return r;
 }
 
@@ -63,7 +63,7 @@ std::string InsertMissing(const Relation& r) {
          Quoted(r.value_column) + " = ? AND " + Quoted(r.key_column) + " = ?)";
 }
 
-std::string DeleteOthers(const Relation& r, models::Args& args) {
+std::string DeleteOthers(const Relation& r, db_driver::Args& args) {
   std::string sql = "DELETE FROM " + Quoted(r.table) + " WHERE " + Quoted(r.key_column) + " = ?";
   args.emplace_back(r.key);
   if (r.values.empty()) return sql;
@@ -75,28 +75,28 @@ std::string DeleteOthers(const Relation& r, models::Args& args) {
   return sql + ")";
 }
 
-e::Result<nlohmann::json> Rewrite(const Relation& r, models::Session& session) {
+e::Result<nlohmann::json> Rewrite(const Relation& r, db_driver::Session& session) {
   const std::string insert = InsertMissing(r);
   for (const auto& v : r.values) {
-    auto added = restful::ExecQueryT(session, insert, {r.key, v, v, r.key});
+    auto added = db::ExecQueryT(session, insert, {r.key, v, v, r.key});
     if (!added) return added.error();
   }
-  models::Args args;
+  db_driver::Args args;
   std::string sql = DeleteOthers(r, args);
-  return restful::ExecQueryT(session, sql, args);
+  return db::ExecQueryT(session, sql, args);
 }
 
 }  // namespace
 
 void UpdateDataRelation(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   Relation r = ReadRelation(read.value);
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
   if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
 
-  restful::TxGuard tx(*services.engine, restful::Notice::Console);
+  db::TxGuard tx(*services.engine, db::Notice::Console);
   if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);
   auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
   if (!checked) {
@@ -119,4 +119,4 @@ void UpdateDataRelation(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, *result);
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/request_values.hpp"
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 #include "db/value_text.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
 using TextRow = std::map<std::string, std::string>;
@@ -20,14 +20,14 @@ const char* const kJobsOfMonth =
     "SELECT * FROM bigupkeep where seviceplanId = ? and plantime between concat(?,'-01') and concat(?,'-31') ";
 
 // The rows of a calendar read as column-name-to-text maps; none when the read fails.
-std::vector<TextRow> ReadTexts(models::Session& session, const char* sql, const models::Args& args) {
+std::vector<TextRow> ReadTexts(db_driver::Session& session, const char* sql, const db_driver::Args& args) {
   std::vector<TextRow> out;
   auto rs = session.Query(sql, args);
   if (!rs) return out;
   for (const auto& row : rs->rows) {
     TextRow texts;
     for (std::size_t i = 0; i < rs->columns.size() && i < row.size(); ++i)
-      texts[rs->columns[i].name] = restful::CellText(row[i]);
+      texts[rs->columns[i].name] = db::CellText(row[i]);
     out.push_back(std::move(texts));
   }
   return out;
@@ -39,14 +39,14 @@ std::string Field(const TextRow& row, const std::string& column) {
 }
 
 // The row's id bound as the page gave it: a number as a number, anything else as its text.
-models::Arg IdArg(const nlohmann::json& id) {
+db_driver::Arg IdArg(const nlohmann::json& id) {
   if (id.is_number_integer()) return id.get<std::int64_t>();
   if (id.is_number_unsigned()) return id.get<std::uint64_t>();
   if (id.is_null()) return std::monostate{};
-  return restful::TextOf(id);
+  return app::TextOf(id);
 }
 
-void MarkRow(models::Session& session, nlohmann::json& row, const std::string& month, const std::string& yesterday) {
+void MarkRow(db_driver::Session& session, nlohmann::json& row, const std::string& month, const std::string& yesterday) {
   for (const auto& plan : ReadTexts(session, kPlansOfMonth, {IdArg(row["id"]), month, month, month})) {
     std::string plan_id = Field(plan, "id");
     for (const auto& job : ReadTexts(session, kJobsOfMonth, {plan_id, month, month})) {
@@ -62,7 +62,9 @@ void MarkRow(models::Session& session, nlohmann::json& row, const std::string& m
 
 }  // namespace
 
-std::string YesterdayText(const util::Clock& clock) { return util::LocalDayText(clock.Now() - std::chrono::hours(24)); }
+std::string YesterdayText(const clocks::Clock& clock) {
+  return clocks::LocalDayText(clock.Now() - std::chrono::hours(24));
+}
 
 std::optional<std::string> CalendarKey(const std::string& plantime) {
   if (plantime.size() < 9) return std::nullopt;
@@ -77,11 +79,11 @@ char StateDigit(const std::string& flow_completed, const std::string& plantime, 
   return plantime < yesterday ? '2' : '0';
 }
 
-void MarkUpkeepCalendar(models::Session& session, nlohmann::json& page, const std::string& month,
+void MarkUpkeepCalendar(db_driver::Session& session, nlohmann::json& page, const std::string& month,
                         const std::string& yesterday) {
   if (!page.is_object() || !page.contains("list") || !page["list"].is_array()) return;
   for (auto& row : page["list"])
     if (row.is_object() && row.contains("id")) MarkRow(session, row, month, yesterday);
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "clock/clock.hpp"
-#include "models/engine.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 
-namespace api {
+namespace data_api {
 
 // The day text of the clock's local time minus 24 hours.
-std::string YesterdayText(const util::Clock& clock);
+std::string YesterdayText(const clocks::Clock& clock);
 
 // "m" and the day of the month of a job's planned day, without a leading zero; nullopt for a
 // text too short to hold a day.
@@ -22,7 +22,7 @@ char StateDigit(const std::string& flow_completed, const std::string& plantime, 
 
 // Marks every row object of the page's "list" that has an "id" with its plans' jobs of the month.
 // Failed calendar reads leave marks out.
-void MarkUpkeepCalendar(models::Session& session, nlohmann::json& page, const std::string& month,
+void MarkUpkeepCalendar(db_driver::Session& session, nlohmann::json& page, const std::string& month,
                         const std::string& yesterday);
 
-}  // namespace api
+}  // namespace data_api

@@ -1,6 +1,6 @@
 #include "data_api/upload_workbook.hpp"
 
-namespace api {
+namespace data_api {
 
 e::Result<UploadedWorkbook> OpenUploadedWorkbook(const http::FormFile& part) {
   std::optional<file::TempFile> copy;
@@ -18,4 +18,4 @@ e::Result<UploadedWorkbook> OpenUploadedWorkbook(const http::FormFile& part) {
   return UploadedWorkbook{std::move(copy), std::move(*book)};
 }
 
-}  // namespace api
+}  // namespace data_api

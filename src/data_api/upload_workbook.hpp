@@ -8,7 +8,7 @@
 #include "file/temp_file.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace data_api {
 
 struct UploadedWorkbook {
   std::optional<file::TempFile> copy;  // the in-memory part written out, kept while the book is read
@@ -17,4 +17,4 @@ struct UploadedWorkbook {
 
 e::Result<UploadedWorkbook> OpenUploadedWorkbook(const http::FormFile& part);
 
-}  // namespace api
+}  // namespace data_api

@@ -4,11 +4,11 @@
 
 #include "data_api/xlsx.hpp"
 
-namespace api {
+namespace data_api {
 
-e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args,
+e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const db_driver::Args& args,
                          const WorkbookHeaders& headers) {
-  auto book = restful::QueryByXlsx(sqlstr, args);
+  auto book = QueryByXlsx(sqlstr, args);
   if (!book) return book.error();
   auto file = std::make_shared<file::TempFile>(std::move(book).value());
   c.set_header("Content-Type", headers.content_type);
@@ -19,4 +19,4 @@ e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const mode
   return std::nullopt;
 }
 
-}  // namespace api
+}  // namespace data_api

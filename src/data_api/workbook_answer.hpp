@@ -2,11 +2,11 @@
 // The workbook answer of the read handlers ("returntype" "xlsx").
 #include <string>
 
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
-#include "models/value.hpp"
 
-namespace api {
+namespace data_api {
 
 // How the workbook goes out: its media type and file name.
 struct WorkbookHeaders {
@@ -16,7 +16,7 @@ struct WorkbookHeaders {
 
 // Builds the statement's workbook on the shared engine and sends it as an attachment; on an
 // error nothing is written and the error is returned.
-e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const models::Args& args,
+e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const db_driver::Args& args,
                          const WorkbookHeaders& headers = {});
 
-}  // namespace api
+}  // namespace data_api

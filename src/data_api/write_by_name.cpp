@@ -12,45 +12,43 @@
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace data_api {
 namespace {
 
-void LogWrite(const http::Context& c, const nlohmann::json& body, const std::string& name,
-              const restful::BoundArgs& bound) {
-  if (auto shown = restful::BoundForLog(body, bound))
-    logging::Info("PostDataByName ", c.values, c.remote_addr, name, *shown);
+void LogWrite(const http::Context& c, const nlohmann::json& body, const std::string& name, const BoundArgs& bound) {
+  if (auto shown = BoundForLog(body, bound)) logging::Info("PostDataByName ", c.values, c.remote_addr, name, *shown);
 }
 
 // The write did not happen: the transaction is rolled back on the way out.
-void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
+void AnswerFailure(const app::Reply& reply, db::TxGuard& tx, const e::Error& error) {
   app::AnswerTxError(reply, tx, error, app::TxEnd::AtScope, "PostDataByName  err: ");
 }
 
 }  // namespace
 
-void WriteByName(http::Context& c, models::Engine& engine, const WriteByNameOptions& options) {
+void WriteByName(http::Context& c, db_driver::Engine& engine, const WriteByNameOptions& options) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  std::string name = restful::Text(body, "name") + options.suffix;
+  std::string name = app::Text(body, "name") + options.suffix;
 
-  restful::TxGuard tx(engine, restful::Notice::Console);
+  db::TxGuard tx(engine, db::Notice::Console);
   if (options.runs_write_triggers)
-    for (auto& task : restful::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
-  auto statement = restful::GetSqlByNameDBT(name, tx);
+    for (auto& task : db::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
+  auto statement = GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerFailure(reply, tx, statement.error());
   if (statement->sqlstr.empty()) {
     if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
-  auto bound = restful::BindJsonParams(statement->params, body, c.login_name.value_or(""));
+  auto bound = BindJsonParams(statement->params, body, c.login_name.value_or(""));
   LogWrite(c, body, name, bound);
-  auto result = restful::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
+  auto result = db::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
   if (!result) return AnswerFailure(reply, tx, result.error());
   if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
   reply.Response(200, e::SUCCESS, *result);
 }
 
-}  // namespace api
+}  // namespace data_api

@@ -2,16 +2,16 @@
 // The write of one named statement in the request's transaction, shared by PostDataByName and its twin.
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "http/context.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace data_api {
 
 struct WriteByNameOptions {
   std::string suffix;                // appended to the requested name
   bool runs_write_triggers = false;  // the statement's write triggers follow the commit
 };
 
-void WriteByName(http::Context& c, models::Engine& engine, const WriteByNameOptions& options);
+void WriteByName(http::Context& c, db_driver::Engine& engine, const WriteByNameOptions& options);
 
-}  // namespace api
+}  // namespace data_api

@@ -8,16 +8,16 @@
 #include "db/shared_engine.hpp"
 #include "workbook/writer.hpp"
 
-namespace restful {
+namespace data_api {
 namespace {
 
 // Writes each streamed row as the next sheet row; the first failure stops the writing, and so
 // does a result the sheet cannot hold.
-class SheetSink : public models::RowSink {
+class SheetSink : public db_driver::RowSink {
  public:
   SheetSink(workbook::Writer& writer, const workbook::SheetLimits& limits) : writer_(writer), limits_(limits) {}
 
-  void columns(const std::vector<models::Column>& cols) override {
+  void columns(const std::vector<db_driver::Column>& cols) override {
     if (cols.size() > limits_.columns) {
       failed_ = e::Error{"the result has " + std::to_string(cols.size()) + " columns, more than the " +
                          std::to_string(limits_.columns) + " a sheet holds"};
@@ -28,7 +28,7 @@ class SheetSink : public models::RowSink {
     ++row_;
   }
 
-  void row(const models::Row& r) override {
+  void row(const db_driver::Row& r) override {
     if (failed_) return;
     if (row_ >= limits_.rows) {
       failed_ = e::Error{"the result has more than the " + std::to_string(limits_.rows - 1) +
@@ -53,17 +53,17 @@ class SheetSink : public models::RowSink {
 
   workbook::Writer& writer_;
   workbook::SheetLimits limits_;
-  std::vector<models::Column> columns_;
+  std::vector<db_driver::Column> columns_;
   std::uint32_t row_ = 0;
   e::Status failed_;
 };
 
 }  // namespace
 
-e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args,
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const db_driver::Args& args,
                                       const workbook::SheetLimits& limits) {
-  if (auto refused = sqlCheckParam(sql)) return *refused;
-  auto engine = Engine;
+  if (auto refused = db::sqlCheckParam(sql)) return *refused;
+  auto engine = db::Engine;
   if (!engine) return e::Error{"database engine not set up"};
   auto file = file::TempFile::CreateInTemp("equipment-", ".xlsx");
   if (!file.ok()) return file.error();
@@ -77,4 +77,4 @@ e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args
   return std::move(file).value();
 }
 
-}  // namespace restful
+}  // namespace data_api

@@ -2,12 +2,12 @@
 // The workbook answer: a statement's rows as a one-sheet workbook of text cells.
 #include <string>
 
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
 #include "file/temp_file.hpp"
-#include "models/value.hpp"
 #include "workbook/sheet_limits.hpp"
 
-namespace restful {
+namespace data_api {
 
 // Streams the statement's rows (shared engine) into a workbook with the sheet "Sheet1": a header
 // row of column names, then one row per result row, each value converted by its column's type
@@ -15,7 +15,7 @@ namespace restful {
 // temporary file that the handle removes; the caller sends it as the answer. A result of more
 // columns than the sheet's limit, or of more rows than it holds below the header, gives an error
 // that names the limit.
-e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const models::Args& args,
+e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const db_driver::Args& args,
                                       const workbook::SheetLimits& limits = {});
 
-}  // namespace restful
+}  // namespace data_api

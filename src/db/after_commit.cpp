@@ -4,7 +4,7 @@
 
 #include "console/console.hpp"
 
-namespace restful {
+namespace db {
 
 TaskPool& AfterCommitPool() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: tasks may run as the process ends
@@ -19,12 +19,12 @@ void CommitTasks::Run(TaskPool& pool) {
     try {
       copy();
     } catch (const std::exception& e) {
-      logging::WriteStderr(std::string("after-commit task failed: ") + e.what());
+      console::WriteStderr(std::string("after-commit task failed: ") + e.what());
     } catch (...) {
-      logging::WriteStderr("after-commit task failed");
+      console::WriteStderr("after-commit task failed");
     }
   }
   tasks_.clear();
 }
 
-}  // namespace restful
+}  // namespace db

@@ -6,7 +6,7 @@
 
 #include "db/task_pool.hpp"
 
-namespace restful {
+namespace db {
 
 using Task = std::function<void()>;
 
@@ -27,4 +27,4 @@ class CommitTasks {
   std::vector<Task> tasks_;
 };
 
-}  // namespace restful
+}  // namespace db

@@ -8,7 +8,7 @@
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
-namespace restful {
+namespace db {
 namespace {
 
 const char* const kLookupSql = "SELECT msg FROM err_msg where err = ? ";
@@ -50,7 +50,7 @@ std::string Shortened(const std::string& text) {
   return "Duplicate entry :" + std::string(piece);
 }
 
-void Record(const std::shared_ptr<models::Engine>& engine, const std::string& text) {
+void Record(const std::shared_ptr<db_driver::Engine>& engine, const std::string& text) {
   auto session = engine->Open();
   if (!session.ok()) {
     logging::Error("insert into err_msg(err,msg) err", session.error().message);
@@ -86,4 +86,4 @@ std::string geterrmsg(const std::string& text) {
 
 void WaitErrmsgRecordings() { Recorders().Drain(); }
 
-}  // namespace restful
+}  // namespace db

@@ -2,7 +2,7 @@
 // Translation of a database error text into the text shown to users (table err_msg).
 #include <string>
 
-namespace restful {
+namespace db {
 
 // Empty texts and texts that begin with a Chinese character pass unchanged; a duplicate-key
 // message is shortened to "Duplicate entry :<key>'"; the result is looked up in err_msg and,
@@ -12,4 +12,4 @@ std::string geterrmsg(const std::string& text);
 // Waits until every recording started so far has ended.
 void WaitErrmsgRecordings();
 
-}  // namespace restful
+}  // namespace db

@@ -15,7 +15,7 @@
 #include "json/time.hpp"
 #include "json/write_error.hpp"
 
-namespace restful {
+namespace db {
 namespace {
 
 using Columns = std::vector<std::pair<std::string_view, std::size_t>>;
@@ -26,7 +26,7 @@ constexpr std::size_t kScannedColumns = 32;
 // The distinct column names in order of first appearance, each with the index of its last
 // column (a later column of the same name wins, as in a row object). The names are views of
 // the columns'.
-Columns DistinctColumns(const std::vector<models::Column>& columns) {
+Columns DistinctColumns(const std::vector<db_driver::Column>& columns) {
   Columns out;
   out.reserve(columns.size());
   if (columns.size() <= kScannedColumns) {
@@ -56,7 +56,7 @@ std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return n > 0 ? (n - 1) / 
 // Hands the JSON value of a cell to put: numbers as numbers, texts as texts (moved), date-times
 // as RFC 3339 texts, NULL and the zero date as null.
 template <class Put>
-void PutCell(models::Cell&& cell, const json::LocalTimes& times, Put&& put) {
+void PutCell(db_driver::Cell&& cell, const json::LocalTimes& times, Put&& put) {
   struct Visit {
     const json::LocalTimes& times;
     Put& put;
@@ -65,7 +65,7 @@ void PutCell(models::Cell&& cell, const json::LocalTimes& times, Put&& put) {
     void operator()(std::uint64_t v) const { put(v); }
     void operator()(double v) const { put(v); }
     void operator()(std::string& v) const { put(std::move(v)); }
-    void operator()(const models::LocalDateTime& t) const {
+    void operator()(const db_driver::LocalDateTime& t) const {
       if (IsZeroDate(t))
         put(nullptr);
       else
@@ -76,11 +76,11 @@ void PutCell(models::Cell&& cell, const json::LocalTimes& times, Put&& put) {
 }
 
 // Appends the cell's value to a list, made in place.
-void AppendCell(nlohmann::json::array_t& values, models::Cell&& cell, const json::LocalTimes& times) {
+void AppendCell(nlohmann::json::array_t& values, db_driver::Cell&& cell, const json::LocalTimes& times) {
   PutCell(std::move(cell), times, [&](auto&& v) { values.emplace_back(std::forward<decltype(v)>(v)); });
 }
 
-nlohmann::json ToJson(models::Cell&& cell, const json::LocalTimes& times) {
+nlohmann::json ToJson(db_driver::Cell&& cell, const json::LocalTimes& times) {
   nlohmann::json out;
   PutCell(std::move(cell), times, [&](auto&& v) { out = std::forward<decltype(v)>(v); });
   return out;
@@ -100,12 +100,12 @@ nlohmann::json RowObjectOf(const Members& sorted, std::size_t size, TakeCell cel
   return obj;
 }
 
-nlohmann::json RowObject(const Columns& sorted, models::Row&& row, const json::LocalTimes& times) {
+nlohmann::json RowObject(const Columns& sorted, db_driver::Row&& row, const json::LocalTimes& times) {
   return RowObjectOf(
       sorted, row.size(), [&](std::size_t i) { return std::move(row[i]); }, times);
 }
 
-nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+nlohmann::json MapList(const std::vector<db_driver::Column>& columns, std::vector<db_driver::Row>&& rows) {
   if (rows.empty()) return nullptr;
   auto sorted = DistinctColumns(columns);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -117,7 +117,7 @@ nlohmann::json MapList(const std::vector<models::Column>& columns, std::vector<m
   return list;
 }
 
-nlohmann::json ColumnLists(const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+nlohmann::json ColumnLists(const std::vector<db_driver::Column>& columns, std::vector<db_driver::Row>&& rows) {
   nlohmann::json lists = nlohmann::json::object();
   if (rows.empty()) return lists;
   const json::LocalTimes times;
@@ -136,7 +136,8 @@ nlohmann::json ColumnLists(const std::vector<models::Column>& columns, std::vect
   return lists;
 }
 
-void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns, std::vector<models::Row>&& rows) {
+void ValueLists(nlohmann::json& env, const std::vector<db_driver::Column>& columns,
+                std::vector<db_driver::Row>&& rows) {
   nlohmann::json names = nlohmann::json::array();
   nlohmann::json list = nlohmann::json::array();
   if (!rows.empty()) {
@@ -166,7 +167,9 @@ void ValueLists(nlohmann::json& env, const std::vector<models::Column>& columns,
 // piece at hand is kept.
 class TextOut {
  public:
-  explicit TextOut(std::size_t guess, models::ResultCharge* charge = nullptr) : charge_(charge) { text_.resize(guess); }
+  explicit TextOut(std::size_t guess, db_driver::ResultCharge* charge = nullptr) : charge_(charge) {
+    text_.resize(guess);
+  }
 
   char* Room(std::size_t n) {
     if (text_.size() - used_ < n) Grow(n);
@@ -180,8 +183,8 @@ class TextOut {
     Advance(p + s.size());
   }
   void Quoted(std::string_view s) {
-    json::quote::RawSink sink{Room(json::quote::MaxQuoted(s.size()))};
-    json::quote::Quote(sink, s);
+    json::RawSink sink{Room(json::MaxQuoted(s.size()))};
+    json::QuoteTo(sink, s);
     Advance(sink.p);
   }
   template <class Int>
@@ -206,7 +209,7 @@ class TextOut {
 
   std::string text_;
   std::size_t used_ = 0;
-  models::ResultCharge* charge_;
+  db_driver::ResultCharge* charge_;
   e::Status refused_;
 };
 
@@ -222,7 +225,7 @@ struct MemberColumns {
   std::string_view key(const Member& m) const { return std::string_view(keys).substr(m.key_start, m.key_size); }
 };
 
-MemberColumns MembersOf(const std::vector<models::Column>& columns) {
+MemberColumns MembersOf(const std::vector<db_driver::Column>& columns) {
   auto sorted = DistinctColumns(columns);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   MemberColumns out;
@@ -237,10 +240,10 @@ MemberColumns MembersOf(const std::vector<models::Column>& columns) {
 }
 
 // Writes the member of a cell unless it is NULL or the zero date; true when written.
-bool PutMember(TextOut& out, std::string_view key, const models::Cell& cell, const json::LocalTimes& times,
+bool PutMember(TextOut& out, std::string_view key, const db_driver::Cell& cell, const json::LocalTimes& times,
                bool first) {
   if (std::holds_alternative<std::monostate>(cell)) return false;
-  const auto* t = std::get_if<models::LocalDateTime>(&cell);
+  const auto* t = std::get_if<db_driver::LocalDateTime>(&cell);
   if (t && IsZeroDate(*t)) return false;
   char text[json::LocalTimes::kRoom];
   if (!first) out.Append(",");
@@ -258,7 +261,8 @@ bool PutMember(TextOut& out, std::string_view key, const models::Cell& cell, con
   return true;
 }
 
-void PutRowObject(TextOut& out, const MemberColumns& columns, const models::Row& row, const json::LocalTimes& times) {
+void PutRowObject(TextOut& out, const MemberColumns& columns, const db_driver::Row& row,
+                  const json::LocalTimes& times) {
   out.Append("{");
   bool first = true;
   for (const auto& member : columns.members) {
@@ -306,20 +310,20 @@ std::uint64_t ObjectBytes(const nlohmann::json& obj) {
 
 }  // namespace
 
-void MapListSink::columns(const std::vector<models::Column>& cols) {
-  first_ = models::ResultSet{cols, {}};
+void MapListSink::columns(const std::vector<db_driver::Column>& cols) {
+  first_ = db_driver::ResultSet{cols, {}};
   auto sorted = DistinctColumns(cols);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   members_.clear();
   for (const auto& [name, index] : sorted) members_.emplace_back(std::string(name), index);
 }
 
-void MapListSink::row(const models::Row& r) {
+void MapListSink::row(const db_driver::Row& r) {
   if (refused_) return;
   if (rows_ == 0) first_.rows.push_back(r);
   const json::LocalTimes times;
   nlohmann::json obj = RowObjectOf(
-      members_, r.size(), [&](std::size_t i) { return models::Cell(r[i]); }, times);
+      members_, r.size(), [&](std::size_t i) { return db_driver::Cell(r[i]); }, times);
   refused_ = charge_.Add(ObjectBytes(obj));
   if (refused_) {
     list_ = nlohmann::json::array();
@@ -336,7 +340,7 @@ e::Result<nlohmann::json> MapListSink::Take() && {
 }
 
 struct MapTextSink::State {
-  models::ResultCharge charge;
+  db_driver::ResultCharge charge;
   TextOut out{4096, &charge};
   MemberColumns columns;
   const json::LocalTimes times;
@@ -351,9 +355,9 @@ MapTextSink::MapTextSink(Part part) : state_(std::make_unique<State>()) {
 
 MapTextSink::~MapTextSink() = default;
 
-void MapTextSink::columns(const std::vector<models::Column>& cols) { state_->columns = MembersOf(cols); }
+void MapTextSink::columns(const std::vector<db_driver::Column>& cols) { state_->columns = MembersOf(cols); }
 
-void MapTextSink::row(const models::Row& r) {
+void MapTextSink::row(const db_driver::Row& r) {
   State& s = *state_;
   if (s.refused || s.unwritable) return;
   try {
@@ -390,9 +394,9 @@ e::Result<std::string> MapTextSink::TakeList() && {
   return std::move(s.out).Take();
 }
 
-nlohmann::json CellJson(models::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
+nlohmann::json CellJson(db_driver::Cell&& cell) { return ToJson(std::move(cell), json::LocalTimes()); }
 
-nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window) {
+nlohmann::json Envelope(Shape shape, db_driver::ResultSet&& page, std::int64_t count, PageWindow window) {
   const auto rows = static_cast<std::int64_t>(page.rows.size());
   const std::int64_t total = count != 0 ? count : rows;
   nlohmann::json env = nlohmann::json::object();
@@ -418,7 +422,7 @@ nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t coun
   return env;
 }
 
-PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window) {
+PageText MapEnvelopeText(db_driver::ResultSet&& page, std::int64_t count, PageWindow window) {
   MapTextSink sink;
   sink.columns(page.columns);
   for (const auto& row : page.rows) sink.row(row);
@@ -427,8 +431,8 @@ PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindo
   return std::move(text).value();
 }
 
-nlohmann::json ExecEnvelope(const models::ExecResult& r) {
+nlohmann::json ExecEnvelope(const db_driver::ExecResult& r) {
   return {{"result", nlohmann::json::object()}, {"LastInsertId", r.last_insert_id}, {"RowsAffected", r.rows_affected}};
 }
 
-}  // namespace restful
+}  // namespace db

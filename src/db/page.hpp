@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db_driver/engine.hpp"
+#include "db_driver/result_memory.hpp"
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
-#include "models/result_memory.hpp"
-#include "models/value.hpp"
 
-namespace restful {
+namespace db {
 
 enum class Shape { Map, List, ListList };
 
@@ -22,12 +22,12 @@ struct PageWindow {
 
 // A cell as a JSON value: numbers as numbers, texts as texts, date-times as RFC 3339 texts;
 // NULL and the zero date as null.
-nlohmann::json CellJson(models::Cell&& cell);
+nlohmann::json CellJson(db_driver::Cell&& cell);
 
 // The envelope of the page; count is the count query's figure (0 when it did not run). Map
 // shape: row objects of column name to value, NULL columns left out; where two columns share a
 // name, the later one stands.
-nlohmann::json Envelope(Shape shape, models::ResultSet&& page, std::int64_t count, PageWindow window);
+nlohmann::json Envelope(Shape shape, db_driver::ResultSet&& page, std::int64_t count, PageWindow window);
 
 // The map-shape envelope written straight to JSON text, and its total.
 struct PageText {
@@ -37,26 +37,26 @@ struct PageText {
 
 // The same bytes as json::Write(Envelope(Shape::Map, page, count, window)), without the value
 // tree. Throws json::WriteError for a NaN or infinite double.
-PageText MapEnvelopeText(models::ResultSet&& page, std::int64_t count, PageWindow window);
+PageText MapEnvelopeText(db_driver::ResultSet&& page, std::int64_t count, PageWindow window);
 
 // The map-shape list built from rows as the database hands them over, what it holds charged to
 // the request's memory as it grows; past the charge, the rows are dropped.
-class MapListSink : public models::RowSink {
+class MapListSink : public db_driver::RowSink {
  public:
-  void columns(const std::vector<models::Column>& cols) override;
-  void row(const models::Row& r) override;
+  void columns(const std::vector<db_driver::Column>& cols) override;
+  void row(const db_driver::Row& r) override;
   // The list (null for no rows), or the charge's refusal.
   e::Result<nlohmann::json> Take() &&;
   std::int64_t rows() const { return rows_; }
   // The columns and the first row as read.
-  const models::ResultSet& first() const { return first_; }
+  const db_driver::ResultSet& first() const { return first_; }
 
  private:
-  models::ResultSet first_;
+  db_driver::ResultSet first_;
   std::vector<std::pair<std::string, std::size_t>> members_;  // sorted names, with their column
   nlohmann::json list_ = nlohmann::json::array();
   std::int64_t rows_ = 0;
-  models::ResultCharge charge_;
+  db_driver::ResultCharge charge_;
   e::Status refused_;
 };
 
@@ -64,13 +64,13 @@ class MapListSink : public models::RowSink {
 // MapEnvelopeText, or its "list" alone. Room for the text is charged before it is taken; past the
 // charge the text goes and the rows are dropped. Throws json::WriteError for a NaN or infinite
 // double.
-class MapTextSink : public models::RowSink {
+class MapTextSink : public db_driver::RowSink {
  public:
   enum class Part { Envelope, List };
   explicit MapTextSink(Part part = Part::Envelope);
   ~MapTextSink() override;
-  void columns(const std::vector<models::Column>& cols) override;
-  void row(const models::Row& r) override;
+  void columns(const std::vector<db_driver::Column>& cols) override;
+  void row(const db_driver::Row& r) override;
   // count: the count query's figure (0 when it did not run).
   e::Result<PageText> Take(std::int64_t count, PageWindow window) &&;
   // The list's text ("null" for no rows) of a Part::List sink.
@@ -82,6 +82,6 @@ class MapTextSink : public models::RowSink {
 };
 
 // The execution result of a write statement.
-nlohmann::json ExecEnvelope(const models::ExecResult& r);
+nlohmann::json ExecEnvelope(const db_driver::ExecResult& r);
 
-}  // namespace restful
+}  // namespace db

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-namespace restful {
+namespace db {
 namespace {
 
 struct Registry {
@@ -84,4 +84,4 @@ std::optional<Task> PartPushHandoverTask(std::string id, std::string statue) {
   return Task([run = registry().part_push, id = std::move(id), statue = std::move(statue)] { run(id, statue); });
 }
 
-}  // namespace restful
+}  // namespace db

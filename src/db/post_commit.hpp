@@ -10,7 +10,7 @@
 
 #include "db/after_commit.hpp"
 
-namespace restful {
+namespace db {
 
 // The write of a named statement. Given the request body, the task to run after the commit, or
 // none when the request does not call for it.
@@ -38,4 +38,4 @@ void RegisterPartPushHandover(PartPushHandover handover);
 std::optional<Task> BillHandoverTask(const nlohmann::json& body);
 std::optional<Task> PartPushHandoverTask(std::string id, std::string statue);
 
-}  // namespace restful
+}  // namespace db

@@ -10,42 +10,42 @@
 #include "db/shared_engine.hpp"
 #include "json/write_error.hpp"
 
-namespace restful {
+namespace db {
 namespace {
 
-using Runner = std::function<e::Result<models::ResultSet>(const std::string&, const models::Args&)>;
+using Runner = std::function<e::Result<db_driver::ResultSet>(const std::string&, const db_driver::Args&)>;
 
 Runner OnEngine() {
-  return [engine = Engine](const std::string& sql, const models::Args& args) -> e::Result<models::ResultSet> {
+  return [engine = Engine](const std::string& sql, const db_driver::Args& args) -> e::Result<db_driver::ResultSet> {
     if (!engine) return e::Error{"database engine not set up"};
     return engine->Query(sql, args);
   };
 }
 
-Runner OnSession(models::Session& session) {
-  return [&session](const std::string& sql, const models::Args& args) { return session.Query(sql, args); };
+Runner OnSession(db_driver::Session& session) {
+  return [&session](const std::string& sql, const db_driver::Args& args) { return session.Query(sql, args); };
 }
 
 // Runs a statement with its rows handed to a sink as they are read.
-using Streamer = std::function<e::Status(const std::string&, const models::Args&, models::RowSink&)>;
+using Streamer = std::function<e::Status(const std::string&, const db_driver::Args&, db_driver::RowSink&)>;
 
 Streamer StreamOnEngine() {
-  return [engine = Engine](const std::string& sql, const models::Args& args, models::RowSink& sink) -> e::Status {
+  return [engine = Engine](const std::string& sql, const db_driver::Args& args, db_driver::RowSink& sink) -> e::Status {
     if (!engine) return e::Error{"database engine not set up"};
     return engine->Stream(sql, args, sink);
   };
 }
 
-Streamer StreamOnSession(models::Session& session) {
-  return [&session](const std::string& sql, const models::Args& args, models::RowSink& sink) {
+Streamer StreamOnSession(db_driver::Session& session) {
+  return [&session](const std::string& sql, const db_driver::Args& args, db_driver::RowSink& sink) {
     return session.Stream(sql, args, sink);
   };
 }
 
-void Print(const char* tag, const std::string& error) { logging::WriteStdout(std::string(tag) + " " + error); }
+void Print(const char* tag, const std::string& error) { console::WriteStdout(std::string(tag) + " " + error); }
 
 // The "count" column of the first row: a number as it is, a text read as a decimal integer.
-std::int64_t CountOf(const models::ResultSet& rs) {
+std::int64_t CountOf(const db_driver::ResultSet& rs) {
   if (rs.rows.empty()) return 0;
   for (std::size_t i = 0; i < rs.columns.size() && i < rs.rows[0].size(); ++i) {
     if (rs.columns[i].name != "count") continue;
@@ -88,7 +88,7 @@ struct PagePlan {
 };
 
 e::Result<PagePlan> PlanOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
-                           std::int64_t count, const models::Args& args) {
+                           std::int64_t count, const db_driver::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   const std::int64_t size = (shape != Shape::Map && count == 0) ? 1000 : count;
   std::int64_t total = 0;
@@ -107,7 +107,7 @@ e::Result<PagePlan> PlanOf(Shape shape, const Runner& run, const std::string& sq
 
 // The map shape, its rows built into row objects as they are read.
 e::Result<nlohmann::json> MapPaged(const Runner& run, const Streamer& stream, const std::string& sql,
-                                   std::int64_t offset, std::int64_t count, const models::Args& args) {
+                                   std::int64_t offset, std::int64_t count, const db_driver::Args& args) {
   auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapListSink sink;
@@ -115,13 +115,14 @@ e::Result<nlohmann::json> MapPaged(const Runner& run, const Streamer& stream, co
   const std::int64_t rows = sink.rows();
   auto list = std::move(sink).Take();
   if (!list.ok()) return list.error();
-  nlohmann::json env = Envelope(Shape::Map, models::ResultSet{}, plan->count != 0 ? plan->count : rows, plan->window);
+  nlohmann::json env =
+      Envelope(Shape::Map, db_driver::ResultSet{}, plan->count != 0 ? plan->count : rows, plan->window);
   env["list"] = std::move(list).value();
   return env;
 }
 
 e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const Streamer& stream, const std::string& sql,
-                                std::int64_t offset, std::int64_t count, const models::Args& args) {
+                                std::int64_t offset, std::int64_t count, const db_driver::Args& args) {
   if (shape == Shape::Map) return MapPaged(run, stream, sql, offset, count, args);
   auto plan = PlanOf(shape, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
@@ -131,7 +132,7 @@ e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const Streamer& 
 }
 
 e::Result<PageText> PagedText(const Runner& run, const Streamer& stream, const std::string& sql, std::int64_t offset,
-                              std::int64_t count, const models::Args& args) {
+                              std::int64_t count, const db_driver::Args& args) {
   auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapTextSink sink;
@@ -147,17 +148,17 @@ e::Status sqlCheckParam(const std::string& sql) {
 }
 
 e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                     const models::Args& args) {
+                                     const db_driver::Args& args) {
   return Paged(Shape::Map, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
 e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                const models::Args& args) {
+                                const db_driver::Args& args) {
   auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapListSink sink;
   if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
-  models::ResultSet first = sink.first();
+  db_driver::ResultSet first = sink.first();
   auto list = std::move(sink).Take();
   if (!list.ok()) return list.error();
   return MapList{std::move(list).value(), std::move(first)};
@@ -166,15 +167,15 @@ e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std
 namespace {
 
 // The list's text, and the columns and first row beside it.
-struct FirstAndText : models::RowSink {
+struct FirstAndText : db_driver::RowSink {
   MapTextSink text{MapTextSink::Part::List};
-  models::ResultSet first;
+  db_driver::ResultSet first;
   std::int64_t rows = 0;
-  void columns(const std::vector<models::Column>& cols) override {
-    first = models::ResultSet{cols, {}};
+  void columns(const std::vector<db_driver::Column>& cols) override {
+    first = db_driver::ResultSet{cols, {}};
     text.columns(cols);
   }
-  void row(const models::Row& r) override {
+  void row(const db_driver::Row& r) override {
     if (rows++ == 0) first.rows.push_back(r);
     text.row(r);
   }
@@ -183,7 +184,7 @@ struct FirstAndText : models::RowSink {
 }  // namespace
 
 e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                        const models::Args& args) {
+                                        const db_driver::Args& args) {
   auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   FirstAndText sink;
@@ -200,41 +201,41 @@ e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t off
 }
 
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                   const models::Args& args) {
+                                   const db_driver::Args& args) {
   return PagedText(OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
-e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                    std::int64_t count, const models::Args& args) {
+e::Result<PageText> QueryByMapTextT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const db_driver::Args& args) {
   return PagedText(OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                      const models::Args& args) {
+                                      const db_driver::Args& args) {
   return Paged(Shape::List, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const models::Args& args) {
+                                          const db_driver::Args& args) {
   return Paged(Shape::ListList, OnEngine(), StreamOnEngine(), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> QueryByMapT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                      std::int64_t count, const models::Args& args) {
+e::Result<nlohmann::json> QueryByMapT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                      std::int64_t count, const db_driver::Args& args) {
   return Paged(Shape::Map, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                       std::int64_t count, const models::Args& args) {
+e::Result<nlohmann::json> QueryByListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                       std::int64_t count, const db_driver::Args& args) {
   return Paged(Shape::List, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                           std::int64_t count, const models::Args& args) {
+e::Result<nlohmann::json> QueryByListListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                           std::int64_t count, const db_driver::Args& args) {
   return Paged(Shape::ListList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args) {
+e::Result<nlohmann::json> ExecQuery(const std::string& sql, const db_driver::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   auto engine = Engine;
   if (!engine) return e::Error{"database engine not set up"};
@@ -243,7 +244,7 @@ e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& 
   return ExecEnvelope(*r);
 }
 
-e::Result<nlohmann::json> ExecQueryT(models::Session& session, const std::string& sql, const models::Args& args) {
+e::Result<nlohmann::json> ExecQueryT(db_driver::Session& session, const std::string& sql, const db_driver::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
   auto r = session.Exec(sql, args);
   if (!r.ok()) {
@@ -253,4 +254,4 @@ e::Result<nlohmann::json> ExecQueryT(models::Session& session, const std::string
   return ExecEnvelope(*r);
 }
 
-}  // namespace restful
+}  // namespace db

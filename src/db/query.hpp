@@ -8,10 +8,10 @@
 #include <string>
 
 #include "db/page.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace restful {
+namespace db {
 
 // The error "can not have ;" when the text holds a ";" anywhere.
 e::Status sqlCheckParam(const std::string& sql);
@@ -19,46 +19,46 @@ e::Status sqlCheckParam(const std::string& sql);
 // offset: the page counted from 0; count: rows per page (0: all rows in the map shape, 1000 in
 // the list shapes).
 e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                     const models::Args& args);
+                                     const db_driver::Args& args);
 e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                      const models::Args& args);
+                                      const db_driver::Args& args);
 e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const models::Args& args);
+                                          const db_driver::Args& args);
 
-e::Result<nlohmann::json> QueryByMapT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                      std::int64_t count, const models::Args& args);
-e::Result<nlohmann::json> QueryByListT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                       std::int64_t count, const models::Args& args);
-e::Result<nlohmann::json> QueryByListListT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                           std::int64_t count, const models::Args& args);
+e::Result<nlohmann::json> QueryByMapT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                      std::int64_t count, const db_driver::Args& args);
+e::Result<nlohmann::json> QueryByListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                       std::int64_t count, const db_driver::Args& args);
+e::Result<nlohmann::json> QueryByListListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                           std::int64_t count, const db_driver::Args& args);
 
 // The "list" of QueryByMap's envelope alone, with the columns and the first row as read.
 struct MapList {
   nlohmann::json list;
-  models::ResultSet first;
+  db_driver::ResultSet first;
 };
 e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                const models::Args& args);
+                                const db_driver::Args& args);
 
 // The same list as JSON text (the bytes json::Write gives of it; "null" for no rows), with the
 // columns and the first row as read. A value JSON cannot hold is kept, to be thrown where the
 // text is written out.
 struct MapListText {
   std::string text;
-  models::ResultSet first;
+  db_driver::ResultSet first;
   std::exception_ptr unwritable;
 };
 e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                        const models::Args& args);
+                                        const db_driver::Args& args);
 
 // The map shape as JSON text: the same bytes as json::Write of QueryByMap's envelope.
 e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                   const models::Args& args);
-e::Result<PageText> QueryByMapTextT(models::Session& session, const std::string& sql, std::int64_t offset,
-                                    std::int64_t count, const models::Args& args);
+                                   const db_driver::Args& args);
+e::Result<PageText> QueryByMapTextT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
+                                    std::int64_t count, const db_driver::Args& args);
 
 // The execution result {"result": {}, "LastInsertId": n, "RowsAffected": n}.
-e::Result<nlohmann::json> ExecQuery(const std::string& sql, const models::Args& args);
-e::Result<nlohmann::json> ExecQueryT(models::Session& session, const std::string& sql, const models::Args& args);
+e::Result<nlohmann::json> ExecQuery(const std::string& sql, const db_driver::Args& args);
+e::Result<nlohmann::json> ExecQueryT(db_driver::Session& session, const std::string& sql, const db_driver::Args& args);
 
-}  // namespace restful
+}  // namespace db

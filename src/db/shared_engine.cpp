@@ -1,7 +1,7 @@
 #include "db/shared_engine.hpp"
 
-namespace restful {
+namespace db {
 
-std::shared_ptr<models::Engine> Engine;
+std::shared_ptr<db_driver::Engine> Engine;
 
-}  // namespace restful
+}  // namespace db

@@ -2,11 +2,11 @@
 // The one database engine of the process.
 #include <memory>
 
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
-namespace restful {
+namespace db {
 
 // The engine every subsystem runs its SQL through; empty until SQLInit succeeded.
-extern std::shared_ptr<models::Engine> Engine;
+extern std::shared_ptr<db_driver::Engine> Engine;
 
-}  // namespace restful
+}  // namespace db

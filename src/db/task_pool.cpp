@@ -1,6 +1,6 @@
 #include "db/task_pool.hpp"
 
-namespace restful {
+namespace db {
 
 TaskPool::TaskPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {
   workers_.reserve(threads);
@@ -52,4 +52,4 @@ void TaskPool::Work(std::stop_token stop) {
   }
 }
 
-}  // namespace restful
+}  // namespace db

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace restful {
+namespace db {
 
 class TaskPool {
  public:
@@ -35,4 +35,4 @@ class TaskPool {
   std::vector<std::jthread> workers_;
 };
 
-}  // namespace restful
+}  // namespace db

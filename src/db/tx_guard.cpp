@@ -5,9 +5,10 @@
 #include "console/console.hpp"
 #include "logging/log.hpp"
 
-namespace restful {
+namespace db {
 
-TxGuard::TxGuard(models::Engine& engine, Notice form) : form_(form), exceptions_at_start_(std::uncaught_exceptions()) {
+TxGuard::TxGuard(db_driver::Engine& engine, Notice form)
+    : form_(form), exceptions_at_start_(std::uncaught_exceptions()) {
   auto opened = engine.Open();
   if (!opened) {
     watched_ = opened.error();
@@ -17,7 +18,7 @@ TxGuard::TxGuard(models::Engine& engine, Notice form) : form_(form), exceptions_
   Begin();
 }
 
-TxGuard::TxGuard(models::Session session, Notice form)
+TxGuard::TxGuard(db_driver::Session session, Notice form)
     : session_(std::move(session)), form_(form), exceptions_at_start_(std::uncaught_exceptions()) {
   Begin();
 }
@@ -67,14 +68,14 @@ void TxGuard::End() {
 
 void WriteRollbackNotice(Notice form, const e::Error& error) {
   if (form == Notice::Console) {
-    logging::WriteStdout("__error: " + error.message);
+    console::WriteStdout("__error: " + error.message);
     return;
   }
   if (form == Notice::Stderr) {
-    logging::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
+    console::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
     return;
   }
   logging::Error("tx.Begin 事务启动失败__error:", error.message);
 }
 
-}  // namespace restful
+}  // namespace db

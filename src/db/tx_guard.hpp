@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "db/after_commit.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace restful {
+namespace db {
 
 // How a rollback is announced: an error-log line "tx.Begin 事务启动失败__error:" with the
 // error, the console line "__error: " and the error, or the standard-error line
@@ -25,14 +25,14 @@ enum class Notice { Log, Console, Stderr };
 // only once the write is committed. Every handler that works in a request transaction does so.
 class TxGuard {
  public:
-  TxGuard(models::Engine& engine, Notice form);
-  TxGuard(models::Session session, Notice form);
+  TxGuard(db_driver::Engine& engine, Notice form);
+  TxGuard(db_driver::Session session, Notice form);
   ~TxGuard();
   TxGuard(const TxGuard&) = delete;
   TxGuard& operator=(const TxGuard&) = delete;
 
   // The request's session; null when no connection could be had (the open's error is watched).
-  models::Session* session() { return session_ ? &*session_ : nullptr; }
+  db_driver::Session* session() { return session_ ? &*session_ : nullptr; }
   void Fail(e::Error error) { watched_ = std::move(error); }
   const e::Status& watched() const { return watched_; }
   // A task that starts only after a successful commit.
@@ -49,7 +49,7 @@ class TxGuard {
   void End();
   bool ended_ = false;
   e::Status commit_error_;
-  std::optional<models::Session> session_;
+  std::optional<db_driver::Session> session_;
   e::Status watched_;
   Notice form_;
   int exceptions_at_start_;
@@ -59,4 +59,4 @@ class TxGuard {
 // Writes the rollback notice of the given form.
 void WriteRollbackNotice(Notice form, const e::Error& error);
 
-}  // namespace restful
+}  // namespace db

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cstdio>
 
-namespace restful {
+namespace db {
 
-bool IsZeroDate(const models::LocalDateTime& t) { return t.year == 0 && t.month == 0 && t.day == 0; }
+bool IsZeroDate(const db_driver::LocalDateTime& t) { return t.year == 0 && t.month == 0 && t.day == 0; }
 
-std::string CellText(const models::Cell& cell) {
+std::string CellText(const db_driver::Cell& cell) {
   struct Visit {
     std::string operator()(std::monostate) const { return {}; }
     std::string operator()(std::int64_t v) const { return std::to_string(v); }
@@ -18,7 +18,7 @@ std::string CellText(const models::Cell& cell) {
       return std::string(buf, end);
     }
     std::string operator()(const std::string& v) const { return v; }
-    std::string operator()(const models::LocalDateTime& t) const {
+    std::string operator()(const db_driver::LocalDateTime& t) const {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                     t.second);
@@ -28,4 +28,4 @@ std::string CellText(const models::Cell& cell) {
   return std::visit(Visit{}, cell);
 }
 
-}  // namespace restful
+}  // namespace db

@@ -2,14 +2,14 @@
 // A cell read as plain text (table columns the system reads as texts).
 #include <string>
 
-#include "models/value.hpp"
+#include "db_driver/value.hpp"
 
-namespace restful {
+namespace db {
 
 // NULL gives the empty text; numbers their decimal form; date-times "YYYY-MM-DD hh:mm:ss".
-std::string CellText(const models::Cell& cell);
+std::string CellText(const db_driver::Cell& cell);
 
 // True for the zero date ('0000-00-00'), which the routines answer as null.
-bool IsZeroDate(const models::LocalDateTime& t);
+bool IsZeroDate(const db_driver::LocalDateTime& t);
 
-}  // namespace restful
+}  // namespace db

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace mdns {
+namespace discovery {
 
 std::optional<Ipv4> To4(const std::vector<std::uint8_t>& ip) {
   if (ip.size() == 4) return Ipv4{ip[0], ip[1], ip[2], ip[3]};
@@ -51,4 +51,4 @@ std::string Dotted(const Ipv4& ip) {
          std::to_string(ip[3]);
 }
 
-}  // namespace mdns
+}  // namespace discovery

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace mdns {
+namespace discovery {
 
 using Ipv4 = std::array<std::uint8_t, 4>;
 
@@ -33,4 +33,4 @@ std::optional<Ipv4> ChooseAddress(const AddressTable& table, const std::vector<s
 
 std::string Dotted(const Ipv4& ip);
 
-}  // namespace mdns
+}  // namespace discovery

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace mdns {
+namespace discovery {
 namespace {
 
 struct IfaddrsFree {
@@ -60,4 +60,4 @@ std::vector<Address> HostAddresses(const Interface& iface) {
 
 NetSource HostNet() { return {HostInterfaces, HostAddresses}; }
 
-}  // namespace mdns
+}  // namespace discovery

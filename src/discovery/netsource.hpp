@@ -7,7 +7,7 @@
 #include "discovery/address.hpp"
 #include "e/result.hpp"
 
-namespace mdns {
+namespace discovery {
 
 struct Interface {
   std::string name;
@@ -24,4 +24,4 @@ struct NetSource {
 // The host's own interfaces.
 NetSource HostNet();
 
-}  // namespace mdns
+}  // namespace discovery

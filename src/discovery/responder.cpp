@@ -14,7 +14,7 @@
 #include "console/console.hpp"
 #include "discovery/datagram.hpp"
 
-namespace mdns {
+namespace discovery {
 namespace {
 
 constexpr int kStopLook = 200;  // milliseconds
@@ -132,10 +132,10 @@ void ResponderThread::Stop() {
 void Mdns(const std::string& servicename, std::int64_t port) {
   auto responder = Responder::Open(servicename, port, HostNet());
   if (!responder) {
-    logging::WriteStdout(responder.error().message);
+    console::WriteStdout(responder.error().message);
     std::exit(1);
   }
   for (;;) responder->Serve({});  // a token without a stop state: never returns
 }
 
-}  // namespace mdns
+}  // namespace discovery

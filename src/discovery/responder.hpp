@@ -12,7 +12,7 @@
 #include "e/result.hpp"
 #include "file/handle.hpp"
 
-namespace mdns {
+namespace discovery {
 
 class Responder {
  public:
@@ -63,4 +63,4 @@ class ResponderThread {
 // (status 1) with the message on standard output when it cannot start.
 [[noreturn]] void Mdns(const std::string& servicename, std::int64_t port);
 
-}  // namespace mdns
+}  // namespace discovery

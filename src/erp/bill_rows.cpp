@@ -21,7 +21,7 @@ std::string PlainDecimal(double d) {
 }
 
 // The statement text of that name; empty when the lookup failed (logged) or found nothing.
-std::string StatementText(models::Engine& engine, const std::string& sqlname, const RowTexts& texts) {
+std::string StatementText(db_driver::Engine& engine, const std::string& sqlname, const RowTexts& texts) {
   auto found = engine.Query(kLookup, {sqlname});
   if (!found) {
     logging::Error(texts.error, found.error().message);
@@ -31,7 +31,7 @@ std::string StatementText(models::Engine& engine, const std::string& sqlname, co
   return CellText(found->rows.front().front());
 }
 
-std::vector<TextRow> TextRows(const models::ResultSet& rs) {
+std::vector<TextRow> TextRows(const db_driver::ResultSet& rs) {
   std::vector<TextRow> rows;
   rows.reserve(rs.rows.size());
   for (const auto& r : rs.rows) {
@@ -50,29 +50,29 @@ const std::string& Col(const TextRow& row, const std::string& name) {
   return it == row.end() ? empty : it->second;
 }
 
-std::string CellText(const models::Cell& cell) {
-  if (const auto* t = std::get_if<models::LocalDateTime>(&cell)) return json::FormatRfc3339(*t);
+std::string CellText(const db_driver::Cell& cell) {
+  if (const auto* t = std::get_if<db_driver::LocalDateTime>(&cell)) return json::FormatRfc3339(*t);
   if (const auto* d = std::get_if<double>(&cell)) return PlainDecimal(*d);
-  return restful::CellText(cell);
+  return db::CellText(cell);
 }
 
-models::Arg CodeArg(const nlohmann::json& code) {
+db_driver::Arg CodeArg(const nlohmann::json& code) {
   if (code.is_string()) return code.get<std::string>();
   if (code.is_number_unsigned()) return code.get<std::uint64_t>();
   if (code.is_number_integer()) return code.get<std::int64_t>();
   if (code.is_number_float()) return code.get<double>();
   if (code.is_boolean()) return std::int64_t{code.get<bool>() ? 1 : 0};
   if (code.is_null() || code.is_discarded()) return std::monostate{};
-  return restful::TextOf(code);
+  return app::TextOf(code);
 }
 
 std::string CodeText(const nlohmann::json& code) {
   if (code.is_null() || code.is_discarded()) return {};
-  return restful::TextOf(code);
+  return app::TextOf(code);
 }
 
-e::Result<std::vector<TextRow>> BillRows(models::Engine& engine, const std::string& sqlname, const nlohmann::json& code,
-                                         const RowTexts& texts) {
+e::Result<std::vector<TextRow>> BillRows(db_driver::Engine& engine, const std::string& sqlname,
+                                         const nlohmann::json& code, const RowTexts& texts) {
   const std::string sql = StatementText(engine, sqlname, texts);
   std::vector<TextRow> rows;
   if (!sql.empty()) {

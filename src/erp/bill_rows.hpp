@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
 namespace erp {
 
@@ -17,11 +17,11 @@ using TextRow = std::map<std::string, std::string>;
 const std::string& Col(const TextRow& row, const std::string& name);
 
 // A cell as text: NULL empty, numbers in plain decimal, date-times as RFC 3339 text.
-std::string CellText(const models::Cell& cell);
+std::string CellText(const db_driver::Cell& cell);
 
 // The bill code bound as it comes: a text as text, a number as a number, none as NULL, anything
 // else as its JSON text.
-models::Arg CodeArg(const nlohmann::json& code);
+db_driver::Arg CodeArg(const nlohmann::json& code);
 // The bill code as text: a text as it is, anything else as its JSON text, none as empty.
 std::string CodeText(const nlohmann::json& code);
 
@@ -40,7 +40,7 @@ inline constexpr const char* kNoRows = "查询结果为空";
 
 // At least one row, or "查询结果为空" (no statement, a failed lookup or statement, no row), each
 // failure logged at ERROR with the builder's texts.
-e::Result<std::vector<TextRow>> BillRows(models::Engine& engine, const std::string& sqlname, const nlohmann::json& code,
-                                         const RowTexts& texts);
+e::Result<std::vector<TextRow>> BillRows(db_driver::Engine& engine, const std::string& sqlname,
+                                         const nlohmann::json& code, const RowTexts& texts);
 
 }  // namespace erp

@@ -40,7 +40,7 @@ const Kind* FindKind(std::int64_t kind) {
 }
 
 // A quit given by its use form: the id of its first unsynchronised quit, else the code as it is.
-nlohmann::json QuitCode(models::Engine& engine, const nlohmann::json& use_form) {
+nlohmann::json QuitCode(db_driver::Engine& engine, const nlohmann::json& use_form) {
   auto found = engine.Query(kQuitOfUseForm, {CodeArg(use_form)});
   if (!found || found->rows.empty() || found->rows.front().empty()) return use_form;
   return CellText(found->rows.front().front());
@@ -52,10 +52,10 @@ Built Build(const SyncEnv& env, const Kind& k, const nlohmann::json& code, const
   return k.builder(env, code, k.sqlname, k.bill_type);
 }
 
-void Record(models::Engine& engine, const Kind& k, const Built& built) {
+void Record(db_driver::Engine& engine, const Kind& k, const Built& built) {
   if (built.error) {
     logging::Info("EASBillSync err", built.error->message);
-    logging::WriteStdout("EASBillSync err " + built.error->message);
+    console::WriteStdout("EASBillSync err " + built.error->message);
     // No row was read: there is no row to record the failure on.
     if (!built.row_id.empty())
       (void)MarkFailed(engine, k.table, built.row_id, built.error->message);  // logs its failure
@@ -80,7 +80,7 @@ class NoClient : public Erp {
 
 e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
   try {
-    logging::WriteStdout("++++++++++++++++ " + std::to_string(kind) + " " + CodeText(code));
+    console::WriteStdout("++++++++++++++++ " + std::to_string(kind) + " " + CodeText(code));
     const Kind* k = FindKind(kind);
     if (!k) return e::Error{kUnknownKind};
     Built built = Build(env, *k, code, statue);

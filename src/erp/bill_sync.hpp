@@ -20,7 +20,7 @@ e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::jso
 // What a sync run away from its caller's own code holds (the after-commit tasks of the write
 // handlers, the EasSync handler): the engine, the ERP client and [server] EasUrlTem.
 struct SyncDeps {
-  std::shared_ptr<models::Engine> engine;
+  std::shared_ptr<db_driver::Engine> engine;
   std::shared_ptr<Erp> erp;  // none: every call to the ERP fails, so the sync fails with "eas登录失败"
   std::string eas_url_tem;
 };

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
 #include "erp/bill_rows.hpp"
 #include "erp/erp.hpp"
 #include "erp/records.hpp"
-#include "models/engine.hpp"
 
 namespace erp {
 
 // What a bill sync works with: the database, the ERP client and the part-master push's other
 // address ([server] EasUrlTem, none when empty).
 struct SyncEnv {
-  models::Engine& engine;
+  db_driver::Engine& engine;
   Erp& erp;
   std::string eas_url_tem;
 };

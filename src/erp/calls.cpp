@@ -19,7 +19,7 @@ constexpr const char* kBillPath = "/ormrpc/services/WSSCMWebServiceFacade?wsdl";
 // The reply decoded; a decoding failure is written on standard output and what was read is kept.
 Decoded DecodeNoted(const std::string& body) {
   Decoded d = DecodeResponse(body);
-  if (d.error) logging::WriteStdout(*d.error);
+  if (d.error) console::WriteStdout(*d.error);
   return d;
 }
 
@@ -58,7 +58,7 @@ Outcome EASWebServicInsertParts(const Peer& peer, const std::string& SessionId, 
   } catch (const std::exception& fault) {
     return std::string("cannot encode the material record: ") + fault.what();
   }
-  logging::WriteStderr(json);
+  console::WriteStderr(json);
   EnvelopeValues values;
   values.SessionId = SessionId;
   values.strJson = json;

@@ -6,7 +6,7 @@
 
 namespace erp {
 
-EasClient::EasClient(Peer peer, const util::Clock& clock)
+EasClient::EasClient(Peer peer, const clocks::Clock& clock)
     : peer_(std::move(peer)), keeper_(peer_.login, clock, [this](const EASLoginInfo& record) {
         return EASWebServiceLogin(Peer{record, peer_.ns, peer_.limits}, "");
       }) {}
@@ -15,7 +15,7 @@ EASLoginInfo LoginRecord(const std::string& use, const std::string& pass, const 
   return {use, pass, "eas", "LRVN", "L2", "1", url};
 }
 
-std::shared_ptr<EasClient> NewClient(const setting::Server& server, const util::Clock& clock) {
+std::shared_ptr<EasClient> NewClient(const setting::Server& server, const clocks::Clock& clock) {
   Peer peer{LoginRecord(server.EasName, server.EasPassword, server.EasUrl),
             {server.EasNsLogin, server.EasNsMaterial, server.EasNsBill},
             DefaultLimits()};

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "erp/calls.hpp"
 #include "erp/erp.hpp"
 #include "erp/keeper.hpp"
@@ -14,7 +14,7 @@ namespace erp {
 
 class EasClient : public Erp {
  public:
-  EasClient(Peer peer, const util::Clock& clock);
+  EasClient(Peer peer, const clocks::Clock& clock);
 
   std::string RequestSession() override { return keeper_.RequestSession(); }
   Login LoginAt(const std::string& url) override { return EASWebServiceLogin(peer_, url); }
@@ -38,6 +38,6 @@ EASLoginInfo LoginRecord(const std::string& use, const std::string& pass, const 
 // The client of [server] EasName, EasPassword and EasUrl with the namespaces EasNsLogin,
 // EasNsMaterial and EasNsBill, its keeper started on the clock; returns at once. The service's
 // owner of the long-lived parts holds the one client of the process.
-std::shared_ptr<EasClient> NewClient(const setting::Server& server, const util::Clock& clock);
+std::shared_ptr<EasClient> NewClient(const setting::Server& server, const clocks::Clock& clock);
 
 }  // namespace erp

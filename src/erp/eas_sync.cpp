@@ -7,15 +7,15 @@
 #include "erp/bill_sync.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace erp {
 
 void EasSync(http::Context& c, const app::Services& services, const std::shared_ptr<erp::Erp>& client) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   const auto& body = read.value;
-  const std::int64_t kind = restful::Integer(body, "typeIn");
-  const std::string code = restful::Text(body, "billCode");
+  const std::int64_t kind = app::Integer(body, "typeIn");
+  const std::string code = app::Text(body, "billCode");
   logging::Error("EasSync  date: ", kind, code);
   const erp::SyncDeps deps{services.engine, client, services.server.EasUrlTem};
   if (auto err = erp::EASBillSync(deps, kind, code, "1")) {
@@ -25,4 +25,4 @@ void EasSync(http::Context& c, const app::Services& services, const std::shared_
   reply.Response(200, e::SUCCESS, "成功");
 }
 
-}  // namespace api
+}  // namespace erp

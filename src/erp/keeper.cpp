@@ -19,7 +19,7 @@ std::future<std::string> Answered(std::string reply) {
 
 }  // namespace
 
-Runsessionid::Runsessionid(EASLoginInfo login, const util::Clock& clock, LoginCall call, std::size_t capacity)
+Runsessionid::Runsessionid(EASLoginInfo login, const clocks::Clock& clock, LoginCall call, std::size_t capacity)
     : login_(std::move(login)),
       clock_(clock),
       call_(std::move(call)),
@@ -78,7 +78,7 @@ void Runsessionid::Loop() {
 
 std::string Runsessionid::Turn() {
   if (clock_.Now() - lasttime_ <= kSessionLife) return sessionId_;
-  logging::WriteStderr("重新登录");
+  console::WriteStderr("重新登录");
   Login got = call_(login_);
   if (got.error) return "error: " + *got.error;
   lasttime_ = clock_.Now();

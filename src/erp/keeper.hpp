@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "erp/calls.hpp"
 
 namespace erp {
@@ -20,7 +20,7 @@ class Runsessionid {
   // The keeper's log-in, at the record's address.
   using LoginCall = std::function<Login(const EASLoginInfo&)>;
 
-  Runsessionid(EASLoginInfo login, const util::Clock& clock, LoginCall call, std::size_t capacity = 100);
+  Runsessionid(EASLoginInfo login, const clocks::Clock& clock, LoginCall call, std::size_t capacity = 100);
   // Answers every request still waiting with "error: ..." and ends the thread (after the turn
   // in progress, whose requester gets its reply).
   ~Runsessionid();
@@ -38,7 +38,7 @@ class Runsessionid {
   std::string Turn();
 
   const EASLoginInfo login_;
-  const util::Clock& clock_;
+  const clocks::Clock& clock_;
   const LoginCall call_;
   const std::size_t capacity_;
 
@@ -50,7 +50,7 @@ class Runsessionid {
 
   // The keeper thread's own.
   std::string sessionId_;
-  util::Clock::TimePoint lasttime_;
+  clocks::Clock::TimePoint lasttime_;
 
   std::thread thread_;
 };

@@ -6,8 +6,8 @@
 namespace erp {
 namespace {
 
-e::Status UpdateInOwnTx(models::Engine& engine, const std::string& sql, const models::Args& args) {
-  restful::TxGuard tx(engine, restful::Notice::Console);
+e::Status UpdateInOwnTx(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args) {
+  db::TxGuard tx(engine, db::Notice::Console);
   if (tx.watched()) logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
   auto* session = tx.session();
   if (!session) return tx.watched();
@@ -22,12 +22,12 @@ e::Status UpdateInOwnTx(models::Engine& engine, const std::string& sql, const mo
 
 }  // namespace
 
-e::Status MarkSynced(models::Engine& engine, const std::string& table, const std::string& id) {
+e::Status MarkSynced(db_driver::Engine& engine, const std::string& table, const std::string& id) {
   return UpdateInOwnTx(engine, "update " + table + " set issync = 1 where id =?", {id});
 }
 
 // msg holds 500 characters: a longer text (a whole SOAP fault, say) would fail the update.
-e::Status MarkFailed(models::Engine& engine, const std::string& table, const std::string& id,
+e::Status MarkFailed(db_driver::Engine& engine, const std::string& table, const std::string& id,
                      const std::string& message) {
   return UpdateInOwnTx(engine, "update " + table + " set msg = LEFT(?, 500) where id =?", {message, id});
 }

@@ -36,11 +36,11 @@ Outcome MaterialOutcome(const std::string& ret, const std::string& body) {
 
 Outcome BillOutcome(const std::string& ret, const std::string& body) {
   if (ret.empty()) return BodyOrNote(body, "ERP reply holds no importBill return");
-  logging::WriteStdout(ret);
+  console::WriteStdout(ret);
   json decoded = ::json::Parse(ret);
   auto status = decoded.is_object() ? decoded.find("status") : decoded.end();
   if (!decoded.is_object() || status == decoded.end()) {
-    logging::WriteStderr(body);
+    console::WriteStderr(body);
     return body;
   }
   if (status->is_string() && status->get<std::string>() == "0") return std::nullopt;

@@ -2,11 +2,10 @@
 
 #include "erp/eas_sync.hpp"
 
-namespace routers {
+namespace erp {
 
 void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services, std::shared_ptr<erp::Erp> client) {
-  authdata.POST("/EasSync",
-                [services, client = std::move(client)](http::Context& c) { api::EasSync(c, services, client); });
+  authdata.POST("/EasSync", [services, client = std::move(client)](http::Context& c) { EasSync(c, services, client); });
 }
 
-}  // namespace routers
+}  // namespace erp

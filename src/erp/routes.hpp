@@ -6,9 +6,9 @@
 #include "erp/erp.hpp"
 #include "http/router.hpp"
 
-namespace routers {
+namespace erp {
 
 // POST /authdata/EasSync, syncing through `client` (none: the syncs fail at the ERP log-in).
 void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services, std::shared_ptr<erp::Erp> client);
 
-}  // namespace routers
+}  // namespace erp

@@ -12,13 +12,13 @@ e::Result<std::string> SoapPost(const std::string& base, const std::string& path
   if (base.empty()) return e::Error{"no ERP address configured"};
   curl::Handle curl;
   if (!curl.ok()) {
-    logging::WriteStdout("cannot create an HTTP client");
+    console::WriteStdout("cannot create an HTTP client");
     return e::Error{"cannot create an HTTP client"};
   }
   // "Expect:" keeps libcurl from waiting for a 100 Continue before a long envelope.
   auto reply = curl.Post(base + path, envelope, "text/xml", limits, {"SOAPAction: application/soap+xml", "Expect:"});
   if (!reply) {
-    logging::WriteStdout(reply.error().message);
+    console::WriteStdout(reply.error().message);
     return reply.error();
   }
   if (reply->status < 200 || reply->status > 299) {

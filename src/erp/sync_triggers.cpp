@@ -14,12 +14,12 @@ constexpr const char* kPartsCharge = "partsCharge";
 
 using Deps = std::shared_ptr<const SyncDeps>;
 
-std::optional<restful::Task> PartsChargeTrigger(const Deps& deps, const nlohmann::json& body) {
+std::optional<db::Task> PartsChargeTrigger(const Deps& deps, const nlohmann::json& body) {
   static const nlohmann::json none;
   auto maps = body.find("parammaps");
   const nlohmann::json& parammaps = maps != body.end() ? *maps : none;
-  if (restful::Integer(parammaps, "statue") != 1) return std::nullopt;
-  return restful::Task([deps, id = restful::Text(parammaps, "id"), statue = restful::Text(parammaps, "statue")] {
+  if (app::Integer(parammaps, "statue") != 1) return std::nullopt;
+  return db::Task([deps, id = app::Text(parammaps, "id"), statue = app::Text(parammaps, "statue")] {
     (void)EASBillSync(*deps, kPartMaster, id, statue);  // logs its failure
   });
 }
@@ -28,18 +28,17 @@ std::optional<restful::Task> PartsChargeTrigger(const Deps& deps, const nlohmann
 
 SyncTriggers::SyncTriggers(SyncDeps sync_deps) {
   auto deps = std::make_shared<const SyncDeps>(std::move(sync_deps));
-  restful::ClearWriteTriggers(kPartsCharge);
-  restful::RegisterWriteTrigger(kPartsCharge,
-                                [deps](const nlohmann::json& body) { return PartsChargeTrigger(deps, body); });
-  restful::RegisterPartPushHandover(
+  db::ClearWriteTriggers(kPartsCharge);
+  db::RegisterWriteTrigger(kPartsCharge, [deps](const nlohmann::json& body) { return PartsChargeTrigger(deps, body); });
+  db::RegisterPartPushHandover(
       [deps](const std::string& id, const std::string& statue) { (void)EASBillSync(*deps, kPartMaster, id, statue); });
-  restful::RegisterBillHandover([deps](const nlohmann::json& body) { BillType(*deps, body); });
+  db::RegisterBillHandover([deps](const nlohmann::json& body) { BillType(*deps, body); });
 }
 
 SyncTriggers::~SyncTriggers() {
-  restful::ClearWriteTriggers(kPartsCharge);
-  restful::RegisterPartPushHandover({});
-  restful::RegisterBillHandover({});
+  db::ClearWriteTriggers(kPartsCharge);
+  db::RegisterPartPushHandover({});
+  db::RegisterBillHandover({});
 }
 
 }  // namespace erp

@@ -64,7 +64,7 @@ Answer MakeAnswer(Response&& response, const AnswerFrame& frame) {
   }
   if (!HasNoBody(status)) {
     if (auto failed = MoveBody(response, answer, !frame.head && !response.head_only)) {
-      logging::WriteStderr("http: " + failed->message);
+      console::WriteStderr("http: " + failed->message);
       answer = MakeRefusal(500, frame.version);
       answer.keep_alive(keep_alive);
       return answer;

@@ -18,8 +18,8 @@ bool SameStatus(const struct stat& a, const struct stat& b) {
          SameTime(a.st_ctim, b.st_ctim);
 }
 
-util::Clock::TimePoint AsTimePoint(const timespec& t) {
-  return util::Clock::TimePoint(std::chrono::duration_cast<util::Clock::TimePoint::duration>(
+clocks::Clock::TimePoint AsTimePoint(const timespec& t) {
+  return clocks::Clock::TimePoint(std::chrono::duration_cast<clocks::Clock::TimePoint::duration>(
       std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
 }
 
@@ -39,10 +39,10 @@ bool TakeBytes(std::uint64_t n, std::uint64_t limit) {
 struct FileCache::Entry {
   std::shared_ptr<const FileFacts> facts;
   struct stat st {};
-  util::Clock::TimePoint resolved;
+  clocks::Clock::TimePoint resolved;
 };
 
-FileCache::FileCache(const util::Clock& clock, FileCacheLimits limits) : clock_(clock), limits_(limits) {}
+FileCache::FileCache(const clocks::Clock& clock, FileCacheLimits limits) : clock_(clock), limits_(limits) {}
 
 FileCache::~FileCache() {
   for (const auto& [key, entry] : entries_) kept_bytes -= entry->facts->size;

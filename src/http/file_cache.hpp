@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "file/handle.hpp"
 #include "http/file_answer.hpp"
 
@@ -37,7 +37,7 @@ class FileCache {
  public:
   using StatusNow = std::function<std::optional<struct stat>()>;
 
-  explicit FileCache(const util::Clock& clock, FileCacheLimits limits = {});
+  explicit FileCache(const clocks::Clock& clock, FileCacheLimits limits = {});
   ~FileCache();
   FileCache(const FileCache&) = delete;
   FileCache& operator=(const FileCache&) = delete;
@@ -56,7 +56,7 @@ class FileCache {
   void Keep(const std::string& key, std::shared_ptr<const Entry> entry);
   void EraseLocked(std::unordered_map<std::string, std::shared_ptr<const Entry>>::iterator it) const;
 
-  const util::Clock& clock_;
+  const clocks::Clock& clock_;
   const FileCacheLimits limits_;
   mutable std::mutex mu_;
   mutable std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;

@@ -72,7 +72,7 @@ AdmissionTest AdmitByInlineTest(InlineTest runs_inline) {
     try {
       inline_run = runs_inline(ctx);
     } catch (const std::exception& ex) {
-      logging::WriteStderr(std::string("http: inline test failed: ") + ex.what());
+      console::WriteStderr(std::string("http: inline test failed: ") + ex.what());
     }
     return Admission{inline_run ? Admission::Run::kInline : Admission::Run::kWorker};
   };
@@ -198,7 +198,7 @@ void Server::Impl::Accept() {
       return Accept();
     }
     // Out of descriptors or the like: wait a little instead of spinning.
-    logging::WriteStderr("http: accept: " + ec.message());
+    console::WriteStderr("http: accept: " + ec.message());
     retry.expires_after(std::chrono::milliseconds(100));
     retry.async_wait([this](boost::system::error_code wait_ec) {
       if (!wait_ec) Accept();
@@ -226,7 +226,7 @@ void Server::Impl::Run() {
         ioc.run();
         return;
       } catch (const std::exception& ex) {
-        logging::WriteStderr(std::string("http: ") + ex.what());
+        console::WriteStderr(std::string("http: ") + ex.what());
       }
     }
   };

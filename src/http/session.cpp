@@ -63,9 +63,9 @@ void RunHandler(const Handler& handler, Context& ctx) {
     handler(ctx);
     return;
   } catch (const std::exception& ex) {
-    logging::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target + ": " + ex.what());
+    console::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target + ": " + ex.what());
   } catch (...) {
-    logging::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target);
+    console::WriteStderr("http: handler failed on " + ctx.method + ' ' + ctx.target);
   }
   if (!ctx.written()) ctx.status_only(500);
 }
@@ -143,7 +143,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
       admission_ = env_.admit ? env_.admit(*ctx_) : Admission{};
       return true;
     } catch (const std::exception& ex) {
-      logging::WriteStderr(std::string("http: request failed: ") + ex.what());
+      console::WriteStderr(std::string("http: request failed: ") + ex.what());
       SetRefusal(500);
     }
     return false;
@@ -340,7 +340,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
         line += "its client left while it waited for a worker";
         break;
     }
-    logging::WriteStdout(line);
+    console::WriteStdout(line);
     if (why == Unserved::kClientLeft) return EndRequest();
     Response busy;
     busy.status = 503;
@@ -379,7 +379,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
       RunHandler(env_.handler, *ctx_);
       answer_ = MakeAnswer(std::move(ctx_->response), frame_);
     } catch (const std::exception& ex) {  // an answer that cannot be built, such as an oversized header
-      logging::WriteStderr(std::string("http: answer failed: ") + ex.what());
+      console::WriteStderr(std::string("http: answer failed: ") + ex.what());
       SetRefusal(500);
     }
     EndRequest();

@@ -24,7 +24,7 @@ bool InHidden(const std::filesystem::path& file, const std::vector<std::filesyst
   });
 }
 
-const util::Clock& ClockOf(const util::Clock* clock) { return clock ? *clock : util::SystemClock(); }
+const clocks::Clock& ClockOf(const clocks::Clock* clock) { return clock ? *clock : clocks::SystemClock(); }
 
 // Answers with the file that `requested` names below the folder: kept facts while they hold, else
 // the file opened anew (and kept when its path has no link on the way). False when there is none.
@@ -48,7 +48,7 @@ bool SendFolderFile(Context& ctx, const ServedFolder& served, FileCache& cache, 
 
 }  // namespace
 
-Handler ServeFile(std::filesystem::path file, const util::Clock* clock) {
+Handler ServeFile(std::filesystem::path file, const clocks::Clock* clock) {
   auto cache = std::make_shared<FileCache>(ClockOf(clock));
   return [file = std::move(file), cache](Context& ctx) {
     auto facts = cache->Find(

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "http/context.hpp"
 
 namespace http {
 
 // Serves one file, whatever the request path. `clock` dates the copy of a small file kept in
 // memory (the system's clock when null).
-Handler ServeFile(std::filesystem::path file, const util::Clock* clock = nullptr);
+Handler ServeFile(std::filesystem::path file, const clocks::Clock* clock = nullptr);
 
 // Serves the file that the path parameter `param` names below `folder`; nothing outside the folder,
 // and nothing inside the `hidden` folders, is ever served.
@@ -25,7 +25,7 @@ struct FolderServing {
   std::vector<std::filesystem::path> hidden;
   bool follow_links = true;
   std::vector<std::pair<std::string, std::string>> headers;
-  const util::Clock* clock = nullptr;  // dates the copies of small files kept in memory; the system's when null
+  const clocks::Clock* clock = nullptr;  // dates the copies of small files kept in memory; the system's when null
 };
 Handler ServeFolder(std::filesystem::path folder, std::string param, FolderServing serving);
 

@@ -95,7 +95,7 @@ bool WorkerPool::Start(const std::shared_ptr<Work>& first) {
   try {
     self.thread = std::thread([this, &self] { Serve(self); });
   } catch (const std::system_error& ex) {
-    logging::WriteStderr(std::string("http: worker thread: ") + ex.what());
+    console::WriteStderr(std::string("http: worker thread: ") + ex.what());
     return false;
   }
   if (first) {
@@ -113,7 +113,7 @@ void WorkerPool::Serve(Worker& self) {
     try {
       work->Run();
     } catch (const std::exception& ex) {
-      logging::WriteStderr(std::string("http: worker: ") + ex.what());
+      console::WriteStderr(std::string("http: worker: ") + ex.what());
     }
     work.reset();  // before the wait for more: what it holds (a connection, an answer's file) goes now
   }

@@ -7,14 +7,14 @@
 
 namespace indicator {
 
-CellValue FromDatabase(const models::Cell& cell) {
+CellValue FromDatabase(const db_driver::Cell& cell) {
   struct Visit {
     CellValue operator()(std::monostate) const { return std::string(); }
     CellValue operator()(std::int64_t v) const { return v; }
     CellValue operator()(std::uint64_t v) const { return static_cast<double>(v); }
     CellValue operator()(double v) const { return v; }
     CellValue operator()(const std::string& v) const { return v; }
-    CellValue operator()(const models::LocalDateTime& t) const {
+    CellValue operator()(const db_driver::LocalDateTime& t) const {
       char buf[96];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                     t.second);

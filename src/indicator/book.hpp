@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
-#include "models/value.hpp"
 
 namespace indicator {
 
@@ -20,7 +20,7 @@ namespace indicator {
 using CellValue = std::variant<std::string, std::int64_t, double>;
 
 // From a database value, its type kept: text stays text, numbers numbers, NULL an empty text.
-CellValue FromDatabase(const models::Cell& cell);
+CellValue FromDatabase(const db_driver::Cell& cell);
 
 struct Range {
   std::uint32_t first_row = 0, last_row = 0;  // from 0

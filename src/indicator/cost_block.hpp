@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "indicator/book.hpp"
 #include "indicator/statement.hpp"
-#include "models/engine.hpp"
 
 namespace indicator {
 
@@ -30,14 +30,14 @@ extern const char* const kCostItemLabels[kCostItems];
 
 // Writes the block into rows first_row to first_row+7 (counted from 1). Failures of lookups and
 // statements are printed on standard error and leave that half at its defaults.
-void WriteBlock(models::Engine& engine, Sheet& sheet, const BlockUse& use, std::uint32_t first_row);
+void WriteBlock(db_driver::Engine& engine, Sheet& sheet, const BlockUse& use, std::uint32_t first_row);
 
 // A pasture's block on the group sheet.
-void GetMailDataByPasture(models::Engine& engine, Sheet& sheet, const std::string& pasture_name,
-                          const std::string& date, const models::Arg& pasture_id, std::uint32_t first_row);
+void GetMailDataByPasture(db_driver::Engine& engine, Sheet& sheet, const std::string& pasture_name,
+                          const std::string& date, const db_driver::Arg& pasture_id, std::uint32_t first_row);
 
 // A department's block on a pasture sheet.
-void GetMailDataByDept(models::Engine& engine, Sheet& sheet, const std::string& dept_name, const std::string& date,
-                       const models::Arg& dept_id, const models::Arg& pasture_id, std::uint32_t first_row);
+void GetMailDataByDept(db_driver::Engine& engine, Sheet& sheet, const std::string& dept_name, const std::string& date,
+                       const db_driver::Arg& dept_id, const db_driver::Arg& pasture_id, std::uint32_t first_row);
 
 }  // namespace indicator

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <chrono>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
 namespace indicator {
 
-std::string DayText(const util::Clock& clock) { return util::LocalDayText(clock.Now()); }
+std::string DayText(const clocks::Clock& clock) { return clocks::LocalDayText(clock.Now()); }
 
 bool IsDayText(const std::string& text) {
   if (text.size() != 10) return false;
@@ -18,9 +18,11 @@ bool IsDayText(const std::string& text) {
   return true;
 }
 
-int NightlyYear(const util::Clock& clock) { return util::LocalTm(clock.Now() - std::chrono::hours(24)).tm_year + 1900; }
+int NightlyYear(const clocks::Clock& clock) {
+  return clocks::LocalTm(clock.Now() - std::chrono::hours(24)).tm_year + 1900;
+}
 
-int RequestedYear(const std::string& day, const util::Clock& clock) {
+int RequestedYear(const std::string& day, const clocks::Clock& clock) {
   const int own = std::stoi(day.substr(0, 4));
   const std::string first_day = std::to_string(NightlyYear(clock)) + "-01-01";
   return day == first_day ? own - 1 : own;

@@ -11,7 +11,7 @@
 #include "indicator/pasture_sheet.hpp"
 #include "logging/log.hpp"
 
-namespace api {
+namespace indicator {
 namespace {
 
 struct DownloadRequest {
@@ -22,7 +22,8 @@ void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 
 // The equipment export served from the file its build opened, so a later export cannot swap it;
 // a named statement missing from apisql fails the request with 500 and no body.
-void ServeEquipment(http::Context& c, models::Engine& engine, const std::string& root, const std::string& parammaps) {
+void ServeEquipment(http::Context& c, db_driver::Engine& engine, const std::string& root,
+                    const std::string& parammaps) {
   auto built = indicator::DownloadEquipment(engine, root, parammaps);
   if (built.statement_missing) {
     logging::Error("DownloadEquipment", built.error ? built.error->message : std::string());
@@ -51,15 +52,15 @@ std::optional<std::filesystem::path> Build(const app::Services& services, const 
 }  // namespace
 
 void DownloadMailReport(http::Context& c, const app::Services& services) {
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   const auto& body = read.value;
-  const DownloadRequest r{restful::Text(body, "name"), restful::Text(body, "date"), restful::Text(body, "pastureName"),
-                          restful::Text(body, "pastureId")};
+  const DownloadRequest r{app::Text(body, "name"), app::Text(body, "date"), app::Text(body, "pastureName"),
+                          app::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
   if (r.name == "DownloadEquipment") {
     if (const auto& engine = services.engine)
-      ServeEquipment(c, *engine, services.program_dir, restful::Text(body, "parammaps"));
+      ServeEquipment(c, *engine, services.program_dir, app::Text(body, "parammaps"));
     else
       NotFound(c);
     return;
@@ -68,4 +69,4 @@ void DownloadMailReport(http::Context& c, const app::Services& services) {
   if (!path || !http::SendFile(c, *path)) NotFound(c);
 }
 
-}  // namespace api
+}  // namespace indicator

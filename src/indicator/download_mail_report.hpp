@@ -4,8 +4,8 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace indicator {
 
 void DownloadMailReport(http::Context& c, const app::Services& services);
 
-}  // namespace api
+}  // namespace indicator

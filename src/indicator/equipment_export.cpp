@@ -71,7 +71,7 @@ const std::array<const char*, 7> kDepartmentSheets = {"维修费", "水费", "�
 
 // A parameter value as a statement value: text as text, a number as a double, true and false as
 // 1 and 0, null as NULL, an array or object as its JSON text.
-models::Arg ArgOfJson(const nlohmann::json& v) {
+db_driver::Arg ArgOfJson(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number()) return v.get<double>();
   if (v.is_boolean()) return std::int64_t{v.get<bool>() ? 1 : 0};
@@ -102,34 +102,34 @@ void WriteLayout(Sheet& sheet) {
 // The figures D to N as one row, left out whole when one of them cannot be written; then the
 // labels A to C, each left out alone when it cannot be.
 void WriteDataRow(Sheet& sheet, std::uint32_t row, CellValue first, CellValue third, const Columns& cols,
-                  const models::Row& data) {
+                  const db_driver::Row& data) {
   std::vector<CellValue> figures;
   figures.reserve(kColumns - 3);
   for (std::size_t i = 1; i < kFigureColumns.size(); ++i) figures.push_back(cols.value(data, kFigureColumns[i]));
   if (auto err = sheet.SetRow(row, 3, figures)) {
-    logging::WriteStderr(err->message);
+    console::WriteStderr(err->message);
     return;
   }
   CellValue labels[] = {std::move(first), cols.value(data, kFigureColumns[0]), std::move(third)};
   for (std::uint16_t col = 0; col < std::size(labels); ++col)
-    if (auto err = sheet.Set(row, col, std::move(labels[col]))) logging::WriteStderr(err->message);
+    if (auto err = sheet.Set(row, col, std::move(labels[col]))) console::WriteStderr(err->message);
 }
 
 // The statement's rows; none, with the error printed on standard output, when its run fails.
 // A statement without an enabled row gives an error.
-e::Result<std::optional<models::ResultSet>> RunStatement(models::Engine& engine, const char* name,
-                                                         const Bindings& bindings) {
+e::Result<std::optional<db_driver::ResultSet>> RunStatement(db_driver::Engine& engine, const char* name,
+                                                            const Bindings& bindings) {
   auto stmt = LookupStatement(engine, name);
   if (!stmt.ok()) return stmt.error();
   auto rows = engine.Query(stmt->sql, BindParams(stmt->params, bindings));
   if (!rows.ok()) {
-    logging::WriteStdout(rows.error().message);
-    return std::optional<models::ResultSet>();
+    console::WriteStdout(rows.error().message);
+    return std::optional<db_driver::ResultSet>();
   }
   return std::optional(std::move(rows).value());
 }
 
-e::Status WritePlantSheet(models::Engine& engine, Sheet& sheet, const Bindings& bindings) {
+e::Status WritePlantSheet(db_driver::Engine& engine, Sheet& sheet, const Bindings& bindings) {
   std::uint32_t row = kFirstDataRow;
   for (const auto& s : kPlantStatements) {
     auto rows = RunStatement(engine, s.name, bindings);
@@ -142,7 +142,8 @@ e::Status WritePlantSheet(models::Engine& engine, Sheet& sheet, const Bindings& 
   return std::nullopt;
 }
 
-e::Status WriteDepartmentSheet(models::Engine& engine, Sheet& sheet, const char* statement, const Bindings& bindings) {
+e::Status WriteDepartmentSheet(db_driver::Engine& engine, Sheet& sheet, const char* statement,
+                               const Bindings& bindings) {
   auto rows = RunStatement(engine, statement, bindings);
   if (!rows.ok()) return rows.error();
   if (!*rows) return std::nullopt;
@@ -153,7 +154,7 @@ e::Status WriteDepartmentSheet(models::Engine& engine, Sheet& sheet, const char*
   return std::nullopt;
 }
 
-e::Status FillBook(models::Engine& engine, Book& book, const Bindings& bindings) {
+e::Status FillBook(db_driver::Engine& engine, Book& book, const Bindings& bindings) {
   Sheet& plant = book.AddSheet(kPlantSheet);
   WriteLayout(plant);
   std::map<std::string, Sheet*> departments;
@@ -170,7 +171,7 @@ e::Status FillBook(models::Engine& engine, Book& book, const Bindings& bindings)
 
 }  // namespace
 
-EquipmentExport DownloadEquipment(models::Engine& engine, const std::filesystem::path& root,
+EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesystem::path& root,
                                   const std::string& parammaps) {
   EquipmentExport out;
   Book book;
@@ -183,11 +184,11 @@ EquipmentExport DownloadEquipment(models::Engine& engine, const std::filesystem:
   const auto path = folder / kEquipmentFile;
   FileNameLock lock(path);
   if (auto err = PathCheck(folder.string())) {
-    logging::WriteStderr("PathCheck err " + err->message);
+    console::WriteStderr("PathCheck err " + err->message);
     out.error = err;
   }
   if (auto err = SaveBook(book, path)) {
-    logging::WriteStderr(err->message);
+    console::WriteStderr(err->message);
     out.error = err;
     return out;
   }

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
 namespace indicator {
 
@@ -17,11 +17,11 @@ std::filesystem::path NightlyWorkbookPath(const std::filesystem::path& root, con
 
 // The nightly build: root/uploads/mailreport/<day>集团设备指标.xlsx with the group sheet and a
 // sheet per pasture. No failure leaves it: an unexpected one is logged as an ERROR line.
-void GetMailData(models::Engine& engine, const util::Clock& clock, const std::filesystem::path& root);
+void GetMailData(db_driver::Engine& engine, const clocks::Clock& clock, const std::filesystem::path& root);
 
 // The group sheet alone for a requested day, saved into root/uploads/Downloadmailreport/;
 // returns the file's path, or an error for a day that is no day text or a failed save.
-e::Result<std::filesystem::path> DownloadDataJT(models::Engine& engine, const util::Clock& clock,
+e::Result<std::filesystem::path> DownloadDataJT(db_driver::Engine& engine, const clocks::Clock& clock,
                                                 const std::filesystem::path& root, const std::string& day);
 
 }  // namespace indicator

@@ -7,8 +7,8 @@
 
 namespace indicator {
 
-MailReportJobs::MailReportJobs(const setting::Server& server, std::shared_ptr<models::Engine> engine,
-                               const util::Clock& clock, std::filesystem::path root)
+MailReportJobs::MailReportJobs(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
+                               const clocks::Clock& clock, std::filesystem::path root)
     : mail_schedule_(server.CronFormula), engine_(std::move(engine)), clock_(clock), root_(std::move(root)) {}
 
 void MailReportJobs::BuildWorkbook() const { GetMailData(*engine_, clock_, root_); }

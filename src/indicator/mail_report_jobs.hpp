@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "clock/clock.hpp"
-#include "models/engine.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 #include "setting/setting.hpp"
 
 namespace indicator {
@@ -18,7 +18,7 @@ class MailReportJobs {
   static constexpr const char* kMailFallback = "0 9 * * *";
 
   // `root` is the program directory (setting::CurrentPath).
-  MailReportJobs(const setting::Server& server, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+  MailReportJobs(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
                  std::filesystem::path root);
 
   // The report mail's schedule as configured; the timer falls back to kMailFallback when it
@@ -32,8 +32,8 @@ class MailReportJobs {
 
  private:
   std::string mail_schedule_;
-  std::shared_ptr<models::Engine> engine_;
-  const util::Clock& clock_;
+  std::shared_ptr<db_driver::Engine> engine_;
+  const clocks::Clock& clock_;
   std::filesystem::path root_;
 };
 

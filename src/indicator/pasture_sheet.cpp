@@ -16,25 +16,25 @@ constexpr const char* kDepartments =
 constexpr std::uint32_t kCentredRows = 300;
 constexpr std::uint16_t kCentredColumns = 97;  // A to CS
 
-std::string TextCell(const models::Cell& cell) {
+std::string TextCell(const db_driver::Cell& cell) {
   const auto* text = std::get_if<std::string>(&cell);
   return text ? *text : std::string();
 }
 
 // The department blocks from row 3; returns the row after them.
-std::uint32_t WriteDepartments(models::Engine& engine, Sheet& sheet, const models::Arg& pasture_id,
+std::uint32_t WriteDepartments(db_driver::Engine& engine, Sheet& sheet, const db_driver::Arg& pasture_id,
                                const std::string& day) {
   std::uint32_t row = 3;
   auto depts = engine.Query(kDepartments, {pasture_id, pasture_id});
   if (!depts.ok()) {
-    logging::WriteStderr("err sql " + depts.error().message);
+    console::WriteStderr("err sql " + depts.error().message);
     return row;
   }
   for (const auto& dept : depts->rows) {
     if (dept.size() < 2) continue;
     const std::string name = TextCell(dept[1]);  // a NULL name labels the block with an empty text
     GetMailDataByDept(engine, sheet, name, day, ArgOf(dept[0]), pasture_id, row);
-    logging::WriteStderr(name);
+    console::WriteStderr(name);
     row += kCostItems;
   }
   return row;
@@ -42,8 +42,8 @@ std::uint32_t WriteDepartments(models::Engine& engine, Sheet& sheet, const model
 
 }  // namespace
 
-void WritePastureSheet(models::Engine& engine, Book& book, const std::string& pasture_name,
-                       const models::Arg& pasture_id, const std::string& day, int year) {
+void WritePastureSheet(db_driver::Engine& engine, Book& book, const std::string& pasture_name,
+                       const db_driver::Arg& pasture_id, const std::string& day, int year) {
   Sheet& sheet = book.AddSheet(pasture_name);
   WriteSheetHead(sheet, Layout::kPasture, year);
   const std::uint32_t row = WriteDepartments(engine, sheet, pasture_id, day);
@@ -56,12 +56,12 @@ void WritePastureSheet(models::Engine& engine, Book& book, const std::string& pa
   sheet.Centre({0, kCentredRows - 1, 0, kCentredColumns - 1});
 }
 
-void GetPastureDeptData(models::Engine& engine, const util::Clock& clock, Book& book, const std::string& pasture_name,
-                        const models::Arg& pasture_id) {
+void GetPastureDeptData(db_driver::Engine& engine, const clocks::Clock& clock, Book& book,
+                        const std::string& pasture_name, const db_driver::Arg& pasture_id) {
   WritePastureSheet(engine, book, pasture_name, pasture_id, DayText(clock), NightlyYear(clock));
 }
 
-e::Result<std::filesystem::path> DownloadDataMC(models::Engine& engine, const util::Clock& clock,
+e::Result<std::filesystem::path> DownloadDataMC(db_driver::Engine& engine, const clocks::Clock& clock,
                                                 const std::filesystem::path& root, const std::string& pasture_name,
                                                 const std::string& day, const std::string& pasture_id) {
   if (!IsDayText(day)) return e::Error{"not a day: " + day};

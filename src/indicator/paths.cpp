@@ -18,11 +18,11 @@ e::Result<bool> PathExists(const std::string& path) {
 
 e::Status PathCheck(const std::string& path) {
   auto exists = PathExists(path);
-  if (!exists.ok()) logging::WriteStderr("exist err " + exists.error().message);
+  if (!exists.ok()) console::WriteStderr("exist err " + exists.error().message);
   if (exists.ok() && *exists) return std::nullopt;
   if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
   e::Error err{"mkdir " + path + ": " + std::strerror(errno)};
-  logging::WriteStderr("Mkdir err " + err.message);
+  console::WriteStderr("Mkdir err " + err.message);
   return err;
 }
 

@@ -2,10 +2,10 @@
 
 #include "indicator/download_mail_report.hpp"
 
-namespace routers {
+namespace indicator {
 
 void AddIndicatorRoutes(http::RouterGroup& authdata, const app::Services& services) {
-  authdata.POST("/downloadmailreport", app::Bind(services, api::DownloadMailReport));
+  authdata.POST("/downloadmailreport", app::Bind(services, DownloadMailReport));
 }
 
-}  // namespace routers
+}  // namespace indicator

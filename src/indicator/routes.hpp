@@ -3,9 +3,9 @@
 #include "app/services.hpp"
 #include "http/router.hpp"
 
-namespace routers {
+namespace indicator {
 
 // POST /authdata/downloadmailreport.
 void AddIndicatorRoutes(http::RouterGroup& authdata, const app::Services& services);
 
-}  // namespace routers
+}  // namespace indicator

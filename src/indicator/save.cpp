@@ -94,9 +94,9 @@ e::Status SaveBook(const Book& book, const std::filesystem::path& target) {
 }
 
 e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::filesystem::path& target) {
-  if (auto err = PathCheck(target.parent_path().string())) logging::WriteStderr("PathCheck err " + err->message);
+  if (auto err = PathCheck(target.parent_path().string())) console::WriteStderr("PathCheck err " + err->message);
   if (auto err = SaveBook(book, target)) {
-    logging::WriteStderr(err->message);
+    console::WriteStderr(err->message);
     return *err;
   }
   return target;

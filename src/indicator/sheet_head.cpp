@@ -38,7 +38,7 @@ void WriteSheetHead(Sheet& sheet, Layout layout, int year) {
     for (std::uint16_t f = 1; f < width; ++f) month_labels.emplace_back(std::string());
     month_titles.insert(month_titles.end(), kMonthTitles.begin(), kMonthTitles.end());
   }
-  if (auto err = sheet.SetRow(0, months_from, month_labels)) logging::WriteStderr(err->message);
+  if (auto err = sheet.SetRow(0, months_from, month_labels)) console::WriteStderr(err->message);
   (void)sheet.Set(0, 0, std::string("时间"));  // fixed text
   sheet.Merge({0, 0, 1, static_cast<std::uint16_t>(months_from - 1)});
   for (std::uint16_t n = 0; n < 12; ++n) {
@@ -47,7 +47,7 @@ void WriteSheetHead(Sheet& sheet, Layout layout, int year) {
   }
   (void)sheet.Set(0, 1, std::to_string(year) + "年");                              // a short text at a fixed cell
   (void)sheet.SetRow(1, 0, std::vector<CellValue>(titles.begin(), titles.end()));  // not reported
-  if (auto err = sheet.SetRow(1, months_from, month_titles)) logging::WriteStderr(err->message);
+  if (auto err = sheet.SetRow(1, months_from, month_titles)) console::WriteStderr(err->message);
 }
 
 }  // namespace indicator

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
 namespace indicator {
 
@@ -15,17 +15,17 @@ struct Statement {
 };
 
 // Binding name to value: month, pastureId, departmentId as far as a use has them.
-using Bindings = std::map<std::string, models::Arg>;
+using Bindings = std::map<std::string, db_driver::Arg>;
 
 // The enabled statement of that name, read straight from apisql (no cache); an error when the
 // lookup fails or finds no enabled row.
-e::Result<Statement> LookupStatement(models::Engine& engine, const std::string& name);
+e::Result<Statement> LookupStatement(db_driver::Engine& engine, const std::string& name);
 
 // The values for the params list: each blank-trimmed name's value, NULL for a name not bound;
 // nothing for an empty list.
-models::Args BindParams(const std::string& params, const Bindings& bindings);
+db_driver::Args BindParams(const std::string& params, const Bindings& bindings);
 
 // A database value passed on as a statement value, its type kept.
-models::Arg ArgOf(const models::Cell& cell);
+db_driver::Arg ArgOf(const db_driver::Cell& cell);
 
 }  // namespace indicator

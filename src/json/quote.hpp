@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace json::quote {
+namespace json {
 
 // What a byte needs: copied as it is, an escape, or a look at its UTF-8 sequence.
 enum : std::uint8_t { kPlain, kEscape, kMultiByte };
@@ -78,7 +78,7 @@ struct RawSink {
 };
 
 template <class Sink>
-void Quote(Sink& out, std::string_view text) {
+void QuoteTo(Sink& out, std::string_view text) {
   out.push_back('"');
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -96,4 +96,4 @@ void Quote(Sink& out, std::string_view text) {
   out.push_back('"');
 }
 
-}  // namespace json::quote
+}  // namespace json

@@ -4,8 +4,6 @@
 
 namespace json {
 
-namespace quote {
-
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -83,11 +81,9 @@ std::string_view Escape(const char* p, const char* end, int& consumed, char (&sc
   return UnicodeEscape(p[2] == '\xA8' ? 0x2028 : 0x2029, scratch);
 }
 
-}  // namespace quote
-
 void AppendQuoted(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
-  quote::Quote(out, text);
+  QuoteTo(out, text);
 }
 
 std::string Quote(std::string_view text) {

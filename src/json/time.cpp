@@ -8,11 +8,11 @@
 #include <ctime>
 #include <limits>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
 namespace json {
 
-std::tm ToTm(const util::LocalDateTime& t) {
+std::tm ToTm(const clocks::LocalDateTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -42,7 +42,7 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 
 // The wall-clock time as seconds since 1970-01-01 00:00 of the same calendar; fields beyond
 // their range carry over as mktime carries them.
-std::int64_t WallSeconds(const util::LocalDateTime& t) {
+std::int64_t WallSeconds(const clocks::LocalDateTime& t) {
   const std::int64_t months = std::int64_t{t.year} * 12 + (t.month - 1);
   const std::int64_t year = FloorDiv(months, 12);
   const int month = static_cast<int>(months - year * 12) + 1;
@@ -51,7 +51,7 @@ std::int64_t WallSeconds(const util::LocalDateTime& t) {
 }
 
 // Seconds east of UTC at that wall-clock time as mktime finds it (0 when unknown).
-long MktimeOffset(const util::LocalDateTime& t) {
+long MktimeOffset(const clocks::LocalDateTime& t) {
   std::tm tm = ToTm(t);
   tm.tm_wday = -1;
   std::mktime(&tm);
@@ -61,7 +61,7 @@ long MktimeOffset(const util::LocalDateTime& t) {
 // The zone's offset at a UTC instant.
 bool OffsetAt(std::int64_t utc, long& offset) {
   if (utc < std::numeric_limits<std::time_t>::min() || utc > std::numeric_limits<std::time_t>::max()) return false;
-  auto tm = util::LocalTmAt(static_cast<std::time_t>(utc));
+  auto tm = clocks::LocalTmAt(static_cast<std::time_t>(utc));
   if (!tm) return false;
   offset = tm->tm_gmtoff;
   return true;
@@ -90,7 +90,7 @@ std::int32_t SpanOffset(std::int64_t start, std::int64_t length, long& guess) {
 // mktime each.
 class OffsetCache {
  public:
-  long Offset(const util::LocalDateTime& t) {
+  long Offset(const clocks::LocalDateTime& t) {
     const std::int32_t known = Known(WallSeconds(t));
     return known != kChanges ? known : MktimeOffset(t);
   }
@@ -179,7 +179,7 @@ char* PutPair(char* p, unsigned v) {
 }
 
 // "YYYY-MM-DDThh:mm:ss" (as printf "%04d-%02d-%02dT%02d:%02d:%02d" writes it).
-char* PutWallClock(char* p, const util::LocalDateTime& t) {
+char* PutWallClock(char* p, const clocks::LocalDateTime& t) {
   auto two = [](int v) { return v >= 0 && v <= 99; };
   if (t.year < 0 || t.year > 9999 || !two(t.month) || !two(t.day) || !two(t.hour) || !two(t.minute) || !two(t.second))
     return p +
@@ -225,7 +225,7 @@ char* PutOffset(char* p, long offset) {
   return PutPair(p, static_cast<unsigned>(minutes % 60));
 }
 
-char* PutRfc3339(char* p, const util::LocalDateTime& t, long offset) {
+char* PutRfc3339(char* p, const clocks::LocalDateTime& t, long offset) {
   return PutOffset(PutFraction(PutWallClock(p, t), t.microsecond), offset);
 }
 
@@ -234,16 +234,16 @@ char* PutRfc3339(char* p, const util::LocalDateTime& t, long offset) {
 LocalTimes::LocalTimes() { offsets.FollowZone(); }
 
 // kRoom holds the longest text, fields far out of range included.
-char* LocalTimes::Put(char* p, const util::LocalDateTime& t) const { return PutRfc3339(p, t, offsets.Offset(t)); }
+char* LocalTimes::Put(char* p, const clocks::LocalDateTime& t) const { return PutRfc3339(p, t, offsets.Offset(t)); }
 
-std::string LocalTimes::Format(const util::LocalDateTime& t) const {
+std::string LocalTimes::Format(const clocks::LocalDateTime& t) const {
   char buf[kRoom];
   return std::string(buf, Put(buf, t));
 }
 
-std::string FormatRfc3339(const util::LocalDateTime& t) { return LocalTimes().Format(t); }
+std::string FormatRfc3339(const clocks::LocalDateTime& t) { return LocalTimes().Format(t); }
 
-std::tm LocalTmOf(const util::LocalDateTime& t) {
+std::tm LocalTmOf(const clocks::LocalDateTime& t) {
   offsets.FollowZone();
   const std::int64_t wall = WallSeconds(t);
   const std::int32_t known = offsets.Known(wall);
@@ -251,9 +251,9 @@ std::tm LocalTmOf(const util::LocalDateTime& t) {
   if (known == kChanges || utc < std::numeric_limits<std::time_t>::min() ||
       utc > std::numeric_limits<std::time_t>::max()) {
     std::tm tm = ToTm(t);
-    return util::LocalTmAt(std::mktime(&tm)).value_or(std::tm{});
+    return clocks::LocalTmAt(std::mktime(&tm)).value_or(std::tm{});
   }
-  return util::LocalTmAt(static_cast<std::time_t>(utc)).value_or(std::tm{});
+  return clocks::LocalTmAt(static_cast<std::time_t>(utc)).value_or(std::tm{});
 }
 
 }  // namespace json

@@ -43,8 +43,8 @@ char* PutLiteral(char* p, std::string_view s) {
 }
 
 char* PutQuoted(char* p, std::string_view text) {
-  quote::RawSink sink{p};
-  quote::Quote(sink, text);
+  RawSink sink{p};
+  QuoteTo(sink, text);
   return sink.p;
 }
 
@@ -98,7 +98,7 @@ class Writer {
       return;
     }
     const auto& [key, child] = *top.member++;
-    Ensure(quote::MaxQuoted(key.size()) + 2);
+    Ensure(MaxQuoted(key.size()) + 2);
     if (!top.first) *p_++ = ',';
     top.first = false;
     p_ = PutQuoted(p_, key);
@@ -160,7 +160,7 @@ class Writer {
       }
       case T::string: {
         const auto& text = *v.template get_ptr<const typename J::string_t*>();
-        Ensure(quote::MaxQuoted(text.size()));
+        Ensure(MaxQuoted(text.size()));
         p_ = PutQuoted(p_, text);
         return;
       }

@@ -12,7 +12,7 @@ namespace logging {
 namespace {
 
 std::string DroppedLines(std::uint64_t count) {
-  return Prefix(ERROR, std::source_location()) + StdLogPrefix(std::chrono::system_clock::now()) + '[' +
+  return Prefix(ERROR, std::source_location()) + console::StdLogPrefix(std::chrono::system_clock::now()) + '[' +
          std::to_string(count) + " log lines dropped]\n";
 }
 
@@ -35,15 +35,15 @@ Sink& TheSink() {
   return *sink;
 }
 
-LineQueue& FileLines() {
+console::LineQueue& FileLines() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed, as the sink
-  static auto* lines = new LineQueue(WriteToFile, DroppedLines);
+  static auto* lines = new console::LineQueue(WriteToFile, DroppedLines);
   return *lines;
 }
 
 void WriteLine(Level level, const std::source_location& loc, std::string_view args) {
   std::string line = Prefix(level, loc);
-  line += StdLogPrefix(std::chrono::system_clock::now());
+  line += console::StdLogPrefix(std::chrono::system_clock::now());
   line += '[';
   line += args;
   line += "]\n";
@@ -56,17 +56,17 @@ void HandOverLines() {
   static const bool at_exit = std::atexit(FinishAtExit) == 0;
   (void)at_exit;
   detail::FileLines().Start();
-  HandOverConsole();
+  console::HandOverConsole();
 }
 
 bool FlushLines(std::chrono::milliseconds limit) {
   bool file = detail::FileLines().Flush(limit);
-  return FlushConsole(limit) && file;
+  return console::FlushConsole(limit) && file;
 }
 
 bool TakeBackLines(std::chrono::milliseconds limit) {
   bool file = detail::FileLines().Stop(limit);
-  return TakeBackConsole(limit) && file;
+  return console::TakeBackConsole(limit) && file;
 }
 
 std::string Prefix(Level level, const std::source_location& loc) {

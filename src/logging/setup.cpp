@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 #include "console/console.hpp"
 #include "console/layout.hpp"
 #include "file/file.hpp"
@@ -24,7 +24,7 @@ namespace {
 [[noreturn]] void Fatal(const std::string& message) {
   TakeBackLines(std::chrono::seconds(1));
   std::fflush(nullptr);
-  StdLog(message);
+  console::StdLog(message);
   std::_Exit(1);
 }
 
@@ -75,8 +75,8 @@ void RunReopening(std::chrono::milliseconds period) {
 
 std::string getLogFileName() {
   const auto& app = setting::AppSetting;
-  return app.LogSaveName + FormatTimeLayout(app.TimeFormat, util::LocalTm(util::SystemClock().Now())) + "." +
-         app.LogFileExt;
+  return app.LogSaveName + console::FormatTimeLayout(app.TimeFormat, clocks::LocalTm(clocks::SystemClock().Now())) +
+         "." + app.LogFileExt;
 }
 
 std::string getLogFilePath() {
@@ -86,7 +86,7 @@ std::string getLogFilePath() {
 e::Status Open() {
   auto opened = OpenForNow();
   if (!opened) return opened.error();
-  WriteStderr(getLogFilePath());
+  console::WriteStderr(getLogFilePath());
   SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }

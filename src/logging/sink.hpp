@@ -16,6 +16,6 @@ struct Sink {
 // Never destroyed, so that lines written while the process ends find it intact.
 Sink& TheSink();
 // Lines on their way to the current file; never destroyed either.
-LineQueue& FileLines();
+console::LineQueue& FileLines();
 
 }  // namespace logging::detail

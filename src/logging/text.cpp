@@ -31,6 +31,6 @@ static void AppendAnyJson(std::string& out, const J& v) {
 void AppendJson(std::string& out, const nlohmann::json& v) { AppendAnyJson(out, v); }
 void AppendJson(std::string& out, const nlohmann::ordered_json& v) { AppendAnyJson(out, v); }
 
-void AppendDateTime(std::string& out, const util::LocalDateTime& t) { out += json::FormatRfc3339(t); }
+void AppendDateTime(std::string& out, const clocks::LocalDateTime& t) { out += json::FormatRfc3339(t); }
 
 }  // namespace logging::detail

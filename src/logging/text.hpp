@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "clock/local_date_time.hpp"
+#include "clocks/local_date_time.hpp"
 #include "e/result.hpp"
 #include "text/secret.hpp"
 
@@ -30,7 +30,7 @@ void AppendDouble(std::string& out, double x);
 // By the JSON writer; a value it cannot write (NaN) falls back to a plain dump with null for it.
 void AppendJson(std::string& out, const nlohmann::json& v);
 void AppendJson(std::string& out, const nlohmann::ordered_json& v);
-void AppendDateTime(std::string& out, const util::LocalDateTime& t);
+void AppendDateTime(std::string& out, const clocks::LocalDateTime& t);
 
 template <class T>
 inline constexpr bool kIsOptional = false;
@@ -94,7 +94,7 @@ void AppendText(std::string& out, const T& v) {
     detail::AppendDouble(out, static_cast<double>(v));
   } else if constexpr (std::is_same_v<D, e::Error>) {
     out += v.message;
-  } else if constexpr (std::is_same_v<D, util::LocalDateTime>) {
+  } else if constexpr (std::is_same_v<D, clocks::LocalDateTime>) {
     detail::AppendDateTime(out, v);
   } else if constexpr (std::is_same_v<D, text::Secret>) {
     out += "***";

@@ -6,7 +6,7 @@
 #include "console/layout.hpp"
 #include "middleware/middleware.hpp"
 
-namespace routers {
+namespace middleware {
 
 namespace {
 
@@ -59,7 +59,7 @@ void AppendEscapedLeft(std::string& out, std::string_view s, std::size_t width) 
 // "2006/01/02 - 15:04:05"
 void AppendLocalTime(std::string& out, std::chrono::system_clock::time_point at) {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: requests may end as the process does
-  static auto* cache = new logging::LocalTimeCache("2006/01/02 - 15:04:05");
+  static auto* cache = new console::LocalTimeCache("2006/01/02 - 15:04:05");
   cache->AppendTo(out, at);
 }
 
@@ -112,4 +112,4 @@ http::Handler AccessLogger(LineSink out) {
   };
 }
 
-}  // namespace routers
+}  // namespace middleware

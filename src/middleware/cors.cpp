@@ -1,7 +1,7 @@
 #include "app/reply.hpp"
 #include "middleware/middleware.hpp"
 
-namespace routers {
+namespace middleware {
 
 namespace {
 
@@ -32,4 +32,4 @@ http::Handler Cors() {
   };
 }
 
-}  // namespace routers
+}  // namespace middleware

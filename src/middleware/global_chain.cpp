@@ -1,6 +1,6 @@
 #include "middleware/middleware.hpp"
 
-namespace routers {
+namespace middleware {
 
 void UseGlobalChain(http::Router& router) {
   router.Use(RequestLogger());
@@ -9,4 +9,4 @@ void UseGlobalChain(http::Router& router) {
   router.Use(Recovery());
 }
 
-}  // namespace routers
+}  // namespace middleware

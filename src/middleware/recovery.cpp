@@ -8,7 +8,7 @@
 
 #include "middleware/middleware.hpp"
 
-namespace routers {
+namespace middleware {
 
 namespace {
 
@@ -43,4 +43,4 @@ http::Handler Recovery(LineSink out) {
   };
 }
 
-}  // namespace routers
+}  // namespace middleware

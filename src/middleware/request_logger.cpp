@@ -2,7 +2,7 @@
 
 #include "middleware/middleware.hpp"
 
-namespace routers {
+namespace middleware {
 
 http::Handler RequestLogger(LineSink out) {
   return [out = std::move(out)](http::Context& ctx) {
@@ -21,4 +21,4 @@ http::Handler RequestLogger(LineSink out) {
   };
 }
 
-}  // namespace routers
+}  // namespace middleware

@@ -4,7 +4,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-namespace comm {
+namespace positioning {
 
 bool SetCustomBaud(int fd, std::uint32_t rate) {
   struct termios2 tio {};
@@ -18,4 +18,4 @@ bool SetCustomBaud(int fd, std::uint32_t rate) {
   return ioctl(fd, TCSETS2, &tio) == 0;
 }
 
-}  // namespace comm
+}  // namespace positioning

@@ -4,7 +4,7 @@
 #include "db/tx_guard.hpp"
 #include "positioning/reply_frame.hpp"
 
-namespace comm {
+namespace positioning {
 namespace {
 
 const std::string kSavePosition =
@@ -20,20 +20,20 @@ const std::string kLocate =
     "`cps_m`.`id`=`cps_d`.`pid` WHERE  `cps_point`.`tagid`= ? GROUP BY `cps_m`.x,`cps_m`.y ORDER BY "
     "SUM(ABS(`cps_d`.`rssi`-`cps_point`.`rssi`)) LIMIT ?) AS d ";
 
-e::Status SaveFingerprint(models::Session& session, const ReplyFrame& frame, std::int64_t x, std::int64_t y) {
+e::Status SaveFingerprint(db_driver::Session& session, const ReplyFrame& frame, std::int64_t x, std::int64_t y) {
   const std::int64_t barid = 1;
-  if (auto r = restful::ExecQueryT(session, kSavePosition, {barid, x, y, barid}); !r) return r.error();
+  if (auto r = db::ExecQueryT(session, kSavePosition, {barid, x, y, barid}); !r) return r.error();
   for (const auto& [beacon, rssi] : frame.readings)
-    if (auto r = restful::ExecQueryT(session, kSaveFingerprint, {x, y, beacon, rssi, rssi}); !r) return r.error();
+    if (auto r = db::ExecQueryT(session, kSaveFingerprint, {x, y, beacon, rssi, rssi}); !r) return r.error();
   return std::nullopt;
 }
 
 }  // namespace
 
-e::Result<std::string> saveData(models::Engine& engine, const std::string& ReceStr, std::int64_t x, std::int64_t y) {
+e::Result<std::string> saveData(db_driver::Engine& engine, const std::string& ReceStr, std::int64_t x, std::int64_t y) {
   auto frame = ReadReplyFrame(ReceStr);
   if (!frame) return frame.error();
-  restful::TxGuard tx(engine, restful::Notice::Console);
+  db::TxGuard tx(engine, db::Notice::Console);
   if (tx.watched()) return *tx.watched();
   if (auto err = SaveFingerprint(*tx.session(), *frame, x, y)) {
     tx.Fail(*err);
@@ -48,8 +48,8 @@ e::Result<nlohmann::json> savePointData(const std::string& ReceStr, std::int64_t
   if (!frame) return frame.error();
   if (frame->readings.empty()) return nlohmann::json(kNoPairs);
   for (const auto& [beacon, rssi] : frame->readings)
-    if (auto r = restful::ExecQuery(kSaveReading, {frame->tag, beacon, rssi, rssi}); !r) return r.error();
-  return restful::QueryByMap(kLocate, 0, 0, {frame->tag, limit});
+    if (auto r = db::ExecQuery(kSaveReading, {frame->tag, beacon, rssi, rssi}); !r) return r.error();
+  return db::QueryByMap(kLocate, 0, 0, {frame->tag, limit});
 }
 
-}  // namespace comm
+}  // namespace positioning

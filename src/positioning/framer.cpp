@@ -1,6 +1,6 @@
 #include "positioning/framer.hpp"
 
-namespace comm {
+namespace positioning {
 
 void Framer::Reset() {
   state_ = State::Seek;
@@ -44,4 +44,4 @@ void Framer::Take(std::uint8_t byte) {
   }
 }
 
-}  // namespace comm
+}  // namespace positioning

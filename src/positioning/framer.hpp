@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace comm {
+namespace positioning {
 
 class Framer {
  public:
@@ -35,4 +35,4 @@ class Framer {
   std::vector<std::uint8_t> frame_;
 };
 
-}  // namespace comm
+}  // namespace positioning

@@ -1,6 +1,6 @@
 #include "positioning/frames.hpp"
 
-namespace comm {
+namespace positioning {
 
 std::array<std::uint8_t, 10> RequestFrame(std::int64_t id) {
   const auto bits = static_cast<std::uint64_t>(id);
@@ -21,4 +21,4 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-}  // namespace comm
+}  // namespace positioning

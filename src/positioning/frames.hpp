@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace comm {
+namespace positioning {
 
 // 55 AA 06 01 03 01, the id's low 24 bits least significant byte first, and the check byte
 // (the three id bytes plus 10, modulo 256). Higher bits of the id are dropped.
@@ -14,4 +14,4 @@ std::array<std::uint8_t, 10> RequestFrame(std::int64_t id);
 // Two lower-case hexadecimal digits per byte.
 std::string HexText(std::span<const std::uint8_t> bytes);
 
-}  // namespace comm
+}  // namespace positioning

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace comm {
+namespace positioning {
 
 std::optional<std::string> HandOver::Offer(std::int64_t id, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -59,4 +59,4 @@ bool HandOver::stopped() const {
   return stopped_;
 }
 
-}  // namespace comm
+}  // namespace positioning

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace comm {
+namespace positioning {
 
 // One exchange: the request id and, once it is over, its reply or its handler's leaving.
 struct Exchange {
@@ -54,4 +54,4 @@ class HandOver {
   bool stopped_ = false;
 };
 
-}  // namespace comm
+}  // namespace positioning

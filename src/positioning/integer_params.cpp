@@ -2,7 +2,7 @@
 
 #include "positioning/positioning.hpp"
 
-namespace api {
+namespace positioning {
 
 std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c,
                                                        std::initializer_list<const char*> names) {
@@ -17,4 +17,4 @@ std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c,
   return values;
 }
 
-}  // namespace api
+}  // namespace positioning

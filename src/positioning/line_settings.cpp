@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-namespace comm {
+namespace positioning {
 namespace {
 
 e::Error Refused(const std::string& what) { return e::Error{"serial options: " + what}; }
@@ -30,4 +30,4 @@ e::Result<LineSettings> LineSettingsOf(const setting::SerialOptions& o) {
   return s;
 }
 
-}  // namespace comm
+}  // namespace positioning

@@ -5,7 +5,7 @@
 #include "e/result.hpp"
 #include "setting/setting.hpp"
 
-namespace comm {
+namespace positioning {
 
 struct LineSettings {
   std::uint32_t baud = 0;
@@ -23,4 +23,4 @@ struct LineSettings {
 // rounded time-out of at least 100 ms.
 e::Result<LineSettings> LineSettingsOf(const setting::SerialOptions& options);
 
-}  // namespace comm
+}  // namespace positioning

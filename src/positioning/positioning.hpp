@@ -12,7 +12,7 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace positioning {
 
 // One exchange for a request id: the reply frame's hexadecimal text, none on time-out.
 using AskReader = std::function<std::optional<std::string>(std::int64_t id)>;
@@ -24,4 +24,4 @@ void ProcessHttpCPS(http::Context& c, const AskReader& ask);
 std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c,
                                                        std::initializer_list<const char*> names);
 
-}  // namespace api
+}  // namespace positioning

@@ -3,7 +3,7 @@
 #include "positioning/fingerprints.hpp"
 #include "positioning/positioning.hpp"
 
-namespace api {
+namespace positioning {
 
 void ProcessHttp(http::Context& c, const app::Services& services, const AskReader& ask) {
   app::Reply reply{c};
@@ -12,9 +12,9 @@ void ProcessHttp(http::Context& c, const app::Services& services, const AskReade
   const std::int64_t x = (*params)[1], y = (*params)[2];
   auto frame = ask((*params)[0]);
   if (!frame) return reply.Response(200, e::ERROR, "超时");
-  auto saved = comm::saveData(*services.engine, *frame, x, y);
+  auto saved = saveData(*services.engine, *frame, x, y);
   if (!saved) return reply.Response(200, e::ERROR, saved.error().message);
   reply.Response(200, e::SUCCESS, *saved);
 }
 
-}  // namespace api
+}  // namespace positioning

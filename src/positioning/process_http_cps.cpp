@@ -3,7 +3,7 @@
 #include "positioning/fingerprints.hpp"
 #include "positioning/positioning.hpp"
 
-namespace api {
+namespace positioning {
 
 void ProcessHttpCPS(http::Context& c, const AskReader& ask) {
   app::Reply reply{c};
@@ -11,9 +11,9 @@ void ProcessHttpCPS(http::Context& c, const AskReader& ask) {
   if (!params) return reply.Response(200, e::INVALID_PARAMS, "id and limit must be integers");
   auto frame = ask((*params)[0]);
   if (!frame) return reply.Response(200, e::ERROR, "超时");
-  auto located = comm::savePointData(*frame, (*params)[1]);
+  auto located = savePointData(*frame, (*params)[1]);
   if (!located) return reply.Response(200, e::ERROR, located.error().message);
   reply.Response(200, e::SUCCESS, *located);
 }
 
-}  // namespace api
+}  // namespace positioning

@@ -4,7 +4,7 @@
 
 #include "positioning/framer.hpp"
 
-namespace comm {
+namespace positioning {
 namespace {
 
 int Digit(char c) {
@@ -43,4 +43,4 @@ e::Result<ReplyFrame> ReadReplyFrame(std::string_view hex) {
   return frame;
 }
 
-}  // namespace comm
+}  // namespace positioning

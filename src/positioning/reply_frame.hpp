@@ -7,7 +7,7 @@
 
 #include "e/result.hpp"
 
-namespace comm {
+namespace positioning {
 
 struct BeaconReading {
   std::int64_t beacon = 0;
@@ -23,4 +23,4 @@ struct ReplyFrame {
 // byte L, L + 4 bytes in all) or one whose length byte is below 5.
 e::Result<ReplyFrame> ReadReplyFrame(std::string_view hex);
 
-}  // namespace comm
+}  // namespace positioning

@@ -6,9 +6,9 @@
 #include "http/router.hpp"
 #include "positioning/serial_loop.hpp"
 
-namespace routers {
+namespace positioning {
 
 // GET and POST /comm/:id/:x/:y/ and /cps/:id/:limit, exchanging through the serial loop.
-void AddSerialRoutes(http::RouterGroup& root, const app::Services& services, std::shared_ptr<comm::SerialLoop> serial);
+void AddSerialRoutes(http::RouterGroup& root, const app::Services& services, std::shared_ptr<SerialLoop> serial);
 
-}  // namespace routers
+}  // namespace positioning

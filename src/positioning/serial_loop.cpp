@@ -10,7 +10,7 @@
 #include "positioning/frames.hpp"
 #include "positioning/serial_port.hpp"
 
-namespace comm {
+namespace positioning {
 
 // The loop's task: the open port, the exchange in progress and the framer.
 class SerialLoop::Loop {
@@ -34,10 +34,10 @@ class SerialLoop::Loop {
       auto opened = SerialPort::Open(options_);
       if (opened) {
         port_.emplace(std::move(*opened));
-        logging::StdLog("[info] Serial " + options_.PortName + " is Started");
+        console::StdLog("[info] Serial " + options_.PortName + " is Started");
         break;
       }
-      logging::WriteStdout("Error opening serial port:  " + opened.error().message);
+      console::WriteStdout("Error opening serial port:  " + opened.error().message);
       if (!hand_over_.Pause(timings_.pause)) return false;
     }
     return !hand_over_.stopped();
@@ -60,7 +60,7 @@ class SerialLoop::Loop {
         last_byte = now;
       }
       if (auto text = NextFrame(exchange.id, now - last_byte >= timings_.frame_gap)) {
-        logging::WriteStdout(*text);
+        console::WriteStdout(*text);
         hand_over_.Answer(exchange, std::move(*text));
         return true;
       }
@@ -69,7 +69,7 @@ class SerialLoop::Loop {
   }
 
   bool NoReply(const Exchange& exchange) {
-    logging::WriteStdout("No reply from serial port for " + std::to_string(exchange.id));
+    console::WriteStdout("No reply from serial port for " + std::to_string(exchange.id));
     return true;
   }
 
@@ -84,11 +84,11 @@ class SerialLoop::Loop {
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
       if (framer_.complete()) {
         if (ForRequest(framer_.frame(), id)) return HexText(framer_.frame());
-        logging::WriteStdout("Skipped serial frame " + Shown(framer_.frame()));
+        console::WriteStdout("Skipped serial frame " + Shown(framer_.frame()));
       } else if (!broke_off || !framer_.collecting()) {
         return std::nullopt;
       } else if (!logged_break) {
-        logging::WriteStdout("Dropped broken serial frame " + Shown(framer_.frame()));
+        console::WriteStdout("Dropped broken serial frame " + Shown(framer_.frame()));
         logged_break = true;
       }
       const auto& frame = framer_.frame();
@@ -116,14 +116,14 @@ class SerialLoop::Loop {
     const auto frame = RequestFrame(id);
     auto err = port_->DropInput();
     if (!err) err = port_->Write(frame, timings_.write);
-    logging::WriteStdout(HexText(frame));
+    console::WriteStdout(HexText(frame));
     if (err) return Failed("Error writing to serial port:  " + err->message);
     return true;
   }
 
   // Writes the line, pauses and closes the port.
   bool Failed(const std::string& line) {
-    logging::WriteStdout(line);
+    console::WriteStdout(line);
     hand_over_.Pause(timings_.pause);
     port_.reset();
     return false;
@@ -155,4 +155,4 @@ void SerialLoop::Start() {
 
 std::optional<std::string> SerialLoop::Ask(std::int64_t id) { return hand_over_.Offer(id, timings_.give_up); }
 
-}  // namespace comm
+}  // namespace positioning

@@ -24,7 +24,7 @@
 #include "positioning/hand_over.hpp"
 #include "setting/setting.hpp"
 
-namespace comm {
+namespace positioning {
 
 struct LoopTimings {
   std::chrono::milliseconds give_up{10'000};  // a handler's whole wait
@@ -60,4 +60,4 @@ class SerialLoop {
   std::thread thread_;
 };
 
-}  // namespace comm
+}  // namespace positioning

@@ -15,7 +15,7 @@
 #include "positioning/custom_baud.hpp"
 #include "positioning/line_settings.hpp"
 
-namespace comm {
+namespace positioning {
 namespace {
 
 e::Error SystemError(const std::string& what) { return e::Error{what + ": " + std::strerror(errno)}; }
@@ -144,4 +144,4 @@ e::Result<std::size_t> SerialPort::Read(std::span<std::uint8_t> buffer, std::chr
   return static_cast<std::size_t>(n);
 }
 
-}  // namespace comm
+}  // namespace positioning

@@ -12,7 +12,7 @@
 #include "file/handle.hpp"
 #include "setting/setting.hpp"
 
-namespace comm {
+namespace positioning {
 
 class SerialPort {
  public:
@@ -33,4 +33,4 @@ class SerialPort {
   file::File file_;
 };
 
-}  // namespace comm
+}  // namespace positioning

@@ -3,17 +3,17 @@
 #include "reports/reportform/reportform.hpp"
 #include "reports/standards/standards.hpp"
 
-namespace routers {
+namespace reports {
 
 void AddReportRoutes(http::RouterGroup& authdata, const app::Services& services) {
-  authdata.POST("/GetReportform", app::Bind(services, api::GetReportform));
+  authdata.POST("/GetReportform", app::Bind(services, reportform::GetReportform));
 }
 
 void AddStandardsRoutes(http::RouterGroup& data, const app::Services& services) {
-  data.POST("/Equipment", app::Bind(services, api::Equipment));
-  data.POST("/StandardPart", app::Bind(services, api::StandardPart));
-  data.POST("/PastureDepartment", app::Bind(services, api::PastureDepartment));
-  data.POST("/updateAndInster", app::Bind(services, api::UpdateAndInsert));
+  data.POST("/Equipment", app::Bind(services, standards::Equipment));
+  data.POST("/StandardPart", app::Bind(services, standards::StandardPart));
+  data.POST("/PastureDepartment", app::Bind(services, standards::PastureDepartment));
+  data.POST("/updateAndInster", app::Bind(services, standards::UpdateAndInsert));
 }
 
-}  // namespace routers
+}  // namespace reports

@@ -22,7 +22,7 @@ namespace {
 RunMode ModeOrExit(const std::string& text) {
   auto mode = ParseRunMode(text);
   if (!mode) {
-    logging::WriteStderr(mode.error().message);
+    console::WriteStderr(mode.error().message);
     std::exit(1);
   }
   return *mode;
@@ -31,51 +31,51 @@ RunMode ModeOrExit(const std::string& text) {
 void PrintRoute(const std::string& method, const std::string& path, std::size_t handlers) {
   char line[64];
   std::snprintf(line, sizeof line, "[debug] %-6s ", method.c_str());
-  logging::WriteStdout(std::string(line) + path + " --> " + std::to_string(handlers) + " handlers\n");
+  console::WriteStdout(std::string(line) + path + " --> " + std::to_string(handlers) + " handlers\n");
 }
 
 }  // namespace
 
-http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::SerialLoop> serial,
+http::Router InitRouter(const app::Services& services, std::shared_ptr<positioning::SerialLoop> serial,
                         std::shared_ptr<erp::Erp> erp) {
   const auto& server = services.server;
   http::Router router;
-  UseGlobalChain(router);
+  middleware::UseGlobalChain(router);
   if (ModeOrExit(server.RunMode) == RunMode::Debug) router.on_route(PrintRoute);
 
   auto root = router.Root();
   const std::filesystem::path base(services.program_dir);
   AddStaticMounts(root, base, services.clock);
-  AddLoginRoutes(root, services);
+  auth::AddLoginRoutes(root, services);
   root.GET("/swagger/*any", docs::Viewer(base / "swagger"), http::Blocking::kNever);
   if (!services.comm.PortName.empty() && serial) AddSerialRoutes(root, services, std::move(serial));
 
   auto manage_api = router.Group("/manage/api");
-  AddManageApiRoutes(manage_api, services);
+  auth::AddManageApiRoutes(manage_api, services);
 
   auto authdata = router.Group("/authdata");
-  UseTokenCheck(authdata);
-  AddUserRoutes(authdata);
-  AddAuthdataRoutes(authdata, services);
-  AddReportRoutes(authdata, services);
-  AddStoreRoutes(authdata, services, StoreRoutes::kAuthdata);
-  AddIndicatorRoutes(authdata, services);
+  auth::UseTokenCheck(authdata);
+  auth::AddUserRoutes(authdata);
+  data_api::AddAuthdataRoutes(authdata, services);
+  reports::AddReportRoutes(authdata, services);
+  store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata);
+  indicator::AddIndicatorRoutes(authdata, services);
   AddErpRoutes(authdata, services, std::move(erp));
 
   if (server.NoAuth > 0) {
-    logging::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
+    console::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
-    AddDataRoutes(data, services);
-    AddStoreRoutes(data, services, StoreRoutes::kData);
-    AddStandardsRoutes(data, services);
+    data_api::AddDataRoutes(data, services);
+    AddStoreRoutes(data, services, store::StoreRoutes::kData);
+    reports::AddStandardsRoutes(data, services);
   }
 
   auto thi = router.Group("/thi");
-  UseTokenCheck(thi);
-  AddThiRoutes(thi, services);
+  auth::UseTokenCheck(thi);
+  data_api::AddThiRoutes(thi, services);
 
   auto openapi = router.Group("/openapi");
-  AddOpenApiRoutes(openapi, services);
+  data_api::AddOpenApiRoutes(openapi, services);
   return router;
 }
 

@@ -14,7 +14,7 @@ namespace routers {
 // program directory, and hands the services to the route table. An unknown RunMode ends the
 // process with a message naming it. The serial routes join when PortName is set and the serial
 // loop is given. EasSync syncs through `erp` (none: its syncs fail at the ERP log-in).
-http::Router InitRouter(const app::Services& services, std::shared_ptr<comm::SerialLoop> serial = nullptr,
+http::Router InitRouter(const app::Services& services, std::shared_ptr<positioning::SerialLoop> serial = nullptr,
                         std::shared_ptr<erp::Erp> erp = nullptr);
 
 }  // namespace routers

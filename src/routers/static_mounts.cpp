@@ -13,7 +13,7 @@ void Mount(http::RouterGroup& root, const std::string& path, const http::Handler
 
 }  // namespace
 
-void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base, const util::Clock& clock) {
+void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base, const clocks::Clock& clock) {
   Mount(root, "/static/*filepath",
         http::ServeFolder(base / "dist/static", "filepath", http::FolderServing{{}, true, {}, &clock}));
   Mount(root, "/datas/*filepath",
@@ -23,7 +23,7 @@ void AddStaticMounts(http::RouterGroup& root, const std::filesystem::path& base,
   Mount(root, "/myMap.json", http::ServeFile(base / "data/myMap.json", &clock));
   // Uploaded files are served as they are, never run as pages of the site, and links planted
   // among them are not followed.
-  const auto& stored = filestore::StoredFileHeaders();
+  const auto& stored = store::StoredFileHeaders();
   Mount(root, "/file/*filepath",
         http::ServeFolder(base / "uploads/file", "filepath", http::FolderServing{{}, false, stored, &clock}));
   // The report folders hold the cost workbooks under predictable names; they reach users only

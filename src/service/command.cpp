@@ -8,10 +8,10 @@ namespace {
 
 int Report(const e::Status& err, const char* success, const char* failure) {
   if (err) {
-    logging::WriteStdout(std::string(failure) + " " + err->message);
+    console::WriteStdout(std::string(failure) + " " + err->message);
     return 1;
   }
-  logging::WriteStdout(success);
+  console::WriteStdout(success);
   return 0;
 }
 
@@ -21,7 +21,7 @@ int Main(program& prg, const Config& config, const std::vector<std::string>& arg
   auto svc = New(prg, config, UnitOptionsFromEnvironment());
   if (!svc) {
     const auto& text = svc.error().message;
-    logging::WriteStdout(text + " service.New() err " + text);
+    console::WriteStdout(text + " service.New() err " + text);
     return 1;
   }
   std::string command = args.size() > 1 ? args[1] : "";

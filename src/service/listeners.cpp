@@ -6,8 +6,8 @@
 
 #include "app/result_budget.hpp"
 #include "console/console.hpp"
+#include "db_driver/deadline.hpp"
 #include "http/server.hpp"
-#include "models/deadline.hpp"
 #include "positioning/serial_loop.hpp"
 #include "store/upload_record.hpp"
 
@@ -26,7 +26,7 @@ constexpr std::size_t kWorkers = 32;
 constexpr std::size_t kMaxWorkers = 128;
 // The serial exchanges that may wait at once (the one on the port and those waiting for their turn),
 // and a few more threads for the requests the hand-over turns away at once.
-constexpr std::size_t kSerialLane = comm::LoopTimings{}.max_waiting + 1 + 4;
+constexpr std::size_t kSerialLane = positioning::LoopTimings{}.max_waiting + 1 + 4;
 
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
@@ -49,7 +49,7 @@ http::ServerOptions BodyOptions(const setting::Server& server, std::chrono::mill
   options.long_wait_workers = kSerialLane;
   options.queue_limit = static_cast<std::size_t>(server.QueueLimit > 0 ? server.QueueLimit : kDefaultQueueLimit);
   options.request_timeout = request_timeout;
-  options.upload_limit = api::UploadBodyLimit();
+  options.upload_limit = store::UploadBodyLimit();
   options.body_memory_limit =
       MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
   options.document_limit =
@@ -70,8 +70,8 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
   http::Server server(
       std::move(options),
       [router](http::Context& ctx) {
-        logging::StdoutBatch log_lines;
-        models::RequestDeadline database_deadline(ctx.arrived);
+        console::StdoutBatch log_lines;
+        db_driver::RequestDeadline database_deadline(ctx.arrived);
         app::ResultBudget results(ctx);
         router->Handle(ctx);
       },

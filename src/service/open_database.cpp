@@ -2,7 +2,7 @@
 
 #include "console/console.hpp"
 #include "data_api/sqlinit.hpp"
-#include "models/setup.hpp"
+#include "db_driver/setup.hpp"
 #include "service/signals.hpp"
 #include "setting/setting.hpp"
 
@@ -14,16 +14,16 @@ constexpr int kMaxIdle = 10;
 
 e::Status Open() {
   const auto& database = setting::DatabaseSetting;
-  auto options = models::DatabaseOptions(database);
+  auto options = db_driver::DatabaseOptions(database);
   if (!options) return options.error();
-  return restful::SQLInit("mysql", std::move(*options), kMaxOpen, kMaxIdle, database.ShowSqllog);
+  return data_api::SQLInit("mysql", std::move(*options), kMaxOpen, kMaxIdle, database.ShowSqllog);
 }
 
 }  // namespace
 
 void OpenDatabase() {
   if (auto err = Open()) {
-    logging::StdLog(err->message);
+    console::StdLog(err->message);
     EndProcess(1);
   }
 }

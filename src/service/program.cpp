@@ -5,7 +5,7 @@
 
 #include "app/services.hpp"
 #include "auth/token/token.hpp"
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "console/console.hpp"
 #include "db/shared_engine.hpp"
 #include "routers/router.hpp"
@@ -22,19 +22,19 @@ e::Status program::Start() {
 }
 
 e::Status program::Stop() {
-  logging::WriteStdout("程序被关闭");
+  console::WriteStdout("程序被关闭");
   return std::nullopt;
 }
 
 void program::run(std::stop_token stop) {
   const auto& server = setting::ServerSetting;
-  if (auto warning = util::EmptyJwtSecretWarning()) logging::WriteStderr(*warning);
-  Running running({server, setting::CommSetting, setting::CurrentPath}, restful::Engine, util::SystemClock());
+  if (auto warning = auth::token::EmptyJwtSecretWarning()) console::WriteStderr(*warning);
+  Running running({server, setting::CommSetting, setting::CurrentPath}, db::Engine, clocks::SystemClock());
   const app::Services services{
-      restful::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, util::SystemClock()};
+      db::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, clocks::SystemClock()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
-      restful::Engine ? restful::Engine->options().request_timeout : std::chrono::milliseconds(0);
+      db::Engine ? db::Engine->options().request_timeout : std::chrono::milliseconds(0);
   ServeByMode(server.Https, PlainListener(server, request_timeout, router),
               TlsListener(server, request_timeout, router), EndWithFailure, std::move(stop));
 }

@@ -17,44 +17,43 @@
 namespace service {
 namespace {
 
-std::unique_ptr<wxwork::CronWXwork> StartChat(const setting::Server& server, std::shared_ptr<models::Engine> engine,
-                                              const util::Clock& clock) {
+std::unique_ptr<chat::CronWXwork> StartChat(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
+                                            const clocks::Clock& clock) {
   if (server.WXworkStart != "1" || !engine) return nullptr;
   try {
-    auto chat =
-        std::make_unique<wxwork::CronWXwork>(server, std::move(engine), clock, wxwork::NewClient(server, clock));
+    auto chat = std::make_unique<chat::CronWXwork>(server, std::move(engine), clock, chat::NewClient(server, clock));
     chat->Start();
     return chat;
   } catch (const std::exception& fault) {
-    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
+    console::WriteStdout(std::string("CronTest pnic err") + fault.what() + " ");
     logging::Error("panic recover err ", fault.what());
     return nullptr;
   }
 }
 
-std::unique_ptr<mdns::ResponderThread> StartDiscovery(const setting::Server& server) {
+std::unique_ptr<discovery::ResponderThread> StartDiscovery(const setting::Server& server) {
   std::string name(text::TrimSpace(server.Mdns_servicename));
   if (name.empty()) return nullptr;
-  auto responder = mdns::Responder::Open(name, server.Mdns_serviceport, mdns::HostNet());
+  auto responder = discovery::Responder::Open(name, server.Mdns_serviceport, discovery::HostNet());
   if (!responder) {
-    logging::WriteStdout(responder.error().message);
+    console::WriteStdout(responder.error().message);
     EndProcess(1);
   }
-  return std::make_unique<mdns::ResponderThread>(std::move(*responder));
+  return std::make_unique<discovery::ResponderThread>(std::move(*responder));
 }
 
 }  // namespace
 
-Running::Running(Settings settings, std::shared_ptr<models::Engine> engine, const util::Clock& clock)
+Running::Running(Settings settings, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock)
     : settings_(std::move(settings)) {
   const setting::Server& server = settings_.server;
-  if (server.MailStart == "1") mail_timer_ = mail::StartCronMail(server, engine, clock, settings_.root);
+  if (server.MailStart == "1") mail_timer_ = indicator::mail::StartCronMail(server, engine, clock, settings_.root);
   chat_ = StartChat(server, engine, clock);
-  inventory_timer_ = std::make_unique<inventory::CronServer>(engine, clock);
+  inventory_timer_ = std::make_unique<reports::inventory::CronServer>(engine, clock);
   erp_ = erp::NewClient(server, clock);
   sync_triggers_ = std::make_unique<erp::SyncTriggers>(erp::SyncDeps{engine, erp_, server.EasUrlTem});
   if (!settings_.comm.PortName.empty()) {
-    serial_ = std::make_shared<comm::SerialLoop>(settings_.comm);
+    serial_ = std::make_shared<positioning::SerialLoop>(settings_.comm);
     serial_->Start();
   }
   discovery_ = StartDiscovery(server);

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "clock/clock.hpp"
-#include "models/engine.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 #include "positioning/serial_loop.hpp"
 #include "setting/setting.hpp"
 
@@ -18,16 +18,16 @@ class EasClient;
 class Erp;
 class SyncTriggers;
 }  // namespace erp
-namespace inventory {
+namespace reports::inventory {
 class CronServer;
 }
-namespace mail {
+namespace indicator::mail {
 class CronMail;
 }
-namespace mdns {
+namespace discovery {
 class ResponderThread;
 }
-namespace wxwork {
+namespace chat {
 class CronWXwork;
 }
 
@@ -50,7 +50,7 @@ class Running {
   // the discovery responder when Mdns_servicename is not blank. A responder that cannot start
   // ends the process (status 1) with its message on standard output. The clock must outlive
   // this object.
-  Running(Settings settings, std::shared_ptr<models::Engine> engine, const util::Clock& clock);
+  Running(Settings settings, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock);
   // Stop.
   ~Running();
   Running(const Running&) = delete;
@@ -62,7 +62,7 @@ class Running {
   void Stop();
 
   // The serial loop, for the route table; null when no port is configured, and once stopped.
-  std::shared_ptr<comm::SerialLoop> serial() const { return serial_; }
+  std::shared_ptr<positioning::SerialLoop> serial() const { return serial_; }
   // The ERP client, for the EasSync route; null once stopped.
   std::shared_ptr<erp::Erp> erp() const;
   // The port the discovery responder answers on; none when it does not run.
@@ -70,13 +70,13 @@ class Running {
 
  private:
   const Settings settings_;  // first: parts keep references into it
-  std::unique_ptr<mail::CronMail> mail_timer_;
-  std::unique_ptr<wxwork::CronWXwork> chat_;
-  std::unique_ptr<inventory::CronServer> inventory_timer_;
+  std::unique_ptr<indicator::mail::CronMail> mail_timer_;
+  std::unique_ptr<chat::CronWXwork> chat_;
+  std::unique_ptr<reports::inventory::CronServer> inventory_timer_;
   std::shared_ptr<erp::EasClient> erp_;  // shared with the sync tasks and the EasSync requests under way
   std::unique_ptr<erp::SyncTriggers> sync_triggers_;
-  std::shared_ptr<comm::SerialLoop> serial_;  // shared with the serial routes
-  std::unique_ptr<mdns::ResponderThread> discovery_;
+  std::shared_ptr<positioning::SerialLoop> serial_;  // shared with the serial routes
+  std::unique_ptr<discovery::ResponderThread> discovery_;
 };
 
 }  // namespace service

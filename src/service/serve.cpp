@@ -19,7 +19,7 @@ struct Remaining {
 void ServeAndReport(const char* kind, const Listener& listener, const std::shared_ptr<Remaining>& remaining,
                     std::stop_token stop) {
   if (auto err = listener.serve(std::move(stop))) {
-    logging::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
+    console::StdLog(std::string("[error] ") + kind + " server listening port " + listener.address + ": " +
                     err->message);
     if (--remaining->count == 0 && remaining->none_left) remaining->none_left();
   }
@@ -37,7 +37,7 @@ std::string StartLine(std::int64_t https, const std::string& http_address, const
 
 void ServeByMode(std::int64_t https, const Listener& http, const Listener& tls, std::function<void()> none_left,
                  std::stop_token stop) {
-  logging::StdLog(StartLine(https, http.address, tls.address));
+  console::StdLog(StartLine(https, http.address, tls.address));
   auto remaining = std::make_shared<Remaining>();
   remaining->count = https == 2 ? 2 : 1;
   remaining->none_left = std::move(none_left);

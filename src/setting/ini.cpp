@@ -9,7 +9,7 @@
 #include "file/handle.hpp"
 #include "text/ascii.hpp"
 
-namespace setting::ini {
+namespace setting {
 namespace {
 
 // Lines are split at their line ends before they are trimmed.
@@ -45,15 +45,15 @@ e::Error LineError(std::size_t number, std::string_view what, std::string_view l
 
 }  // namespace
 
-const Section* File::section(std::string_view name) const {
+const IniSection* IniFile::section(std::string_view name) const {
   auto it = sections.find(name);
   return it == sections.end() ? nullptr : &it->second;
 }
 
-e::Result<File> Parse(std::string_view text) {
+e::Result<IniFile> ParseIni(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  File file;
-  Section* current = &file.sections[""];
+  IniFile file;
+  IniSection* current = &file.sections[""];
   std::size_t number = 0;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -80,7 +80,7 @@ e::Result<File> Parse(std::string_view text) {
   return file;
 }
 
-e::Result<File> Load(const std::string& path) {
+e::Result<IniFile> LoadIni(const std::string& path) {
   ::file::File fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (!fd.is_open()) return e::Error{"open " + path + ": " + std::strerror(errno)};
   std::string text;
@@ -92,7 +92,7 @@ e::Result<File> Load(const std::string& path) {
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
   }
-  return Parse(text);
+  return ParseIni(text);
 }
 
-}  // namespace setting::ini
+}  // namespace setting

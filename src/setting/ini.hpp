@@ -19,19 +19,19 @@
 
 #include "e/result.hpp"
 
-namespace setting::ini {
+namespace setting {
 
-using Section = std::map<std::string, std::string, std::less<>>;
+using IniSection = std::map<std::string, std::string, std::less<>>;
 
-struct File {
-  std::map<std::string, Section, std::less<>> sections;
+struct IniFile {
+  std::map<std::string, IniSection, std::less<>> sections;
   // The section, or nullptr when the file has none of that name.
-  const Section* section(std::string_view name) const;
+  const IniSection* section(std::string_view name) const;
 };
 
 // Parses INI text; the error names the line that could not be read.
-e::Result<File> Parse(std::string_view text);
+e::Result<IniFile> ParseIni(std::string_view text);
 // Reads and parses a file; the error is "open <path>: <reason>" when it cannot be read.
-e::Result<File> Load(const std::string& path);
+e::Result<IniFile> LoadIni(const std::string& path);
 
-}  // namespace setting::ini
+}  // namespace setting

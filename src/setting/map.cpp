@@ -29,8 +29,8 @@ void Assign(std::chrono::seconds& field, const std::string& v) {
 void Assign(std::vector<std::string>& field, const std::string& v) { field = ParseList(v); }
 
 template <class R>
-e::Status MapFields(const ini::File& file, std::string_view section, R& record, const Fields<R>& fields) {
-  const ini::Section* keys = file.section(section);
+e::Status MapFields(const IniFile& file, std::string_view section, R& record, const Fields<R>& fields) {
+  const IniSection* keys = file.section(section);
   if (keys == nullptr) return std::nullopt;
   for (const auto& [key, member] : fields) {
     auto it = keys->find(key);
@@ -153,16 +153,16 @@ const Fields<SerialOptions>& SerialFields() {
 
 }  // namespace
 
-e::Status mapTo(const ini::File& file, std::string_view section, App& record) {
+e::Status mapTo(const IniFile& file, std::string_view section, App& record) {
   return MapFields(file, section, record, AppFields());
 }
-e::Status mapTo(const ini::File& file, std::string_view section, Server& record) {
+e::Status mapTo(const IniFile& file, std::string_view section, Server& record) {
   return MapFields(file, section, record, ServerFields());
 }
-e::Status mapTo(const ini::File& file, std::string_view section, Database& record) {
+e::Status mapTo(const IniFile& file, std::string_view section, Database& record) {
   return MapFields(file, section, record, DatabaseFields());
 }
-e::Status mapTo(const ini::File& file, std::string_view section, SerialOptions& record) {
+e::Status mapTo(const IniFile& file, std::string_view section, SerialOptions& record) {
   return MapFields(file, section, record, SerialFields());
 }
 

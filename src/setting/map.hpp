@@ -11,9 +11,9 @@ namespace setting {
 // Keys name fields exactly; other keys are ignored and absent keys keep the field's value.
 // A value that cannot be read as its field's type, or an empty one, leaves the field as it is.
 // An absent section maps nothing.
-e::Status mapTo(const ini::File& file, std::string_view section, App& record);
-e::Status mapTo(const ini::File& file, std::string_view section, Server& record);
-e::Status mapTo(const ini::File& file, std::string_view section, Database& record);
-e::Status mapTo(const ini::File& file, std::string_view section, SerialOptions& record);
+e::Status mapTo(const IniFile& file, std::string_view section, App& record);
+e::Status mapTo(const IniFile& file, std::string_view section, Server& record);
+e::Status mapTo(const IniFile& file, std::string_view section, Database& record);
+e::Status mapTo(const IniFile& file, std::string_view section, SerialOptions& record);
 
 }  // namespace setting

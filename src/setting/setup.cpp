@@ -36,7 +36,7 @@ std::int64_t MegabytesToBytes(std::int64_t mb) {
   return mb * kMiB;
 }
 
-e::Status MapSections(const ini::File& file, Loaded& out) {
+e::Status MapSections(const IniFile& file, Loaded& out) {
   if (auto err = mapTo(file, "app", out.app)) return err;
   if (auto err = mapTo(file, "server", out.server)) return err;
   if (auto err = mapTo(file, "database", out.database)) return err;
@@ -48,7 +48,7 @@ e::Status MapSections(const ini::File& file, Loaded& out) {
 e::Result<Loaded> Load(std::string_view dir) {
   Loaded out;
   out.current_path = ChooseCurrentPath(dir);
-  auto file = ini::Load(out.current_path + "conf/app.ini");
+  auto file = LoadIni(out.current_path + "conf/app.ini");
   if (!file) return e::Error{"setting.Setup, fail to parse 'conf/app.ini': " + file.error().message};
   out.database.ShowSqllog = false;
   out.database.ShowGetSqllog = false;
@@ -63,7 +63,7 @@ e::Result<Loaded> Load(std::string_view dir) {
 void Setup(std::string_view dir) {
   auto loaded = Load(dir);
   if (!loaded) {
-    logging::StdLog(loaded.error().message);
+    console::StdLog(loaded.error().message);
     std::exit(1);
   }
   CurrentPath = std::move(loaded->current_path);

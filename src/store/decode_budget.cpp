@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace filestore {
+namespace store {
 
 DecodeBudget::Hold::~Hold() {
   if (budget_) budget_->Give(bytes_);
@@ -40,4 +40,4 @@ std::size_t DecodeBudget::waiting() const {
   return queue_.size();
 }
 
-}  // namespace filestore
+}  // namespace store

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-namespace filestore {
+namespace store {
 
 class DecodeBudget {
  public:
@@ -54,4 +54,4 @@ class DecodeBudget {
   std::deque<std::uint64_t> queue_;  // tickets of the takers waiting, first come first
 };
 
-}  // namespace filestore
+}  // namespace store

@@ -12,7 +12,7 @@
 #include "http/safe_path.hpp"
 #include "store/names.hpp"
 
-namespace filestore {
+namespace store {
 
 namespace {
 
@@ -31,10 +31,10 @@ e::Result<file::File> OpenSub(const file::File& root, const std::filesystem::pat
   file::File dir = http::OpenFolderBeneath(root.fd(), sub);
   if (dir.is_open()) return dir;
   if (errno != ENOENT || !create) return SystemError("open", shown, errno);
-  logging::WriteStdout(shown.string() + "   目录不存在，重新创建");
+  console::WriteStdout(shown.string() + "   目录不存在，重新创建");
   if (::mkdirat(root.fd(), sub.c_str(), 0777) != 0 && errno != EEXIST) {
     auto err = SystemError("mkdir", shown, errno);
-    logging::WriteStdout("Mkdir err " + err.message);
+    console::WriteStdout("Mkdir err " + err.message);
     return err;
   }
   dir = http::OpenFolderBeneath(root.fd(), sub);
@@ -54,12 +54,12 @@ e::Result<bool> PathExists(const std::filesystem::path& path) {
 e::Status PathCheck(const std::filesystem::path& path) {
   auto folder = WithoutTrailingSlash(path);
   auto exists = PathExists(folder);
-  if (!exists) logging::WriteStdout("exist err " + exists.error().message);
+  if (!exists) console::WriteStdout("exist err " + exists.error().message);
   if (exists && *exists) return std::nullopt;
-  logging::WriteStdout(folder.string() + "   目录不存在，重新创建");
+  console::WriteStdout(folder.string() + "   目录不存在，重新创建");
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     auto err = SystemError("mkdir", folder, errno);
-    logging::WriteStdout("Mkdir err " + err.message);
+    console::WriteStdout("Mkdir err " + err.message);
     return err;
   }
   return std::nullopt;
@@ -105,4 +105,4 @@ e::Status Folder::RemoveFile(std::string_view name) const {
   return std::nullopt;
 }
 
-}  // namespace filestore
+}  // namespace store

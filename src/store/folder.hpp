@@ -10,7 +10,7 @@
 #include "file/handle.hpp"
 #include "file/temp_file.hpp"
 
-namespace filestore {
+namespace store {
 
 // Whether the path exists: false without error when the system reports it missing, the error
 // when it cannot tell.
@@ -42,4 +42,4 @@ class Folder {
   std::filesystem::path path_;
 };
 
-}  // namespace filestore
+}  // namespace store

@@ -8,7 +8,7 @@
 
 #include "console/console.hpp"
 
-namespace filestore {
+namespace store {
 namespace {
 
 const char* DomainOf(const GLogField* fields, gsize count) {
@@ -28,7 +28,7 @@ GLogWriterOutput WriteToConsole(GLogLevelFlags level, const GLogField* fields, g
   std::string_view text(line.get());
   while (text.starts_with('\n')) text.remove_prefix(1);  // warnings come after an empty line
   while (text.ends_with('\n')) text.remove_suffix(1);
-  logging::WriteStderr(text);
+  console::WriteStderr(text);
   return G_LOG_WRITER_HANDLED;
 }
 
@@ -39,4 +39,4 @@ void RouteGlibLog() {
   std::call_once(once, [] { g_log_set_writer_func(WriteToConsole, nullptr, nullptr); });
 }
 
-}  // namespace filestore
+}  // namespace store

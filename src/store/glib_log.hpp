@@ -2,9 +2,9 @@
 // The picture library's warnings (a damaged JPEG, say) go out as lines of our standard error, never
 // straight to its descriptor, where a pipe nobody reads would hold the worker.
 
-namespace filestore {
+namespace store {
 
 // Before the library starts; again, it changes nothing.
 void RouteGlibLog();
 
-}  // namespace filestore
+}  // namespace store

@@ -5,7 +5,7 @@
 #include "text/ascii.hpp"
 #include "text/path_segments.hpp"
 
-namespace filestore {
+namespace store {
 
 std::string Extension(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\");
@@ -56,4 +56,4 @@ const std::vector<std::pair<std::string, std::string>>& StoredFileHeaders() {
   return headers;
 }
 
-}  // namespace filestore
+}  // namespace store

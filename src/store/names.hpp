@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace filestore {
+namespace store {
 
 // The picture extensions accepted by the picture upload, in their order.
 inline constexpr std::array<std::string_view, 7> kImageExtensions{".jpg", ".jpeg", ".png", ".ico",
@@ -34,4 +34,4 @@ std::optional<std::vector<std::string>> PlainSegments(std::string_view path);
 // script in the site's origin.
 const std::vector<std::pair<std::string, std::string>>& StoredFileHeaders();
 
-}  // namespace filestore
+}  // namespace store

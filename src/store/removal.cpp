@@ -3,12 +3,12 @@
 #include "console/console.hpp"
 #include "e/msg.hpp"
 
-namespace api {
+namespace store {
 
-RemovalTx::RemovalTx(const app::Reply& reply, models::Engine& engine, Text text)
-    : reply_(reply), text_(text), tx_(engine, restful::Notice::Console) {}
+RemovalTx::RemovalTx(const app::Reply& reply, db_driver::Engine& engine, Text text)
+    : reply_(reply), text_(text), tx_(engine, db::Notice::Console) {}
 
-models::Session* RemovalTx::OpenSession() {
+db_driver::Session* RemovalTx::OpenSession() {
   if (!tx_.session()) Fail(tx_.watched().value_or(e::Error{"no database session"}));
   return tx_.session();
 }
@@ -24,7 +24,7 @@ bool RemovalTx::Commit() {
   return !err;
 }
 
-e::Result<bool> StillNamed(models::Session& session, const char* count_sql, const std::string& sub,
+e::Result<bool> StillNamed(db_driver::Session& session, const char* count_sql, const std::string& sub,
                            const std::string& name) {
   auto rs = session.Query(count_sql, {sub, name});
   if (!rs) return rs.error();
@@ -33,7 +33,7 @@ e::Result<bool> StillNamed(models::Session& session, const char* count_sql, cons
 }
 
 void PrintRemoval(const e::Status& removed) {
-  logging::WriteStdout(removed ? "file remove Error!\n" + removed->message : "file remove OK!");
+  console::WriteStdout(removed ? "file remove Error!\n" + removed->message : "file remove OK!");
 }
 
-}  // namespace api
+}  // namespace store

@@ -8,7 +8,7 @@
 #include "store/store_roots.hpp"
 #include "store/stored_file.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -18,14 +18,14 @@ struct Document {
 };
 
 // The row's document, locked until the transaction ends.
-e::Result<Document> LockedRow(models::Session& session, const std::string& id) {
+e::Result<Document> LockedRow(db_driver::Session& session, const std::string& id) {
   auto rs = session.Query("SELECT * FROM eq_doc where id = ? FOR UPDATE", {id});
   if (!rs) return rs.error();
   if (rs->rows.empty()) return e::Error{"no eq_doc row with id " + id};
   Document doc;
   for (std::size_t i = 0; i < rs->columns.size(); ++i) {
-    if (rs->columns[i].name == "docpath") doc.sub = restful::CellText(rs->rows[0][i]);
-    if (rs->columns[i].name == "newdocname") doc.name = restful::CellText(rs->rows[0][i]);
+    if (rs->columns[i].name == "docpath") doc.sub = db::CellText(rs->rows[0][i]);
+    if (rs->columns[i].name == "newdocname") doc.name = db::CellText(rs->rows[0][i]);
   }
   return doc;
 }
@@ -40,11 +40,11 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
   RemovalTx tx(reply, *services.engine, AnswerText);
-  models::Session* session = tx.OpenSession();
+  db_driver::Session* session = tx.OpenSession();
   if (!session) return;
   auto doc = LockedRow(*session, id);
   if (!doc) return tx.Fail(doc.error());
-  auto folder = filestore::Folder::Open(DocumentRoot(services), doc->sub, false);
+  auto folder = Folder::Open(DocumentRoot(services), doc->sub, false);
   if (!folder) return tx.Fail(folder.error());
   if (!folder->OpenFile(doc->name).is_open())
     return tx.Fail(e::Error{"remove " + (folder->path() / doc->name).string() + ": no such file"});
@@ -59,4 +59,4 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, "OK");
 }
 
-}  // namespace api
+}  // namespace store

@@ -11,7 +11,7 @@
 #include "store/store_api.hpp"
 #include "store/store_roots.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -22,22 +22,22 @@ struct PictureName {
 };
 
 std::optional<PictureName> ParsePicname(const std::string& picname) {
-  auto segments = filestore::PlainSegments(picname);
+  auto segments = PlainSegments(picname);
   if (!segments || segments->size() > 2) return std::nullopt;
   if (segments->size() == 1) return PictureName{"", segments->front()};
   return PictureName{segments->front(), segments->back()};
 }
 
-models::Args Positional(const nlohmann::json& body) {
-  models::Args args;
+db_driver::Args Positional(const nlohmann::json& body) {
+  db_driver::Args args;
   auto it = body.is_object() ? body.find("params") : body.end();
   if (it == body.end() || !it->is_array()) return args;
-  for (const auto& value : *it) args.emplace_back(restful::TextOf(value));
+  for (const auto& value : *it) args.emplace_back(app::TextOf(value));
   return args;
 }
 
 void RemoveOne(const std::filesystem::path& root, const PictureName& picture) {
-  auto folder = filestore::Folder::Open(root, picture.sub, false);
+  auto folder = Folder::Open(root, picture.sub, false);
   PrintRemoval(folder ? folder->RemoveFile(picture.name) : e::Status(folder.error()));
 }
 
@@ -51,19 +51,19 @@ std::string MessageOf(const e::Error& error) { return error.message; }
 void RemovePicByName(http::Context& c, const app::Services& services) {
   logging::Info("RemovePicByName ", c.values);
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   auto& body = read.value;
-  auto statement = restful::GetSqlByNameDB(restful::Text(body, "name"));
+  auto statement = data_api::GetSqlByNameDB(app::Text(body, "name"));
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 
   RemovalTx tx(reply, *services.engine, MessageOf);
-  models::Session* session = tx.OpenSession();
+  db_driver::Session* session = tx.OpenSession();
   if (!session) return;
-  auto result = restful::ExecQueryT(*session, statement->sqlstr, Positional(body));
+  auto result = db::ExecQueryT(*session, statement->sqlstr, Positional(body));
   if (!result) return tx.Fail(result.error());
-  auto picture = ParsePicname(restful::Text(body, "picname"));
+  auto picture = ParsePicname(app::Text(body, "picname"));
   bool remove = false;
   if (picture) {
     auto named = StillNamed(*session, kNamingRows, picture->sub, picture->name);
@@ -78,4 +78,4 @@ void RemovePicByName(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, *result);
 }
 
-}  // namespace api
+}  // namespace store

@@ -3,7 +3,7 @@
 #include "store/store_api.hpp"
 #include "store/upload_record.hpp"
 
-namespace routers {
+namespace store {
 
 namespace {
 
@@ -12,10 +12,10 @@ namespace {
 void AddUpload(const http::RouterGroup& group, const std::string& path, http::Handler handler,
                std::string (*too_large)()) {
   auto upload = group.Group("");
-  upload.Guard([](http::Context& c) { return !api::DeclaresOversizedUpload(c); });
+  upload.Guard([](http::Context& c) { return !DeclaresOversizedUpload(c); });
   upload.Use([too_large](http::Context& c) {
-    if (!c.refused || !api::DeclaresOversizedUpload(c)) return c.next();
-    api::RefuseUpload(c, too_large());
+    if (!c.refused || !DeclaresOversizedUpload(c)) return c.next();
+    RefuseUpload(c, too_large());
     c.abort();
   });
   upload.POST(path, std::move(handler), http::Blocking::kMay, http::Uploads::kYes);
@@ -25,20 +25,19 @@ void AddUpload(const http::RouterGroup& group, const std::string& path, http::Ha
 
 void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which) {
   const bool authdata = which == StoreRoutes::kAuthdata;
-  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, api::UploadFile),
-            api::DocumentTooLarge);
-  group.POST("/uploads", api::UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
-  AddUpload(group, "/uploaderimage", app::Bind(services, api::UploaderImage), api::PictureTooLarge);
-  group.POST("/removeimage", app::Bind(services, api::RemovePicByName));
-  group.GET("/getthumbnailimage/:filename", app::Bind(services, api::GetThumbnailImage));
-  group.GET("/getfileraw/:filename", app::Bind(services, api::GetFileRaw));
-  group.GET("/downloadfile/:filename", app::Bind(services, api::DownloadFile));
+  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, UploadFile), DocumentTooLarge);
+  group.POST("/uploads", UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
+  AddUpload(group, "/uploaderimage", app::Bind(services, UploaderImage), PictureTooLarge);
+  group.POST("/removeimage", app::Bind(services, RemovePicByName));
+  group.GET("/getthumbnailimage/:filename", app::Bind(services, GetThumbnailImage));
+  group.GET("/getfileraw/:filename", app::Bind(services, GetFileRaw));
+  group.GET("/downloadfile/:filename", app::Bind(services, DownloadFile));
   // POST under /authdata, GET under /data: an image tag can send no token header.
   if (authdata)
-    group.POST("/getoriginimage/:filename", app::Bind(services, api::GetOriginImage));
+    group.POST("/getoriginimage/:filename", app::Bind(services, GetOriginImage));
   else
-    group.GET("/getoriginimage/:filename", app::Bind(services, api::GetOriginImage));
-  group.POST(authdata ? "/removefile/:id" : "/removefile", app::Bind(services, api::RemoveFileByName));
+    group.GET("/getoriginimage/:filename", app::Bind(services, GetOriginImage));
+  group.POST(authdata ? "/removefile/:id" : "/removefile", app::Bind(services, RemoveFileByName));
 }
 
-}  // namespace routers
+}  // namespace store

@@ -4,9 +4,9 @@
 #include "app/services.hpp"
 #include "http/router.hpp"
 
-namespace routers {
+namespace store {
 
 enum class StoreRoutes { kAuthdata, kData };
 void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which);
 
-}  // namespace routers
+}  // namespace store

@@ -3,7 +3,7 @@
 #include "store/store_roots.hpp"
 #include "store/stored_file.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -11,7 +11,8 @@ constexpr const char* kDocRow = "SELECT * FROM eq_doc where id = ? ";
 constexpr const char* kPicRow = "SELECT * FROM eq_pic where id = ? ";
 
 // The row of that id; a failed lookup counts as none.
-std::optional<std::map<std::string, std::string>> Row(models::Engine& engine, const char* sql, const std::string& id) {
+std::optional<std::map<std::string, std::string>> Row(db_driver::Engine& engine, const char* sql,
+                                                      const std::string& id) {
   auto row = RowById(engine, sql, id);
   if (!row) return std::nullopt;
   return *row;
@@ -51,4 +52,4 @@ void GetThumbnailImage(http::Context& c, const app::Services& services) {
     AnswerNotFound(c);
 }
 
-}  // namespace api
+}  // namespace store

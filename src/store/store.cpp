@@ -11,7 +11,7 @@
 #include "file/handle.hpp"
 #include "store/names.hpp"
 
-namespace filestore {
+namespace store {
 
 namespace {
 
@@ -104,4 +104,4 @@ e::Status StoreAs(const Folder& folder, const Content& content, std::string_view
   return temp->RenameTo(name, kStoredMode);
 }
 
-}  // namespace filestore
+}  // namespace store

@@ -9,7 +9,7 @@
 #include "e/result.hpp"
 #include "store/folder.hpp"
 
-namespace filestore {
+namespace store {
 
 // Uploaded content: bytes in memory, or the file it was spooled to.
 struct Content {
@@ -30,4 +30,4 @@ e::Result<Stored> StoreByDigest(const Folder& folder, const Content& content, st
 // Stores the content under `name` (mode rw-r--r--), replacing the file of that name.
 e::Status StoreAs(const Folder& folder, const Content& content, std::string_view name);
 
-}  // namespace filestore
+}  // namespace store

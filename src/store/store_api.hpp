@@ -3,7 +3,7 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace store {
 
 // POST /authdata/upload/:id/:name, /data/upload: one document into FileSavePath/:name, recorded
 // by the statement named in the header "optname".
@@ -29,4 +29,4 @@ void RemovePicByName(http::Context& c, const app::Services& services);
 // POST /authdata/removefile/:id, /data/removefile: removes an eq_doc row and its document.
 void RemoveFileByName(http::Context& c, const app::Services& services);
 
-}  // namespace api
+}  // namespace store

@@ -1,6 +1,6 @@
 #include "store/store_roots.hpp"
 
-namespace api {
+namespace store {
 
 std::filesystem::path DocumentRoot(const app::Services& services) {
   return services.program_dir + services.app.FileSavePath;
@@ -12,4 +12,4 @@ std::filesystem::path ThumbnailRoot(const app::Services& services) {
   return services.program_dir + services.app.ThumbnailSavePath;
 }
 
-}  // namespace api
+}  // namespace store

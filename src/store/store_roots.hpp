@@ -4,10 +4,10 @@
 
 #include "app/services.hpp"
 
-namespace api {
+namespace store {
 
 std::filesystem::path DocumentRoot(const app::Services& services);
 std::filesystem::path PictureRoot(const app::Services& services);
 std::filesystem::path ThumbnailRoot(const app::Services& services);
 
-}  // namespace api
+}  // namespace store

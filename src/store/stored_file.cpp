@@ -7,7 +7,7 @@
 #include "setting/setting.hpp"
 #include "store/names.hpp"
 
-namespace api {
+namespace store {
 
 std::string AnswerText(const e::Error& error) {
   return setting::RelativeToProgram(error.message, setting::CurrentPath);
@@ -16,23 +16,22 @@ std::string AnswerText(const e::Error& error) {
 void AnswerNotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 
 bool ServeStored(http::Context& c, const std::filesystem::path& root, const std::string& sub, const std::string& name) {
-  namespace fs = filestore;
-  if (!fs::IsPlainSegment(sub, true) || !fs::IsPlainSegment(name, false)) return false;
+  if (!IsPlainSegment(sub, true) || !IsPlainSegment(name, false)) return false;
   http::ServedFolder folder(root, true, http::Links::kRefuse);
   auto file = folder.Open(sub.empty() ? name : sub + "/" + name);
   if (!file) return false;
-  for (const auto& [header, value] : fs::StoredFileHeaders()) c.set_header(header, value);
+  for (const auto& [header, value] : StoredFileHeaders()) c.set_header(header, value);
   return http::SendFile(c, file->path, std::move(file->file));
 }
 
-e::Result<std::optional<std::map<std::string, std::string>>> RowById(models::Engine& engine, const std::string& sql,
+e::Result<std::optional<std::map<std::string, std::string>>> RowById(db_driver::Engine& engine, const std::string& sql,
                                                                      const std::string& id) {
   auto rs = engine.Query(sql, {id});
   if (!rs) return rs.error();
   if (rs->rows.empty()) return std::optional<std::map<std::string, std::string>>();
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rs->columns.size() && i < rs->rows[0].size(); ++i)
-    row[rs->columns[i].name] = restful::CellText(rs->rows[0][i]);
+    row[rs->columns[i].name] = db::CellText(rs->rows[0][i]);
   return std::optional(std::move(row));
 }
 
@@ -41,4 +40,4 @@ std::string Column(const std::map<std::string, std::string>& row, const std::str
   return it == row.end() ? std::string() : it->second;
 }
 
-}  // namespace api
+}  // namespace store

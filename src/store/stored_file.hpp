@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
-#include "models/engine.hpp"
 
-namespace api {
+namespace store {
 
 // The error's text for an answer: paths below the program directory written relative to it.
 std::string AnswerText(const e::Error& error);
@@ -24,10 +24,10 @@ bool ServeStored(http::Context& c, const std::filesystem::path& root, const std:
 
 // The first row of "SELECT * FROM <table> where id = ? " as texts by column; nothing when
 // there is none; the error of a failed lookup.
-e::Result<std::optional<std::map<std::string, std::string>>> RowById(models::Engine& engine, const std::string& sql,
+e::Result<std::optional<std::map<std::string, std::string>>> RowById(db_driver::Engine& engine, const std::string& sql,
                                                                      const std::string& id);
 
 // A column of a row, "" when missing.
 std::string Column(const std::map<std::string, std::string>& row, const std::string& name);
 
-}  // namespace api
+}  // namespace store

@@ -15,7 +15,7 @@
 #include "store/store.hpp"
 #include "text/ascii.hpp"
 
-namespace filestore {
+namespace store {
 
 namespace {
 
@@ -291,4 +291,4 @@ e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Fold
   return StoreAs(thumbnails, Content{*bytes, {}}, text::Lower(name));
 }
 
-}  // namespace filestore
+}  // namespace store

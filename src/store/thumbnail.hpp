@@ -9,7 +9,7 @@
 #include "store/decode_budget.hpp"
 #include "store/folder.hpp"
 
-namespace filestore {
+namespace store {
 
 struct Size {
   std::uint64_t width = 0;
@@ -43,4 +43,4 @@ e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view
 e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Folder& thumbnails, Size box,
                        DecodeBudget& budget, DecodeBudget::Deadline deadline);
 
-}  // namespace filestore
+}  // namespace store

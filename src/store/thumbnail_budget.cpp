@@ -6,7 +6,7 @@
 
 #include "setting/setting.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -22,14 +22,14 @@ std::uint64_t LimitBytes() {
 
 }  // namespace
 
-filestore::DecodeBudget& ThumbnailBudget() {
-  static filestore::DecodeBudget budget(LimitBytes());
+DecodeBudget& ThumbnailBudget() {
+  static DecodeBudget budget(LimitBytes());
   return budget;
 }
 
-filestore::DecodeBudget::Deadline ThumbnailDeadline() {
+DecodeBudget::Deadline ThumbnailDeadline() {
   auto wait = setting::ServerSetting.WriteTimeout;
   return std::chrono::steady_clock::now() + (wait > std::chrono::seconds(0) ? wait : kDefaultWait);
 }
 
-}  // namespace api
+}  // namespace store

@@ -2,12 +2,12 @@
 // The process-wide budget of thumbnail decoding and how long a thumbnail waits for room in it.
 #include "store/decode_budget.hpp"
 
-namespace api {
+namespace store {
 
 // Sized by [server] ThumbnailMemoryLimit (megabytes; 512 when not positive) at its first use.
-filestore::DecodeBudget& ThumbnailBudget();
+DecodeBudget& ThumbnailBudget();
 
 // Now plus the write time-out, or plus 60 s when none is set.
-filestore::DecodeBudget::Deadline ThumbnailDeadline();
+DecodeBudget::Deadline ThumbnailDeadline();
 
-}  // namespace api
+}  // namespace store

@@ -9,7 +9,7 @@
 #include "store/store_roots.hpp"
 #include "store/upload_record.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -21,15 +21,14 @@ bool AllowedDocument(const std::string& extension) {
 }  // namespace
 
 void UploadFile(http::Context& c, const app::Services& services) {
-  namespace fs = filestore;
   std::string id = c.param("id"), sub = c.param("name");
   logging::Info("UploadFile ", c.values, id, sub);
   const http::FormFile* file = c.form_file("file");
   if (!file) return parseFormFail(c);
   std::string optname = c.header("optname");
-  if (!fs::IsPlainSegment(sub, true)) return RefuseUpload(c, "非法的目录名: " + sub);
+  if (!IsPlainSegment(sub, true)) return RefuseUpload(c, "非法的目录名: " + sub);
 
-  std::string extension = fs::Extension(file->filename);
+  std::string extension = Extension(file->filename);
   if (!AllowedDocument(extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
   const std::int64_t limit = services.app.FileMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
@@ -43,4 +42,4 @@ void UploadFile(http::Context& c, const app::Services& services) {
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 
-}  // namespace api
+}  // namespace store

@@ -12,13 +12,13 @@
 #include "store/store_api.hpp"
 #include "store/upload_record.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
 // A name of the working directory that an upload may take: a new one, or a plain file that
 // cannot be run (the program's own executable may lie there).
-e::Status MayReplace(const filestore::Folder& folder, const std::string& name) {
+e::Status MayReplace(const Folder& folder, const std::string& name) {
   struct stat st {};
   if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
@@ -27,11 +27,11 @@ e::Status MayReplace(const filestore::Folder& folder, const std::string& name) {
 }
 
 // Saves the file under the last segment of its client name.
-e::Status SaveOne(const filestore::Folder& folder, const http::FormFile& file) {
-  std::string name(filestore::LastSegment(file.filename));
-  if (!filestore::IsPlainSegment(name, false)) return e::Error{"open " + name + ": invalid file name"};
+e::Status SaveOne(const Folder& folder, const http::FormFile& file) {
+  std::string name(LastSegment(file.filename));
+  if (!IsPlainSegment(name, false)) return e::Error{"open " + name + ": invalid file name"};
   if (auto err = MayReplace(folder, name)) return err;
-  return filestore::StoreAs(folder, ContentOf(file), name);
+  return StoreAs(folder, ContentOf(file), name);
 }
 
 }  // namespace
@@ -41,15 +41,15 @@ void UploadFiles(http::Context& c) {
   app::Reply reply{c};
   if (!http::FormDataBoundary(c.header("Content-Type")))
     return reply.Response(200, e::ERROR_IMPORT_FAIL, "request Content-Type isn't multipart/form-data");
-  auto folder = filestore::Folder::Open(".", "", false);
+  auto folder = Folder::Open(".", "", false);
   if (!folder) return reply.Response(200, e::ERROR_IMPORT_FAIL, folder.error().message);
   for (const auto& file : c.files) {
     if (file.field != "upload") continue;
-    logging::WriteStdout(file.filename);
+    console::WriteStdout(file.filename);
     if (auto err = SaveOne(*folder, file)) return reply.Response(200, e::ERROR_IMPORT_FAIL, err->message);
     reply.Response(200, e::SUCCESS, "upload successful \n");
   }
   if (!c.written()) reply.Empty(200);
 }
 
-}  // namespace api
+}  // namespace store

@@ -14,7 +14,7 @@
 #include "store/stored_file.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string RequestValue(const http::Context& c, const std::string& name) {
   return "";
 }
 
-std::optional<models::Arg> OwnValue(const std::string& lower, const UploadValues& v) {
+std::optional<db_driver::Arg> OwnValue(const std::string& lower, const UploadValues& v) {
   if (lower == "username") return v.login;
   if (v.document) {
     if (lower == "docname") return v.client_name;
@@ -75,26 +75,26 @@ void AnswerUploadFailure(http::Context& c, const e::Error& error) {
   app::Reply{c}.Response(200, e::ERROR, AnswerText(error));
 }
 
-filestore::Content ContentOf(const http::FormFile& file) { return filestore::Content{file.data, file.spool}; }
+Content ContentOf(const http::FormFile& file) { return Content{file.data, file.spool}; }
 
 e::Result<StoredUpload> StoreUpload(const std::filesystem::path& root, const std::string& sub,
                                     const http::FormFile& file, std::string_view extension) {
-  auto folder = filestore::Folder::Open(root, sub, true);
+  auto folder = Folder::Open(root, sub, true);
   if (!folder) {
-    logging::WriteStdout("PathCheck err " + folder.error().message);
+    console::WriteStdout("PathCheck err " + folder.error().message);
     return folder.error();
   }
-  auto stored = filestore::StoreByDigest(*folder, ContentOf(file), extension);
+  auto stored = StoreByDigest(*folder, ContentOf(file), extension);
   if (!stored) {
-    logging::WriteStdout("Create err " + stored.error().message);
+    console::WriteStdout("Create err " + stored.error().message);
     return stored.error();
   }
   return StoredUpload{std::move(*folder), std::move(*stored)};
 }
 
-models::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values) {
-  models::Args args;
-  for (const std::string& name : restful::SplitParamNames(param_list)) {
+db_driver::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values) {
+  db_driver::Args args;
+  for (const std::string& name : data_api::SplitParamNames(param_list)) {
     if (auto own = OwnValue(text::Lower(name), values))
       args.push_back(std::move(*own));
     else
@@ -106,16 +106,16 @@ models::Args BindUploadParams(std::string_view param_list, const http::Context& 
 e::Result<nlohmann::json> RunRecordStatement(const std::string& optname, const http::Context& c,
                                              const UploadValues& values) {
   if (optname.empty()) return nlohmann::json(nullptr);
-  auto statement = restful::GetSqlByNameDB(optname);
+  auto statement = data_api::GetSqlByNameDB(optname);
   if (!statement) return statement.error();
   if (statement->sqlstr.empty()) return nlohmann::json(nullptr);
-  auto result = restful::ExecQuery(statement->sqlstr, BindUploadParams(statement->params, c, values));
-  if (!result) logging::WriteStdout("execDataBySql err " + result.error().message);
+  auto result = db::ExecQuery(statement->sqlstr, BindUploadParams(statement->params, c, values));
+  if (!result) console::WriteStdout("execDataBySql err " + result.error().message);
   return result;
 }
 
-void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const filestore::Stored& stored,
-                  const std::string& origin, std::uint64_t size) {
+void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const Stored& stored, const std::string& origin,
+                  std::uint64_t size) {
   nlohmann::json answer{{"execresult", execresult},
                         {"filename", stored.name},
                         {"hash", stored.digest},
@@ -124,4 +124,4 @@ void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const file
   app::Reply{c}.Bare(200, answer);
 }
 
-}  // namespace api
+}  // namespace store

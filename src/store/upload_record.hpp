@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "db_driver/value.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
-#include "models/value.hpp"
 #include "store/folder.hpp"
 #include "store/store.hpp"
 
-namespace api {
+namespace store {
 
 // The refusal texts of a document and a picture above their limits.
 std::string DocumentTooLarge();
@@ -31,12 +31,12 @@ void parseFormFail(http::Context& c);
 // The result envelope with result code 500 and the error's text.
 void AnswerUploadFailure(http::Context& c, const e::Error& error);
 
-filestore::Content ContentOf(const http::FormFile& file);
+Content ContentOf(const http::FormFile& file);
 
 // An upload stored by its digest in the folder `sub` below `root` (made when missing).
 struct StoredUpload {
-  filestore::Folder folder;
-  filestore::Stored stored;
+  Folder folder;
+  Stored stored;
 };
 // The failure is printed first ("PathCheck err " or "Create err " and the error).
 e::Result<StoredUpload> StoreUpload(const std::filesystem::path& root, const std::string& sub,
@@ -56,7 +56,7 @@ struct UploadValues {
 
 // One value per name of the list, in order: the upload's own values by name (compared trimmed
 // and lower-cased), any other name's query parameter or form field ("" when neither).
-models::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values);
+db_driver::Args BindUploadParams(std::string_view param_list, const http::Context& c, const UploadValues& values);
 
 // Runs the statement named `optname` with the upload's values: null when the name is empty or
 // names no enabled statement, else its execution result; the error of a failed lookup or run.
@@ -64,7 +64,7 @@ e::Result<nlohmann::json> RunRecordStatement(const std::string& optname, const h
                                              const UploadValues& values);
 
 // HTTP 200 {"execresult", "filename", "hash", "origin", "size"}.
-void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const filestore::Stored& stored,
-                  const std::string& origin, std::uint64_t size);
+void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const Stored& stored, const std::string& origin,
+                  std::uint64_t size);
 
-}  // namespace api
+}  // namespace store

@@ -10,11 +10,11 @@
 #include "store/upload_record.hpp"
 #include "text/ascii.hpp"
 
-namespace api {
+namespace store {
 
 namespace {
 
-filestore::Size ThumbnailBox() {
+Size ThumbnailBox() {
   const auto& app = setting::AppSetting;
   auto side = [](std::int64_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; };
   return {side(app.ThumbnailMaxWidth), side(app.ThumbnailMaxHeight)};
@@ -22,35 +22,33 @@ filestore::Size ThumbnailBox() {
 
 // The thumbnail in the thumbnail folder of the same subfolder; a byte copy of the picture when
 // it cannot be scaled.
-void MakeThumbnail(const app::Services& services, const filestore::Folder& pictures, const http::FormFile& file,
+void MakeThumbnail(const app::Services& services, const Folder& pictures, const http::FormFile& file,
                    const std::string& sub, const std::string& name) {
-  namespace fs = filestore;
-  auto thumbnails = fs::Folder::Open(ThumbnailRoot(services), sub, true);
+  auto thumbnails = Folder::Open(ThumbnailRoot(services), sub, true);
   if (!thumbnails) {
     logging::Error("thumbnailify_err", thumbnails.error().message);
-    logging::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
+    console::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
     return;
   }
-  auto err = fs::Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(), ThumbnailBudget(), ThumbnailDeadline());
+  auto err = Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(), ThumbnailBudget(), ThumbnailDeadline());
   if (!err) return;
   logging::Error("thumbnailify_err", err->message);
-  logging::WriteStderr((thumbnails->path() / name).string());
-  if (auto copy = fs::StoreAs(*thumbnails, ContentOf(file), name))
-    logging::WriteStdout("CreateThumbnail err " + copy->message);
+  console::WriteStderr((thumbnails->path() / name).string());
+  if (auto copy = StoreAs(*thumbnails, ContentOf(file), name))
+    console::WriteStdout("CreateThumbnail err " + copy->message);
 }
 
 }  // namespace
 
 void UploaderImage(http::Context& c, const app::Services& services) {
-  namespace fs = filestore;
   logging::Info("UploaderImage ", c.values);
   const http::FormFile* file = c.form_file("file");
   if (!file) return parseFormFail(c);
   std::string optname = c.header("optname");
-  if (!fs::IsPlainSegment(optname, true)) return RefuseUpload(c, "非法的目录名: " + optname);
+  if (!IsPlainSegment(optname, true)) return RefuseUpload(c, "非法的目录名: " + optname);
 
-  std::string extension = text::Lower(fs::Extension(file->filename));
-  if (!fs::IsImage(extension)) return RefuseUpload(c, "不支持的上传文件类型: " + extension);
+  std::string extension = text::Lower(Extension(file->filename));
+  if (!IsImage(extension)) return RefuseUpload(c, "不支持的上传文件类型: " + extension);
   const std::int64_t limit = services.app.ImageMaxSize;
   if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, PictureTooLarge());
 
@@ -64,4 +62,4 @@ void UploaderImage(http::Context& c, const app::Services& services) {
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 
-}  // namespace api
+}  // namespace store

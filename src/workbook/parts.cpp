@@ -1,6 +1,6 @@
 #include "workbook/parts.hpp"
 
-namespace workbook::parts {
+namespace workbook {
 namespace {
 
 constexpr std::string_view kXmlDecl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -10,7 +10,7 @@ constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2
 
 }  // namespace
 
-std::string_view ContentTypes() {
+std::string_view ContentTypesXml() {
   static const std::string text =
       std::string(kXmlDecl) +
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -23,7 +23,7 @@ std::string_view ContentTypes() {
   return text;
 }
 
-std::string_view RootRels() {
+std::string_view RootRelsXml() {
   static const std::string text =
       std::string(kXmlDecl) +
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -32,7 +32,7 @@ std::string_view RootRels() {
   return text;
 }
 
-std::string Workbook(std::string_view sheet_name) {
+std::string WorkbookXml(std::string_view sheet_name) {
   return std::string(kXmlDecl) + R"(<workbook xmlns=")" + kMain + R"(" xmlns:r=")" + kRel +
          R"("><bookViews><workbookView xWindow="240" yWindow="15" windowWidth="16095" windowHeight="9660"/>)"
          R"(</bookViews><sheets><sheet name=")" +
@@ -41,7 +41,7 @@ std::string Workbook(std::string_view sheet_name) {
          R"(</workbook>)";
 }
 
-std::string_view WorkbookRels() {
+std::string_view WorkbookRelsXml() {
   static const std::string text =
       std::string(kXmlDecl) +
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -51,7 +51,7 @@ std::string_view WorkbookRels() {
   return text;
 }
 
-std::string_view Styles() {
+std::string_view StylesXml() {
   static const std::string text =
       std::string(kXmlDecl) + R"(<styleSheet xmlns=")" + kMain +
       R"("><fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)"
@@ -77,17 +77,17 @@ constexpr std::string_view kHeadRest = R"(<sheetViews><sheetView tabSelected="1"
 
 }  // namespace
 
-std::string SheetHead(std::string_view dimension) {
+std::string SheetHeadXml(std::string_view dimension) {
   std::string head = UnpaddedHead(dimension);
-  head.append(SheetHeadSize() - head.size() - kHeadRest.size(), ' ');
+  head.append(SheetHeadXmlSize() - head.size() - kHeadRest.size(), ' ');
   return head += kHeadRest;
 }
 
-std::size_t SheetHeadSize() { return UnpaddedHead(kWidestDimension).size() + kHeadRest.size(); }
+std::size_t SheetHeadXmlSize() { return UnpaddedHead(kWidestDimension).size() + kHeadRest.size(); }
 
-std::string_view SheetTail() {
+std::string_view SheetTailXml() {
   return R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)"
          R"(</worksheet>)";
 }
 
-}  // namespace workbook::parts
+}  // namespace workbook

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace workbook::parts {
+namespace workbook {
 
 // Part names and texts, the sheet last.
 inline constexpr const char* kContentTypesName = "[Content_Types].xml";
@@ -13,16 +13,16 @@ inline constexpr const char* kWorkbookRelsName = "xl/_rels/workbook.xml.rels";
 inline constexpr const char* kStylesName = "xl/styles.xml";
 inline constexpr const char* kSheetName = "xl/worksheets/sheet1.xml";
 
-std::string_view ContentTypes();
-std::string_view RootRels();
-std::string Workbook(std::string_view sheet_name);  // the name escaped already
-std::string_view WorkbookRels();
-std::string_view Styles();
+std::string_view ContentTypesXml();
+std::string_view RootRelsXml();
+std::string WorkbookXml(std::string_view sheet_name);  // the name escaped already
+std::string_view WorkbookRelsXml();
+std::string_view StylesXml();
 
 // The sheet's text before its first row, with the cells' range ("A1", "A1:C9") and spaces to
-// make it the size of SheetHeadSize(); and its text after the last row.
-std::string SheetHead(std::string_view dimension);
-std::size_t SheetHeadSize();
-std::string_view SheetTail();
+// make it the size of SheetHeadXmlSize(); and its text after the last row.
+std::string SheetHeadXml(std::string_view dimension);
+std::size_t SheetHeadXmlSize();
+std::string_view SheetTailXml();
 
-}  // namespace workbook::parts
+}  // namespace workbook

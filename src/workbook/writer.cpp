@@ -62,15 +62,15 @@ e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::s
   auto zip = ZipWriter::Create(path, kDeflateLevel);
   if (!zip) return zip.error();
   const std::pair<const char*, std::string> fixed[] = {
-      {parts::kContentTypesName, std::string(parts::ContentTypes())},
-      {parts::kRootRelsName, std::string(parts::RootRels())},
-      {parts::kWorkbookName, parts::Workbook(text::XmlAttribute(sheet_name))},
-      {parts::kWorkbookRelsName, std::string(parts::WorkbookRels())},
-      {parts::kStylesName, std::string(parts::Styles())},
+      {kContentTypesName, std::string(ContentTypesXml())},
+      {kRootRelsName, std::string(RootRelsXml())},
+      {kWorkbookName, WorkbookXml(text::XmlAttribute(sheet_name))},
+      {kWorkbookRelsName, std::string(WorkbookRelsXml())},
+      {kStylesName, std::string(StylesXml())},
   };
   for (const auto& [name, text] : fixed)
     if (auto err = zip->Add(name, text)) return *err;
-  if (auto err = zip->BeginEntry(parts::kSheetName, parts::SheetHeadSize())) return *err;
+  if (auto err = zip->BeginEntry(kSheetName, SheetHeadXmlSize())) return *err;
   return Writer(std::make_unique<Book>(std::move(zip).value()));
 }
 
@@ -115,9 +115,9 @@ e::Status Writer::Close() {
   auto book = std::move(book_);
   if (book->failed) return book->failed;
   if (book->row) book->xml += "</row>";
-  book->xml += parts::SheetTail();
+  book->xml += SheetTailXml();
   if (auto err = book->Flush()) return err;
-  if (auto err = book->zip.EndEntry(parts::SheetHead(book->Dimension()))) return err;
+  if (auto err = book->zip.EndEntry(SheetHeadXml(book->Dimension()))) return err;
   return book->zip.Finish();
 }
 

@@ -18,7 +18,7 @@ class DbFailureTest : public ::testing::Test {
   void SetUp() override {
     schema_ = restful_test::TestSchema("t_dbfail");
     testdb::FreshSchema(schema_, {"CREATE TABLE t (a INT PRIMARY KEY)"});
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     if (!engine) throw std::runtime_error(engine.error().message);
     engine_ = std::move(engine).value();
     ASSERT_EQ(logging::Open(), std::nullopt);
@@ -31,7 +31,7 @@ class DbFailureTest : public ::testing::Test {
 
   logtest::ProgramDir dir_;
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
 };
 
 // Texts that begin with a Chinese character are shown as they are, so no lookup is involved.
@@ -74,7 +74,7 @@ TEST_F(DbFailureTest, AFailedStepRollsBackNowOrWithTheScope) {
     const std::size_t before = Log().size();
     http::Context ctx;
     {
-      restful::TxGuard tx(*engine_, restful::Notice::Log);
+      db::TxGuard tx(*engine_, db::Notice::Log);
       ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
       EXPECT_FALSE(app::AnswerFailedBegin(app::Reply{ctx}, tx));
       EXPECT_FALSE(ctx.written());

@@ -20,10 +20,10 @@ TEST(JsonBody, HoldsItsEstimateAsLongAsTheDocument) {
   c.body = R"({"name":"x","parammaps":{"a":[1,2.5,{"b":"<c>"}]}})";
   c.body_budget = &budget;
   {
-    auto read = restful::ReadJsonBody(c);
+    auto read = app::ReadJsonBody(c);
     EXPECT_EQ(read.refused, 0u);
     EXPECT_EQ(read.value, nlohmann::json::parse(c.body));
-    EXPECT_EQ(read.held(), restful::JsonBodyBytes(c.body));
+    EXPECT_EQ(read.held(), app::JsonBodyBytes(c.body));
     EXPECT_EQ(budget.used(), read.held());
     auto moved = std::move(read);
     EXPECT_EQ(budget.used(), moved.held());
@@ -33,7 +33,7 @@ TEST(JsonBody, HoldsItsEstimateAsLongAsTheDocument) {
 
 TEST(JsonBody, RefusesWhatWouldPassTheLimits) {
   const std::string body = EmptyObjects(1000);
-  const std::uint64_t estimate = restful::JsonBodyBytes(body);
+  const std::uint64_t estimate = app::JsonBodyBytes(body);
   struct Case {
     const char* what;
     std::uint64_t budget, used, document_limit;
@@ -52,7 +52,7 @@ TEST(JsonBody, RefusesWhatWouldPassTheLimits) {
     ctx.body_budget = &budget;
     ctx.document_limit = c.document_limit;
     {
-      auto read = restful::ReadJsonBody(ctx);
+      auto read = app::ReadJsonBody(ctx);
       EXPECT_EQ(read.refused, c.refused) << c.what;
       EXPECT_EQ(read.value.is_discarded(), c.refused != 0) << c.what;
       EXPECT_EQ(budget.used(), c.used + (c.refused ? 0 : estimate)) << c.what;
@@ -64,12 +64,12 @@ TEST(JsonBody, RefusesWhatWouldPassTheLimits) {
 TEST(JsonBody, WithoutAServerOnlyTheRequestLimitHolds) {
   http::Context c;
   c.body = EmptyObjects(10);
-  EXPECT_EQ(restful::ReadJsonBody(c).refused, 0u);
-  c.document_limit = restful::JsonBodyBytes(c.body) - 1;
-  EXPECT_EQ(restful::ReadJsonBody(c).refused, 413u);
+  EXPECT_EQ(app::ReadJsonBody(c).refused, 0u);
+  c.document_limit = app::JsonBodyBytes(c.body) - 1;
+  EXPECT_EQ(app::ReadJsonBody(c).refused, 413u);
   c.body = "{\"a\":";
   c.document_limit = 1 << 20;
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   EXPECT_EQ(read.refused, 0u);
   EXPECT_TRUE(read.value.is_discarded());
 }
@@ -82,7 +82,7 @@ TEST(JsonBody, ServerAnswersADocumentPastItsMemory) {
   options.body_memory_limit = 1 << 20;
   testhttp::RunningServer server(
       [](http::Context& c) {
-        auto read = restful::ReadJsonBody(c);
+        auto read = app::ReadJsonBody(c);
         if (read.refused) return c.status_only(static_cast<int>(read.refused));
         c.json(200, read.value.is_object() ? "\"object\"" : "\"other\"");
       },
@@ -102,7 +102,7 @@ TEST(JsonBody, ServerAnswersADocumentPastTheRequestLimit) {
   options.document_limit = 1 << 20;
   testhttp::RunningServer server(
       [](http::Context& c) {
-        auto read = restful::ReadJsonBody(c);
+        auto read = app::ReadJsonBody(c);
         c.status_only(read.refused ? static_cast<int>(read.refused) : 200);
       },
       options);

@@ -16,11 +16,11 @@ class TextReading : public testing::TestWithParam<Case> {};
 
 TEST_P(TextReading, GivesTheExactText) {
   const Case& c = GetParam();
-  auto body = restful::ParseBody(std::string(R"({"v":)") + c.member + "}");
+  auto body = app::ParseBody(std::string(R"({"v":)") + c.member + "}");
   ASSERT_TRUE(body.is_object()) << c.member;
-  EXPECT_EQ(restful::Text(body, "v"), c.text) << c.member;
-  EXPECT_EQ(restful::Integer(body, "v"), c.integer) << c.member;
-  EXPECT_TRUE(restful::Has(body, "v"));
+  EXPECT_EQ(app::Text(body, "v"), c.text) << c.member;
+  EXPECT_EQ(app::Integer(body, "v"), c.integer) << c.member;
+  EXPECT_TRUE(app::Has(body, "v"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,20 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RequestValues, MissingMembersAndBodiesThatAreNoObjects) {
   for (const char* text : {"", "not json", "[1,2]", "\"s\"", "17", "null", R"({"v":1e400})"}) {
-    auto body = restful::ParseBody(text);
-    EXPECT_EQ(restful::Text(body, "v"), "") << text;
-    EXPECT_EQ(restful::Integer(body, "v"), 0) << text;
-    EXPECT_FALSE(restful::Has(body, "v")) << text;
+    auto body = app::ParseBody(text);
+    EXPECT_EQ(app::Text(body, "v"), "") << text;
+    EXPECT_EQ(app::Integer(body, "v"), 0) << text;
+    EXPECT_FALSE(app::Has(body, "v")) << text;
   }
-  auto body = restful::ParseBody(R"({"w":1,"n":null})");
-  EXPECT_EQ(restful::Text(body, "v"), "");
-  EXPECT_FALSE(restful::Has(body, "v"));
-  EXPECT_TRUE(restful::Has(body, "n"));
-  EXPECT_EQ(restful::Text(body, "n"), "null");
+  auto body = app::ParseBody(R"({"w":1,"n":null})");
+  EXPECT_EQ(app::Text(body, "v"), "");
+  EXPECT_FALSE(app::Has(body, "v"));
+  EXPECT_TRUE(app::Has(body, "n"));
+  EXPECT_EQ(app::Text(body, "n"), "null");
 }
 
 TEST(RequestValues, LastOfRepeatedMembersWins) {
-  EXPECT_EQ(restful::Text(restful::ParseBody(R"({"v":1,"v":"two"})"), "v"), "two");
+  EXPECT_EQ(app::Text(app::ParseBody(R"({"v":1,"v":"two"})"), "v"), "two");
 }
 
 }  // namespace

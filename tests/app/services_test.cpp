@@ -11,7 +11,7 @@ TEST(Bind, TheHandlerKeepsItsOwnCopyOfTheServices) {
   setting::Server server;
   setting::App app;
   setting::SerialOptions comm;
-  util::FakeClock clock(util::Clock::TimePoint{std::chrono::hours(5)});
+  clocks::FakeClock clock(clocks::Clock::TimePoint{std::chrono::hours(5)});
   std::optional<app::Services> made(app::Services{nullptr, server, app, comm, "/opt/prog/", clock});
   static const app::Services* seen = nullptr;
   static std::string dir;

@@ -27,12 +27,13 @@ std::string Repeat(const std::string& s, int n) {
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_ = restful::Engine;
+    engine_ = db::Engine;
     schema_ = users_schema::SchemaOfThisTest();
-    users_schema::Open(schema_, {"INSERT INTO `user` (`id`,`username`,`password`,`enable`) VALUES (2,'alice','" +
-                                     util::EncodeMD5("pw-1") + "',1),(3,'bob','" + util::EncodeMD5("pw-2") +
-                                     "',0),(4,'" + Repeat("用", 50) + "','" + util::EncodeMD5("pw-3") + "',2)",
-                                 "INSERT INTO `user_role` VALUES (2,1)"});
+    users_schema::Open(schema_,
+                       {"INSERT INTO `user` (`id`,`username`,`password`,`enable`) VALUES (2,'alice','" +
+                            auth::token::EncodeMD5("pw-1") + "',1),(3,'bob','" + auth::token::EncodeMD5("pw-2") +
+                            "',0),(4,'" + Repeat("用", 50) + "','" + auth::token::EncodeMD5("pw-3") + "',2)",
+                        "INSERT INTO `user_role` VALUES (2,1)"});
     saved_app_ = setting::AppSetting;
     saved_server_ = setting::ServerSetting;
     setting::AppSetting.JwtSecret = kSecret;
@@ -43,7 +44,7 @@ class LoginTest : public ::testing::Test {
   void TearDown() override {
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
-    restful::Engine = engine_;
+    db::Engine = engine_;
   }
 
   http::Context Post(const std::string& path, const std::string& body) {
@@ -58,7 +59,7 @@ class LoginTest : public ::testing::Test {
 
   setting::App saved_app_;
   setting::Server saved_server_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::string schema_;
 };
 
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"unknown user", R"({"username":"carol","password":"pw-1"})", 200, kWrong},
         LoginCase{"disabled user", R"({"username":"bob","password":"pw-2"})", 200, kWrong},
         LoginCase{"empty fields", R"({})", 200, kWrong},
-        LoginCase{"digest given as password", R"({"username":"alice","password":")" + util::EncodeMD5("pw-1") + "\"}",
-                  200, kWrong},
+        LoginCase{"digest given as password",
+                  R"({"username":"alice","password":")" + auth::token::EncodeMD5("pw-1") + "\"}", 200, kWrong},
         LoginCase{"100 characters pass the check", R"({"username":")" + Repeat("用", 100) + R"(","password":"x"})", 200,
                   kWrong},
         LoginCase{"101 characters", R"({"username":")" + Repeat("用", 101) + R"(","password":"x"})", 500,
@@ -129,7 +130,7 @@ void ExpectTokenFor(const http::Context& ctx, const std::string& username) {
   EXPECT_EQ(answer["msg"], "ok");
   ASSERT_TRUE(answer["data"]["token"].is_string()) << answer.dump();
   EXPECT_EQ(answer["data"].size(), 1u);
-  auto check = util::ParseToken(answer["data"]["token"].get<std::string>(), util::SystemClock());
+  auto check = auth::token::ParseToken(answer["data"]["token"].get<std::string>(), clocks::SystemClock());
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, username);
 }
@@ -152,7 +153,7 @@ TEST_F(LoginTest, EmptySecretAnswersTheSigningFailure) {
 TEST_F(LoginTest, DatabaseDownAnswersTheCheckFailure) {
   auto options = testdb::Options(schema_);
   options.port = static_cast<unsigned>(fakehttp::ClosedPort());
-  restful::Engine = models::Engine::Create(options).value();
+  db::Engine = db_driver::Engine::Create(options).value();
   auto ctx = Post("/auth", R"({"username":"alice","password":"pw-1"})");
   EXPECT_EQ(ctx.response.status, 500);
   auto answer = nlohmann::json::parse(testreq::Body(ctx));

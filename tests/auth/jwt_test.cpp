@@ -68,7 +68,7 @@ class JwtMiddleware : public ::testing::TestWithParam<int> {
   http::Context Get(const std::string& header, const std::string& token) {
     http::Router router;
     auto group = router.Group("/authdata");
-    group.Use(jwt::JWT());
+    group.Use(auth::JWT());
     group.GET("/who", [this](http::Context& c) {
       handler_ran_ = true;
       c.text(200, c.get("jwt_username").value_or("<unset>"));

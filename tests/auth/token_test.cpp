@@ -14,8 +14,8 @@ namespace {
 constexpr std::int64_t kNow = 1700000000;
 
 // A clock standing at that many seconds since 1970.
-util::FakeClock At(std::int64_t seconds) {
-  return util::FakeClock(util::Clock::TimePoint(std::chrono::seconds(seconds)));
+clocks::FakeClock At(std::int64_t seconds) {
+  return clocks::FakeClock(clocks::Clock::TimePoint(std::chrono::seconds(seconds)));
 }
 const std::string kSecret = "s3cret-key";
 
@@ -56,33 +56,34 @@ std::string Nested(std::size_t arrays) {
 }
 
 TEST(EncodeMD5, GivesLowerCaseHex) {
-  EXPECT_EQ(util::EncodeMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(util::EncodeMD5("123456"), "e10adc3949ba59abbe56e057f20f883e");
-  EXPECT_EQ(util::EncodeMD5("密码"), util::EncodeMD5("\xe5\xaf\x86\xe7\xa0\x81"));
-  EXPECT_EQ(util::EncodeMD5("密码").size(), 32u);
+  EXPECT_EQ(auth::token::EncodeMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(auth::token::EncodeMD5("123456"), "e10adc3949ba59abbe56e057f20f883e");
+  EXPECT_EQ(auth::token::EncodeMD5("密码"), auth::token::EncodeMD5("\xe5\xaf\x86\xe7\xa0\x81"));
+  EXPECT_EQ(auth::token::EncodeMD5("密码").size(), 32u);
 }
 
 TEST(Base64Url, RoundTripsAndRejectsForeignText) {
   for (std::string s : {"", "a", "ab", "abc", "\xff\xfe\xfd\x00z"}) {
-    auto enc = util::Base64UrlEncode(s);
+    auto enc = auth::token::Base64UrlEncode(s);
     EXPECT_EQ(enc.find('='), std::string::npos);
-    EXPECT_EQ(util::Base64UrlDecode(enc), s);
+    EXPECT_EQ(auth::token::Base64UrlDecode(enc), s);
   }
-  EXPECT_EQ(util::Base64UrlDecode("YQ=="), "a");  // padded form
-  for (const char* bad : {"Y", "YQ=", "a+b/", "YR", "Y Q", "YQ\n"}) EXPECT_FALSE(util::Base64UrlDecode(bad)) << bad;
+  EXPECT_EQ(auth::token::Base64UrlDecode("YQ=="), "a");  // padded form
+  for (const char* bad : {"Y", "YQ=", "a+b/", "YR", "Y Q", "YQ\n"})
+    EXPECT_FALSE(auth::token::Base64UrlDecode(bad)) << bad;
 }
 
 TEST_F(TokenTest, IssuedTokenHasTheHeaderAndClaimsInOrder) {
-  auto token = util::GenerateToken("admin", At(kNow));
+  auto token = auth::token::GenerateToken("admin", At(kNow));
   ASSERT_TRUE(token.ok()) << token.error().message;
   EXPECT_EQ(tokens::Part(*token, 0), R"({"alg":"HS256","typ":"JWT"})");
   EXPECT_EQ(tokens::Part(*token, 1), R"({"username":"admin","exp":1700043200})");
 
   setting::AppSetting.JwtIssuer = "equipment";
-  auto with_iss = util::GenerateToken("<a&b>", At(kNow));
+  auto with_iss = auth::token::GenerateToken("<a&b>", At(kNow));
   ASSERT_TRUE(with_iss.ok());
   EXPECT_EQ(tokens::Part(*with_iss, 1), R"({"username":"\u003ca\u0026b\u003e","exp":1700043200,"iss":"equipment"})");
-  auto check = util::ParseToken(*with_iss, At(kNow));
+  auto check = auth::token::ParseToken(*with_iss, At(kNow));
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, "<a&b>");
   EXPECT_EQ(check.claims.iss, "equipment");
@@ -92,23 +93,25 @@ TEST_F(TokenTest, IssuedTokenVerifiesWithItsName) {
   // Names whose claims text needs escapes, NUL included.
   for (std::string name : {std::string("tab\there"), std::string("\x01\x1f\"\\/"), std::string("\u2028张三\u2029"),
                            std::string("nul\0x", 5)}) {
-    auto token = util::GenerateToken(name, At(kNow));
+    auto token = auth::token::GenerateToken(name, At(kNow));
     ASSERT_TRUE(token.ok());
-    auto check = util::ParseToken(*token, At(kNow));
+    auto check = auth::token::ParseToken(*token, At(kNow));
     EXPECT_TRUE(check.valid()) << name << ": " << check.error();
     EXPECT_EQ(check.claims.username, name);
   }
 }
 
 TEST_F(TokenTest, SameSecondGivesSameToken) {
-  EXPECT_EQ(util::GenerateToken("admin", At(kNow)).value(), util::GenerateToken("admin", At(kNow)).value());
-  EXPECT_NE(util::GenerateToken("admin", At(kNow)).value(), util::GenerateToken("admin", At(kNow + 1)).value());
+  EXPECT_EQ(auth::token::GenerateToken("admin", At(kNow)).value(),
+            auth::token::GenerateToken("admin", At(kNow)).value());
+  EXPECT_NE(auth::token::GenerateToken("admin", At(kNow)).value(),
+            auth::token::GenerateToken("admin", At(kNow + 1)).value());
 }
 
 TEST_F(TokenTest, AcceptedUntilExpiryInclusive) {
-  auto token = util::GenerateToken("admin", At(kNow)).value();
-  EXPECT_TRUE(util::ParseToken(token, At(kNow + util::kTokenLifetime)).valid());
-  auto late = util::ParseToken(token, At(kNow + util::kTokenLifetime + 1));
+  auto token = auth::token::GenerateToken("admin", At(kNow)).value();
+  EXPECT_TRUE(auth::token::ParseToken(token, At(kNow + auth::token::kTokenLifetime)).valid());
+  auto late = auth::token::ParseToken(token, At(kNow + auth::token::kTokenLifetime + 1));
   EXPECT_TRUE(late.expired_only()) << late.error();
   EXPECT_EQ(late.claims.username, "admin");
 }
@@ -122,7 +125,7 @@ struct Case {
 class ParseTokenTable : public TokenTest, public ::testing::WithParamInterface<int> {};
 
 std::vector<Case> BuildCases() {
-  using namespace util;
+  using namespace auth::token;
   const std::string good = tokens::Signed(ClaimsWithExp(kNow + 60), kSecret);
   return {
       {"valid HS256", good, 0},
@@ -180,7 +183,7 @@ const std::vector<Case>& Cases() {
 
 TEST_P(ParseTokenTable, FindsEveryFault) {
   const Case c = Cases().at(GetParam());
-  auto check = util::ParseToken(c.token, At(kNow));
+  auto check = auth::token::ParseToken(c.token, At(kNow));
   EXPECT_EQ(check.faults, c.faults) << c.name << ": " << check.error();
   EXPECT_EQ(check.valid(), c.faults == 0) << c.name;
 }
@@ -195,31 +198,32 @@ INSTANTIATE_TEST_SUITE_P(Tokens, ParseTokenTable, ::testing::Range(0, static_cas
 
 TEST_F(TokenTest, ErrorNamesEveryFault) {
   auto check =
-      util::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), At(kNow));
+      auth::token::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), At(kNow));
   EXPECT_EQ(check.error(), "token is expired, token is not valid yet");
-  EXPECT_EQ(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), At(kNow)).error(), "");
+  EXPECT_EQ(auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), At(kNow)).error(), "");
 }
 
 TEST_F(TokenTest, EmptySecretSignsAndAcceptsNothing) {
   setting::AppSetting.JwtSecret = "";
-  EXPECT_FALSE(util::GenerateToken("admin", At(kNow)).ok());
-  auto check = util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), At(kNow));
-  EXPECT_EQ(check.faults, util::kTokenSignature);
+  EXPECT_FALSE(auth::token::GenerateToken("admin", At(kNow)).ok());
+  auto check = auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), At(kNow));
+  EXPECT_EQ(check.faults, auth::token::kTokenSignature);
 
-  auto warning = util::EmptyJwtSecretWarning();
+  auto warning = auth::token::EmptyJwtSecretWarning();
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->find('\n'), std::string::npos);
   setting::AppSetting.JwtSecret = kSecret;
-  EXPECT_FALSE(util::EmptyJwtSecretWarning());
+  EXPECT_FALSE(auth::token::EmptyJwtSecretWarning());
 }
 
 TEST_F(TokenTest, GetIdFromClaimsGivesText) {
-  auto check = util::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret), At(kNow));
+  auto check =
+      auth::token::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret), At(kNow));
   ASSERT_TRUE(check.valid());
-  EXPECT_EQ(util::GetIdFromClaims("username", check.claims), "张三");
-  EXPECT_EQ(util::GetIdFromClaims("exp", check.claims), "1800000000");
-  EXPECT_EQ(util::GetIdFromClaims("missing", check.claims), "");
-  EXPECT_EQ(util::GetIdFromClaims("n", check.claims), "");
+  EXPECT_EQ(auth::token::GetIdFromClaims("username", check.claims), "张三");
+  EXPECT_EQ(auth::token::GetIdFromClaims("exp", check.claims), "1800000000");
+  EXPECT_EQ(auth::token::GetIdFromClaims("missing", check.claims), "");
+  EXPECT_EQ(auth::token::GetIdFromClaims("n", check.claims), "");
 }
 
 // The signing state a thread keeps between checks follows the secret and the algorithm of each.
@@ -230,10 +234,10 @@ TEST_F(TokenTest, ChecksInTurnFollowTheSecretOfTheMoment) {
       SCOPED_TRACE(alg);
       setting::AppSetting.JwtSecret = kSecret;
       const std::string token = tokens::Signed(ClaimsWithExp(kNow + 60), kSecret, alg);
-      EXPECT_TRUE(util::ParseToken(token, At(kNow)).valid());
+      EXPECT_TRUE(auth::token::ParseToken(token, At(kNow)).valid());
       setting::AppSetting.JwtSecret = other;
-      EXPECT_EQ(util::ParseToken(token, At(kNow)).faults, util::kTokenSignature);
-      EXPECT_TRUE(util::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), other, alg), At(kNow)).valid());
+      EXPECT_EQ(auth::token::ParseToken(token, At(kNow)).faults, auth::token::kTokenSignature);
+      EXPECT_TRUE(auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), other, alg), At(kNow)).valid());
     }
   }
 }

@@ -21,7 +21,7 @@ class UserinfoTest : public ::testing::Test {
     setting::AppSetting.JwtSecret = "userinfo-secret";
     setting::ServerSetting.RunMode = "test";
     setting::CurrentPath = ::testing::TempDir();
-    engine_ = restful::Engine;
+    engine_ = db::Engine;
     users_schema::Open(users_schema::SchemaOfThisTest(),
                        {"INSERT INTO `role` VALUES (2,'clerk',1),(3,'retired',0)",
                         "INSERT INTO `user` (`id`,`username`,`password`,`empid`,`enable`,`created_on`,`modified_on`) "
@@ -31,12 +31,13 @@ class UserinfoTest : public ::testing::Test {
   void TearDown() override {
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
-    restful::Engine = engine_;
+    db::Engine = engine_;
   }
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
     auto router = routers::InitRouter(testsvc::Services());
-    auto ctx = testreq::Request(method, target, {{"token", util::GenerateToken(user, util::SystemClock()).value()}});
+    auto ctx =
+        testreq::Request(method, target, {{"token", auth::token::GenerateToken(user, clocks::SystemClock()).value()}});
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
     ::testing::internal::GetCapturedStdout();
@@ -49,7 +50,7 @@ class UserinfoTest : public ::testing::Test {
 
   setting::App saved_app_;
   setting::Server saved_server_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
 };
 
 TEST_F(UserinfoTest, UserWithRolesWithoutPassword) {
@@ -79,7 +80,7 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
   auto router = routers::InitRouter(testsvc::Services());
-  const std::string token = util::GenerateToken("alice", util::SystemClock()).value();
+  const std::string token = auth::token::GenerateToken("alice", clocks::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
   auto info = testreq::Request("GET", "/authdata/userinfo", {{"token", token}});
   auto logout = testreq::Request("POST", "/authdata/logout", {{"token", token}});
@@ -94,7 +95,7 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
 TEST_F(UserinfoTest, DatabaseDownHasDataNull) {
   auto options = testdb::Options(users_schema::SchemaOfThisTest());
   options.database = "t_no_such_schema_here";
-  restful::Engine = models::Engine::Create(options).value();
+  db::Engine = db_driver::Engine::Create(options).value();
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "alice")), R"({"code":200,"data":null,"msg":"ok"})");
 }
 

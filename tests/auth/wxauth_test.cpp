@@ -23,7 +23,7 @@ class WxAuthTest : public ::testing::Test {
     setting::ServerSetting.WXminiUrl = base;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    auto r = util::SendWxAuthAPI(code);
+    auto r = auth::SendWxAuthAPI(code);
     out_ = ::testing::internal::GetCapturedStdout();
     err_ = ::testing::internal::GetCapturedStderr();
     return r;

@@ -62,9 +62,8 @@ class ChatFaults : public wxwork_test::JobsTest {
   void SetUp() override {
     JobsTest::SetUp();
     settings_.WXworkUrl = proxy_.base_url();
-    client_ =
-        std::make_shared<wxwork::Client>(wxwork::ClientOptions{proxy_.base_url(), kCorpid, kSecret, kLimits}, clock_);
-    cron_ = std::make_unique<wxwork::CronWXwork>(settings_, restful::Engine, clock_, client_);
+    client_ = std::make_shared<chat::Client>(chat::ClientOptions{proxy_.base_url(), kCorpid, kSecret, kLimits}, clock_);
+    cron_ = std::make_unique<chat::CronWXwork>(settings_, db::Engine, clock_, client_);
     Admin({"INSERT INTO wxworkuser (userid, name, department, empcode) VALUES ('ZhangWei', '张伟', 1, '1001')"});
     chat_.set_user_list({200, R"({"errcode":0,"userlist":[{"userid":"LiNa","name":"李娜","department":[2]}]})"});
   }
@@ -100,7 +99,7 @@ class ChatFaults : public wxwork_test::JobsTest {
     cron_->GetMsg();
     if (cron_->queue().size() == 0) return Millis(0);
     auto batch = cron_->queue().Pop();
-    wxwork::Sender sender(*client_, cron_->queue(), settings_);
+    chat::Sender sender(*client_, cron_->queue(), settings_);
     return Step([&] { sender.SendBatch(*batch); });
   }
   // The texts of the messages the platform took, in order.
@@ -144,7 +143,7 @@ class ChatFaults : public wxwork_test::JobsTest {
   }
 
   FaultProxy proxy_{"127.0.0.1", std::uint16_t(chat_.port()), 1s};
-  std::shared_ptr<wxwork::Client> client_;
+  std::shared_ptr<chat::Client> client_;
   std::string all_out_, all_err_;
 };
 

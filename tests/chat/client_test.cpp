@@ -14,8 +14,8 @@ using wxwork_test::kSecret;
 
 class WXworkClient : public ::testing::Test {
  protected:
-  wxwork::Client ClientOf(const std::string& base, const std::string& secret = kSecret) {
-    return wxwork::Client({base, kCorpid, secret}, clock_);
+  chat::Client ClientOf(const std::string& base, const std::string& secret = kSecret) {
+    return chat::Client({base, kCorpid, secret}, clock_);
   }
   // No text the caller sees holds the secret, a token or the address.
   void ExpectNothingSecret(const std::string& text) {
@@ -24,7 +24,7 @@ class WXworkClient : public ::testing::Test {
     for (const auto& token : chat_.issued()) EXPECT_EQ(text.find(token), std::string::npos) << text;
   }
 
-  util::FakeClock clock_{util::Clock::TimePoint{} + 1000h};
+  clocks::FakeClock clock_{clocks::Clock::TimePoint{} + 1000h};
   FakeChat chat_;
 };
 

@@ -33,8 +33,7 @@ void JobsTest::SetUp() {
   settings_.WXworkCorpid = kCorpid;
   settings_.WXworkSecret = kSecret;
   settings_.WXworkAgentid = "1000002";
-  cron_ =
-      std::make_unique<wxwork::CronWXwork>(settings_, restful::Engine, clock_, wxwork::NewClient(settings_, clock_));
+  cron_ = std::make_unique<chat::CronWXwork>(settings_, db::Engine, clock_, chat::NewClient(settings_, clock_));
 }
 
 void JobsTest::TearDown() {
@@ -48,7 +47,7 @@ std::vector<std::vector<std::string>> JobsTest::Select(const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& row : rs->rows) {
     std::vector<std::string> cells;
-    for (const auto& cell : row) cells.push_back(models::is_null(cell) ? "NULL" : restful::CellText(cell));
+    for (const auto& cell : row) cells.push_back(db_driver::is_null(cell) ? "NULL" : db::CellText(cell));
     rows.push_back(cells);
   }
   return rows;

@@ -40,9 +40,9 @@ class JobsTest : public restful_test::DbTest {
 
   logtest::ProgramDir dir_;
   setting::Server settings_;
-  util::FakeClock clock_{std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours(12)};
+  clocks::FakeClock clock_{std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours(12)};
   FakeChat chat_;
-  std::unique_ptr<wxwork::CronWXwork> cron_;
+  std::unique_ptr<chat::CronWXwork> cron_;
   std::string out_, err_;
 };
 

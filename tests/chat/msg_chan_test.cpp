@@ -8,10 +8,10 @@
 
 namespace {
 
-using wxwork::Batch;
-using wxwork::MsgChan;
+using chat::Batch;
+using chat::MsgChan;
 
-Batch BatchOf(const std::string& msg) { return Batch{{{"msg", models::Cell(msg)}}}; }
+Batch BatchOf(const std::string& msg) { return Batch{{{"msg", db_driver::Cell(msg)}}}; }
 std::string MsgOf(const Batch& b) { return std::get<std::string>(b.at(0).at("msg")); }
 
 TEST(WXworkMsgChan, AFullQueueHoldsTheProducerUntilTheSenderTakesOne) {

@@ -70,13 +70,13 @@ TEST_F(WXworkPoll, AFailedMarkingStillHandsTheRowsOver) {
   ASSERT_EQ(batch->size(), 3u);
   EXPECT_EQ(std::get<std::string>(batch->at(0).at("userid")), "ZhangWei");
   EXPECT_EQ(std::get<std::string>(batch->at(2).at("msg")), "被拒");
-  EXPECT_TRUE(models::is_null(batch->at(1).at("userid")));
+  EXPECT_TRUE(db_driver::is_null(batch->at(1).at("userid")));
 }
 
 TEST_F(WXworkPoll, AFullQueueDoesNotHoldThePoll) {
-  auto queue = std::make_shared<wxwork::MsgChan>(1);
+  auto queue = std::make_shared<chat::MsgChan>(1);
   ASSERT_TRUE(queue->Push({}));
-  wxwork::PollMessages(*restful::Engine, queue);  // returns with the batch still waiting
+  chat::PollMessages(*db::Engine, queue);  // returns with the batch still waiting
   EXPECT_EQ(Select("SELECT COUNT(*) FROM wxworkmsg WHERE status = 0"), (Rows{{"0"}}));
   EXPECT_TRUE(queue->Pop()->empty());
   EXPECT_EQ(queue->Pop()->size(), 3u);

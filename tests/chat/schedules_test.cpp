@@ -17,15 +17,15 @@ date::sys_days Day(int y, unsigned m, unsigned d) { return date::sys_days{date::
 TEST(CronWXworkSchedules, FireAtTheirTimes) {
   const auto* utc = date::locate_zone("Etc/UTC");
   const auto* shanghai = date::locate_zone("Asia/Shanghai");
-  const util::Clock::TimePoint start = Day(2026, 12, 16) + hours{3};  // 03:00 UTC, 11:00 in Shanghai
+  const clocks::Clock::TimePoint start = Day(2026, 12, 16) + hours{3};  // 03:00 UTC, 11:00 in Shanghai
   struct Case {
     const char* spec;
     const date::time_zone* zone;
-    util::Clock::TimePoint expected;
+    clocks::Clock::TimePoint expected;
   } cases[] = {
-      {wxwork::kGetuseinforSchedule, shanghai, Day(2026, 12, 16) + hours{16} + minutes{30}},
-      {wxwork::kGetMsgSchedule, utc, start + minutes{1}},
-      {wxwork::kGetPartsInfoSchedule, utc, Day(2026, 12, 16) + hours{23} + minutes{1}},
+      {chat::kGetuseinforSchedule, shanghai, Day(2026, 12, 16) + hours{16} + minutes{30}},
+      {chat::kGetMsgSchedule, utc, start + minutes{1}},
+      {chat::kGetPartsInfoSchedule, utc, Day(2026, 12, 16) + hours{23} + minutes{1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);

@@ -15,10 +15,9 @@ class WXworkNoDatabase : public wxwork_test::JobsTest {
     auto options = testdb::Options(schema_);
     options.unix_socket.clear();
     options.port = static_cast<unsigned>(fakehttp::ClosedPort());
-    auto engine = models::Engine::Create(options);
+    auto engine = db_driver::Engine::Create(options);
     ASSERT_TRUE(engine.ok());
-    cron_ =
-        std::make_unique<wxwork::CronWXwork>(settings_, engine.value(), clock_, wxwork::NewClient(settings_, clock_));
+    cron_ = std::make_unique<chat::CronWXwork>(settings_, engine.value(), clock_, chat::NewClient(settings_, clock_));
   }
   // Whether each log line begins with its head.
   void ExpectLogHeads(const std::vector<std::string>& heads) {

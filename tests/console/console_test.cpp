@@ -61,48 +61,48 @@ class StdPipe {
 TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
   StdPipe out(STDOUT_FILENO);
   {
-    logging::StdoutBatch batch;
-    logging::WriteStdout("first\n");
+    console::StdoutBatch batch;
+    console::WriteStdout("first\n");
     {
-      logging::StdoutBatch inner;
-      logging::WriteStdout("second\n");
+      console::StdoutBatch inner;
+      console::WriteStdout("second\n");
     }
     EXPECT_EQ(out.Read(), "");
-    std::thread([] { logging::WriteStdout("other thread\n"); }).join();
+    std::thread([] { console::WriteStdout("other thread\n"); }).join();
     EXPECT_EQ(out.Read(), "other thread\n");
-    logging::WriteStdout("third\n");
+    console::WriteStdout("third\n");
   }
   EXPECT_EQ(out.Read(), "first\nsecond\nthird\n");
-  logging::WriteStdout("unbatched\n");
+  console::WriteStdout("unbatched\n");
   EXPECT_EQ(out.Read(), "unbatched\n");
 }
 
 // Handed over, a batch's lines and lone lines go to the writer thread, each thread's in order.
 TEST(StdoutBatch, HandedOverLinesLeaveByTheWriterInTheirOrder) {
   StdPipe out(STDOUT_FILENO);
-  logging::HandOverConsole();
+  console::HandOverConsole();
   {
-    logging::StdoutBatch batch;
-    logging::WriteStdout("first\n");
-    logging::WriteStdout("second");
+    console::StdoutBatch batch;
+    console::WriteStdout("first\n");
+    console::WriteStdout("second");
   }
-  logging::WriteStdout("lone\n");
-  ASSERT_TRUE(logging::FlushConsole(10s));
+  console::WriteStdout("lone\n");
+  ASSERT_TRUE(console::FlushConsole(10s));
   EXPECT_EQ(out.Read(), "first\nsecond\nlone\n");
-  logging::WriteStdout("waiting\n");
-  ASSERT_TRUE(logging::TakeBackConsole(10s));
-  logging::WriteStdout("at once\n");
+  console::WriteStdout("waiting\n");
+  ASSERT_TRUE(console::TakeBackConsole(10s));
+  console::WriteStdout("at once\n");
   EXPECT_EQ(out.Read(), "waiting\nat once\n");
 }
 
 TEST(Stderr, BeforeTheHandOverAndAfterTakingBackTheCallerWrites) {
   StdPipe err(STDERR_FILENO);
-  logging::WriteStderr("start-up failure");
+  console::WriteStderr("start-up failure");
   EXPECT_EQ(err.Read(), "start-up failure\n");
-  logging::HandOverConsole();
-  logging::WriteStderr("while handed over\n");
-  ASSERT_TRUE(logging::TakeBackConsole(10s));
-  logging::StdLog("after");
+  console::HandOverConsole();
+  console::WriteStderr("while handed over\n");
+  ASSERT_TRUE(console::TakeBackConsole(10s));
+  console::StdLog("after");
   EXPECT_TRUE(std::regex_match(err.Read(), std::regex(R"(while handed over\n\d{4}/\d{2}/\d{2} [\d:]{8} after\n)")));
 }
 
@@ -111,15 +111,15 @@ TEST(Stderr, BeforeTheHandOverAndAfterTakingBackTheCallerWrites) {
 TEST(Stderr, APipeNobodyReadsHoldsUpNoCallerAndTheDropsAreToldOnceItDrains) {
   constexpr int kLines = 100000;
   StdPipe err(STDERR_FILENO);
-  logging::HandOverConsole();
+  console::HandOverConsole();
   const std::string filler(60, 'x');
-  for (int i = 0; i < kLines; ++i) logging::WriteStderr("http: request failed " + filler);
+  for (int i = 0; i < kLines; ++i) console::WriteStderr("http: request failed " + filler);
   // The count comes with the lines that waited; after it there is room again.
   std::string text;
   err.ReadUntil(text, " log lines dropped\n");
-  logging::WriteStderr("readable again");
+  console::WriteStderr("readable again");
   err.ReadUntil(text, "\nreadable again\n");
-  ASSERT_TRUE(logging::TakeBackConsole(10s));
+  ASSERT_TRUE(console::TakeBackConsole(10s));
   ASSERT_TRUE(text.ends_with("\nreadable again\n"));
   std::uint64_t dropped = 0, written = 0;
   std::istringstream in(text);

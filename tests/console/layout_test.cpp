@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
 namespace {
 
@@ -42,17 +42,17 @@ TEST(LogTimeLayout, ReplacesEachPartOnceLeftToRight) {
       {trap, "2006-01-02 15:04:05", "2015-01-05 20:06:01"},
       {At(2021, 12, 31, 0, 0, 0), "20060102150405", "20211231000000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(logging::FormatTimeLayout(c.layout, c.t), c.text) << c.layout;
+  for (const auto& c : cases) EXPECT_EQ(console::FormatTimeLayout(c.layout, c.t), c.text) << c.layout;
 }
 
-std::string Cached(logging::LocalTimeCache& cache, std::chrono::system_clock::time_point at) {
+std::string Cached(console::LocalTimeCache& cache, std::chrono::system_clock::time_point at) {
   std::string out = "<";
   cache.AppendTo(out, at);
   return out;
 }
 
 std::string Expected(std::string_view layout, std::chrono::system_clock::time_point at) {
-  return "<" + logging::FormatTimeLayout(layout, util::LocalTm(at));
+  return "<" + console::FormatTimeLayout(layout, clocks::LocalTm(at));
 }
 
 // Seconds in any order: later, the same, slightly earlier (a request that began before), much
@@ -72,7 +72,7 @@ TEST(LocalTimeCache, GivesTheTextOfEachMomentsOwnSecond) {
   };
   for (std::string_view layout :
        {"2006/01/02 - 15:04:05", "2006/01/02 15:04:05 ", "[15:04:05 in 2006 on 01/02, local]"}) {
-    logging::LocalTimeCache cache(layout);
+    console::LocalTimeCache cache(layout);
     for (auto at : moments) {
       EXPECT_EQ(Cached(cache, at), Expected(layout, at)) << layout << " " << at.time_since_epoch().count();
     }
@@ -85,7 +85,7 @@ TEST(LocalTimeCache, ConcurrentReadersAndStoresGiveWholeTexts) {
   const std::chrono::system_clock::time_point base(std::chrono::seconds(1614953229));
   std::vector<std::string> want;
   for (int s = 0; s < 8; ++s) want.push_back(Expected(kLayout, base + std::chrono::seconds(s * 3661)));
-  logging::LocalTimeCache cache(kLayout);
+  console::LocalTimeCache cache(kLayout);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 // What the sink was given, one call after the other.
 class Received {
  public:
-  logging::LineQueue::Sink sink() {
+  console::LineQueue::Sink sink() {
     return [this](std::string_view lines) {
       std::lock_guard lock(mu_);
       calls_.emplace_back(lines);
@@ -67,7 +67,7 @@ TEST(LineQueue, ManyThreadsLinesStayWholeAndInEachThreadsOrder) {
   Received out;
   {
     // Room to wait for and a small wake-up mark: many batches, none dropped.
-    logging::LineQueue queue(out.sink(), Notice, {.capacity = 64 << 10, .wake_at = 4 << 10, .full_wait = 60s});
+    console::LineQueue queue(out.sink(), Notice, {.capacity = 64 << 10, .wake_at = 4 << 10, .full_wait = 60s});
     queue.Start();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -84,7 +84,7 @@ TEST(LineQueue, ManyThreadsLinesStayWholeAndInEachThreadsOrder) {
 
 TEST(LineQueue, BeforeStartAndAfterStopTheCallerWrites) {
   Received out;
-  logging::LineQueue queue(out.sink(), Notice, {.interval = 1h});
+  console::LineQueue queue(out.sink(), Notice, {.interval = 1h});
   ASSERT_TRUE(queue.Push("before\n"));
   EXPECT_EQ(out.text(), "before\n");
   queue.Start();
@@ -101,7 +101,7 @@ TEST(LineQueue, BeforeStartAndAfterStopTheCallerWrites) {
 
 TEST(LineQueue, FlushWritesWhatCameBeforeWithoutWaitingForTheInterval) {
   Received out;
-  logging::LineQueue queue(out.sink(), Notice, {.interval = 1h});
+  console::LineQueue queue(out.sink(), Notice, {.interval = 1h});
   queue.Start();
   ASSERT_TRUE(queue.Push("one\ntwo\n"));
   ASSERT_TRUE(queue.Push("three\n"));
@@ -112,10 +112,10 @@ TEST(LineQueue, FlushWritesWhatCameBeforeWithoutWaitingForTheInterval) {
 
 // Without a flush: the oldest line's interval runs out, or enough waits to wake the writer.
 TEST(LineQueue, LinesGoOutByThemselves) {
-  const logging::LineQueueLimits cases[] = {{.interval = 20ms}, {.wake_at = 16, .interval = 1h}};
+  const console::LineQueueLimits cases[] = {{.interval = 20ms}, {.wake_at = 16, .interval = 1h}};
   for (const auto& limits : cases) {
     Received out;
-    logging::LineQueue queue(out.sink(), Notice, limits);
+    console::LineQueue queue(out.sink(), Notice, limits);
     queue.Start();
     ASSERT_TRUE(queue.Push("short\n"));
     ASSERT_TRUE(queue.Push("then a longer one\n"));
@@ -126,7 +126,7 @@ TEST(LineQueue, LinesGoOutByThemselves) {
 // A sink that holds its first call until released, so that the buffer fills behind it.
 class HeldSink {
  public:
-  logging::LineQueue::Sink sink(Received& out) {
+  console::LineQueue::Sink sink(Received& out) {
     return [this, inner = out.sink()](std::string_view lines) {
       std::unique_lock lock(mu_);
       entered_ = true;
@@ -154,7 +154,7 @@ class HeldSink {
 TEST(LineQueue, AFullBufferDropsLinesAndCountsThemInsteadOfWaiting) {
   Received out;
   HeldSink held;
-  logging::LineQueue queue(held.sink(out), Notice, {.capacity = 40, .wake_at = 1, .interval = 0ms, .full_wait = 1ms});
+  console::LineQueue queue(held.sink(out), Notice, {.capacity = 40, .wake_at = 1, .interval = 0ms, .full_wait = 1ms});
   queue.Start();
   ASSERT_TRUE(queue.Push("held\n"));
   held.WaitUntilEntered();
@@ -175,7 +175,7 @@ TEST(LineQueue, AFullBufferDropsLinesAndCountsThemInsteadOfWaiting) {
 
 TEST(LineQueue, LinesLargerThanTheBufferGoWhenNothingWaits) {
   Received out;
-  logging::LineQueue queue(out.sink(), Notice, {.capacity = 8, .full_wait = 10s});
+  console::LineQueue queue(out.sink(), Notice, {.capacity = 8, .full_wait = 10s});
   queue.Start();
   const std::string big(100, 'x');
   ASSERT_TRUE(queue.Push(big + "\n"));
@@ -194,8 +194,8 @@ class Pipe {
     ::close(fds_[0]);
   }
   int write_end() const { return fds_[1]; }
-  logging::LineQueue::Sink sink() const {
-    return [fd = fds_[1]](std::string_view lines) { return logging::WriteToDescriptor(fd, lines); };
+  console::LineQueue::Sink sink() const {
+    return [fd = fds_[1]](std::string_view lines) { return console::WriteToDescriptor(fd, lines); };
   }
   void StartReading() {
     reader_ = std::thread([this] {
@@ -228,7 +228,7 @@ TEST(LineQueue, ManyThreadsLinesReachAPipeWholeAndInOrder) {
     Pipe pipe;
     pipe.StartReading();
     {
-      logging::LineQueue queue(pipe.sink(), Notice, {.full_wait = 60s});
+      console::LineQueue queue(pipe.sink(), Notice, {.full_wait = 60s});
       if (started) queue.Start();
       std::vector<std::thread> threads;
       for (int t = 0; t < kThreads; ++t)
@@ -250,7 +250,7 @@ TEST(LineQueue, APipeNobodyReadsDropsLinesWithoutBlockingAndTellsOnceItDrains) {
   constexpr int kLines = 5000;
   Pipe pipe;
   ASSERT_GT(::fcntl(pipe.write_end(), F_SETPIPE_SZ, 4096), 0);
-  logging::LineQueue queue(pipe.sink(), Notice, {.capacity = 4096, .wake_at = 1024, .full_wait = 50ms});
+  console::LineQueue queue(pipe.sink(), Notice, {.capacity = 4096, .wake_at = 1024, .full_wait = 50ms});
   queue.Start();
   const auto began = std::chrono::steady_clock::now();
   int taken = 0;
@@ -292,7 +292,7 @@ TEST(LineQueue, APipeNobodyReadsDropsLinesWithoutBlockingAndTellsOnceItDrains) {
 class ScriptedSink {
  public:
   explicit ScriptedSink(std::vector<std::optional<std::size_t>> script) : script_(script.begin(), script.end()) {}
-  logging::LineQueue::Sink sink() {
+  console::LineQueue::Sink sink() {
     return [this](std::string_view lines) {
       std::optional<std::size_t> take;
       if (!script_.empty()) {
@@ -331,7 +331,7 @@ TEST(LineQueue, LinesTheSinkFailsToWriteAreCountedInTheNextWrite) {
   for (const auto& c : cases) {
     for (const bool started : {false, true}) {
       ScriptedSink out(c.script);
-      logging::LineQueue queue(out.sink(), Notice);
+      console::LineQueue queue(out.sink(), Notice);
       if (started) queue.Start();
       for (const auto& lines : c.pushes) {
         ASSERT_TRUE(queue.Push(lines));

@@ -11,11 +11,11 @@ namespace {
 
 using namespace std::chrono;
 
-const util::Clock::TimePoint kStart = date::sys_days{date::year{2024} / 1 / 31} + hours{23} + minutes{59};
+const clocks::Clock::TimePoint kStart = date::sys_days{date::year{2024} / 1 / 31} + hours{23} + minutes{59};
 
 class CronTest : public ::testing::Test {
  protected:
-  util::FakeClock clock_{kStart};
+  clocks::FakeClock clock_{kStart};
   cron::Cron cron_{clock_, 2, date::locate_zone("Etc/UTC")};
 };
 

@@ -18,12 +18,12 @@ class Binding : public testing::TestWithParam<Case> {};
 
 TEST_P(Binding, BindsTheTextsInOrder) {
   const Case& c = GetParam();
-  auto bound = restful::BindJsonParams(c.params, restful::ParseBody(c.body), c.logged_in ? "alice" : "");
+  auto bound = data_api::BindJsonParams(c.params, app::ParseBody(c.body), c.logged_in ? "alice" : "");
   EXPECT_EQ(bound.texts, c.texts);
   ASSERT_EQ(bound.args.size(), c.texts.size());
   for (std::size_t i = 0; i < c.texts.size(); ++i) {
     const auto* s = std::get_if<std::string>(&bound.args[i]);
-    const auto* secret = std::get_if<models::Secret>(&bound.args[i]);
+    const auto* secret = std::get_if<db_driver::Secret>(&bound.args[i]);
     ASSERT_TRUE(s || secret);
     EXPECT_EQ(s ? *s : secret->text, c.texts[i]);
   }
@@ -51,17 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(BindingMask, SensitiveNamesAreSecretsAndMaskedInLogs) {
-  auto body = restful::ParseBody(
+  auto body = app::ParseBody(
       R"({"parammaps":{"user":"u","PassWord":"p1","oldPwd":"p2","apiSecret":"s","Token":"t","n":{"x_token":"t2"}}})");
-  auto bound = restful::BindJsonParams("user,PassWord,oldPwd,apiSecret,Token", body, "");
+  auto bound = data_api::BindJsonParams("user,PassWord,oldPwd,apiSecret,Token", body, "");
   ASSERT_EQ(bound.args.size(), 5u);
   EXPECT_TRUE(std::holds_alternative<std::string>(bound.args[0]));
-  for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(std::holds_alternative<models::Secret>(bound.args[i])) << i;
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(std::holds_alternative<db_driver::Secret>(bound.args[i])) << i;
   EXPECT_EQ(bound.LogText(), "[u *** *** *** ***]");
-  EXPECT_EQ(restful::MaskedParammaps(body),
+  EXPECT_EQ(data_api::MaskedParammaps(body),
             R"({"PassWord":"***","Token":"***","apiSecret":"***","n":{"x_token":"***"},"oldPwd":"***","user":"u"})");
 
-  auto positional = restful::BindJsonParams("user,password", restful::ParseBody(R"({"params":["u","p","extra"]})"), "");
+  auto positional = data_api::BindJsonParams("user,password", app::ParseBody(R"({"params":["u","p","extra"]})"), "");
   EXPECT_EQ(positional.LogText(), "[u *** extra]");
   EXPECT_EQ(positional.texts, (std::vector<std::string>{"u", "p", "extra"}));
 }
@@ -72,7 +72,7 @@ TEST(SplitParamNames, SplitsAtCommasAndTrimsSpaces) {
       {"", {}},          {"a", {"a"}}, {" a , b ", {"a", "b"}},      {"a,,b", {"a", "", "b"}}, {",", {"", ""}},
       {"a,", {"a", ""}}, {" ", {""}},  {"\ta ,b\t", {"\ta", "b\t"}},
   };
-  for (const auto& [list, names] : cases) EXPECT_EQ(restful::SplitParamNames(list), names) << '"' << list << '"';
+  for (const auto& [list, names] : cases) EXPECT_EQ(data_api::SplitParamNames(list), names) << '"' << list << '"';
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class DataApiTest : public ::testing::Test {
     saved_app_ = setting::AppSetting;
     saved_server_ = setting::ServerSetting;
     saved_db_ = setting::DatabaseSetting;
-    saved_engine_ = restful::Engine;
+    saved_engine_ = db::Engine;
     dir_.emplace();
     ASSERT_EQ(logging::Open(), std::nullopt);
     setting::AppSetting.JwtSecret = kSecret;
@@ -72,10 +72,10 @@ class DataApiTest : public ::testing::Test {
     setting::DatabaseSetting.ShowGetSqllog = false;
     schema_ = restful_test::TestSchema("t_api");
     testdb::FreshSchema(schema_, Schema());
-    restful::Engine = models::Engine::Create(testdb::Options(schema_)).value();
+    db::Engine = db_driver::Engine::Create(testdb::Options(schema_)).value();
   }
   void TearDown() override {
-    restful::Engine = saved_engine_;
+    db::Engine = saved_engine_;
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
     setting::DatabaseSetting = saved_db_;
@@ -104,7 +104,7 @@ class DataApiTest : public ::testing::Test {
 
   // The first column of every row of a query, as texts.
   std::vector<std::string> Column(const std::string& sql) {
-    auto rs = restful::Engine->Query(sql);
+    auto rs = db::Engine->Query(sql);
     EXPECT_TRUE(rs) << (rs ? "" : rs.error().message);
     std::vector<std::string> out;
     if (!rs) return out;
@@ -129,7 +129,7 @@ class DataApiTest : public ::testing::Test {
   setting::App saved_app_;
   setting::Server saved_server_;
   setting::Database saved_db_;
-  std::shared_ptr<models::Engine> saved_engine_;
+  std::shared_ptr<db_driver::Engine> saved_engine_;
 };
 
 }  // namespace data_api_test

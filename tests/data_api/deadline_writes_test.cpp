@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "data_api/data_api_fixture.hpp"
+#include "db_driver/deadline.hpp"
 #include "http/request_decode.hpp"
-#include "models/deadline.hpp"
 #include "setting/tempdir.hpp"
 #include "support/row_lock.hpp"
 #include "workbook/writer.hpp"
@@ -108,7 +108,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
     testdb::Run(schema_, kLockedWrites);
     auto options = testdb::Options(schema_);
     options.request_timeout = std::chrono::seconds(1);
-    restful::Engine = models::Engine::Create(options).value();
+    db::Engine = db_driver::Engine::Create(options).value();
     auto& app = setting::AppSetting;
     app.FileSavePath = "uploads/file/";
     app.FileMaxSize = 1000;
@@ -123,7 +123,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     {
-      models::RequestDeadline request;
+      db_driver::RequestDeadline request;
       router.Handle(ctx);
     }
     console_ = ::testing::internal::GetCapturedStdout();

@@ -142,7 +142,7 @@ TEST_F(TreeTest, TheAnswersRowsAreTheWritersTextOfTheRowObjects) {
     {"name":"rows","resultmaps":{"list":[{"id":7}]},"children":[
       {"name":"getHeads","type":"sm"}]},
     {"name":"getAllHeads","type":"sm","resultname":"again"}]})";
-  auto heads = restful::QueryByMap("SELECT * FROM bill_head ORDER BY id", 0, 0, {});
+  auto heads = db::QueryByMap("SELECT * FROM bill_head ORDER BY id", 0, 0, {});
   ASSERT_TRUE(heads) << heads.error().message;
   const std::string rows = json::Write((*heads)["list"]);
   const std::string answer = Answer(kExec, body);
@@ -214,17 +214,17 @@ class HandoverTest : public TreeTest {
  protected:
   void SetUp() override {
     TreeTest::SetUp();
-    restful::RegisterBillHandover([this](const nlohmann::json& body) {
+    db::RegisterBillHandover([this](const nlohmann::json& body) {
       Record("bill " + body["data"][0]["name"].get<std::string>() + " " +
              Column("SELECT COUNT(*) FROM bill_head").at(0));
     });
-    restful::RegisterPartPushHandover([this](const std::string& id, const std::string& statue) {
+    db::RegisterPartPushHandover([this](const std::string& id, const std::string& statue) {
       Record("part " + id + " " + statue + " " + Column("SELECT COUNT(*) FROM bill_head").at(0));
     });
   }
   void TearDown() override {
-    restful::RegisterBillHandover({});
-    restful::RegisterPartPushHandover({});
+    db::RegisterBillHandover({});
+    db::RegisterPartPushHandover({});
     TreeTest::TearDown();
   }
   void Record(std::string what) {

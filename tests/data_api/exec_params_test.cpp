@@ -22,7 +22,7 @@ TEST(ExecParams, ResultValuesAsText) {
       {json::array({1}), ""},
       {json::object(), ""},
   };
-  for (const auto& [value, text] : cases) EXPECT_EQ(restful::interfacetostring(value), text) << value.dump();
+  for (const auto& [value, text] : cases) EXPECT_EQ(data_api::interfacetostring(value), text) << value.dump();
 }
 
 TEST(ExecParams, CommonReferences) {
@@ -32,7 +32,7 @@ TEST(ExecParams, CommonReferences) {
       {".a@common", std::nullopt}, {"common", std::nullopt}, {"@row.a", std::nullopt},
   };
   for (const auto& [text, member] : cases) {
-    auto got = restful::CommonMember(text);
+    auto got = data_api::CommonMember(text);
     EXPECT_EQ(got ? std::optional<std::string>(std::string(*got)) : std::nullopt, member) << text;
   }
 }
@@ -43,10 +43,10 @@ TEST(ExecParams, ReferencesFindTheFirstHolderOfTheName) {
   json a2 = {{"resultname", "a"}, {"resultmaps", {{"f", "second"}}}};
   json skipped = {{"resultname", "c"}, {"resultmaps", "text"}};
   json c = {{"resultname", "c"}, {"resultmaps", json::array()}};
-  restful::FieldTimes times = {{"t", "2024-05-06 07:08:09"}};
+  data_api::FieldTimes times = {{"t", "2024-05-06 07:08:09"}};
   json d = {{"resultname", "d"}, {"resultmaps", json::array({{{"t", "2024-05-06T07:08:09+08:00"}}})}};
-  std::vector<restful::Holder> holders = {{&a, nullptr},       {&b, nullptr}, {&a2, nullptr},
-                                          {&skipped, nullptr}, {&c, nullptr}, {&d, &times}};
+  std::vector<data_api::Holder> holders = {{&a, nullptr},       {&b, nullptr}, {&a2, nullptr},
+                                           {&skipped, nullptr}, {&c, nullptr}, {&d, &times}};
   json maps = {{"a", "@a.f"}, {"b", "@b.f"},    {"cx", "@c.f"},    {"d", "@d.t"},   {"lit", "plain"},
                {"num", 2.9},  {"odd", "x.y@a"}, {"none", "@zz.f"}, {"nul", nullptr}};
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -54,7 +54,7 @@ TEST(ExecParams, ReferencesFindTheFirstHolderOfTheName) {
       {"lit", "plain"}, {"num", "2.9"},  {"odd", ""}, {"none", ""},
       {"nul", ""},      {"missing", ""},
   };
-  for (const auto& [name, text] : cases) EXPECT_EQ(restful::getParamValue(maps, name, holders), text) << name;
+  for (const auto& [name, text] : cases) EXPECT_EQ(data_api::getParamValue(maps, name, holders), text) << name;
 }
 
 TEST(ExecParams, ResolutionOrder) {
@@ -62,17 +62,17 @@ TEST(ExecParams, ResolutionOrder) {
   json top = {{"resultname", "row"}, {"resultmaps", {{"f", "from-top"}}}};
   json sibling = {{"resultname", "row"}, {"resultmaps", json::array({{{"g", "from-sibling"}}})}};
   json parent = {{"f", "from-parent"}, {"n", 3}};
-  std::vector<restful::Holder> tops = {{&top, nullptr}};
-  std::vector<restful::Holder> siblings = {{&sibling, nullptr}};
+  std::vector<data_api::Holder> tops = {{&top, nullptr}};
+  std::vector<data_api::Holder> siblings = {{&sibling, nullptr}};
   json maps = {{"c", "@common.p"}, {"f", "@row.f"}, {"g", "@row.g"}, {"blank", "@common.blank"}, {"n", "@common.n"}};
-  restful::ParamScope child{common, tops, &parent, &siblings};
-  restful::ParamScope top_level{common, tops};
-  EXPECT_EQ(restful::ResolveParam(maps, "c", child).value(), "from-common");
-  EXPECT_EQ(restful::ResolveParam(maps, "f", child).value(), "from-parent");
-  EXPECT_EQ(restful::ResolveParam(maps, "f", top_level).value(), "from-top");
-  EXPECT_EQ(restful::ResolveParam(maps, "g", child).value(), "from-sibling");
-  EXPECT_EQ(restful::ResolveParam(maps, "blank", child).value(), "");
-  EXPECT_FALSE(restful::ResolveParam(maps, "n", child));
+  data_api::ParamScope child{common, tops, &parent, &siblings};
+  data_api::ParamScope top_level{common, tops};
+  EXPECT_EQ(data_api::ResolveParam(maps, "c", child).value(), "from-common");
+  EXPECT_EQ(data_api::ResolveParam(maps, "f", child).value(), "from-parent");
+  EXPECT_EQ(data_api::ResolveParam(maps, "f", top_level).value(), "from-top");
+  EXPECT_EQ(data_api::ResolveParam(maps, "g", child).value(), "from-sibling");
+  EXPECT_EQ(data_api::ResolveParam(maps, "blank", child).value(), "");
+  EXPECT_FALSE(data_api::ResolveParam(maps, "n", child));
 }
 
 }  // namespace

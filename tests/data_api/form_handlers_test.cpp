@@ -32,7 +32,7 @@ std::string Envelope(const std::string& message, int error_no, const std::string
 }
 
 // The database's own text for the statement badColumn, quoted.
-std::string BadColumn() { return '"' + restful::Engine->Query("SELECT nosuch FROM item").error().message + '"'; }
+std::string BadColumn() { return '"' + db::Engine->Query("SELECT nosuch FROM item").error().message + '"'; }
 
 TEST_F(FormTest, ReadAnswersInTheFormEnvelope) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "setting/setting.hpp"
 
 using namespace std::chrono_literals;
-using restful::ApiSql;
+using data_api::ApiSql;
 
 namespace {
 
@@ -39,7 +39,7 @@ class Lookups : public restful_test::DbTest {
         "('dup', 'first', '', 1), ('dup', 'second', '', 1), "
         "('nullsql', NULL, 'q', 1)",
     });
-    restful::Apisql_cache = std::make_shared<restful::ApisqlCache>(10min, 0s, [this] { return now_.load(); });
+    data_api::Apisql_cache = std::make_shared<data_api::ApisqlCache>(10min, 0s, [this] { return now_.load(); });
   }
   void Advance(std::chrono::nanoseconds d) { now_.store(now_.load() + d); }
   void SetText(const std::string& name, const std::string& text) {
@@ -51,94 +51,94 @@ class Lookups : public restful_test::DbTest {
 
 TEST_F(Lookups, PreloadAnswersEveryEnabledNameWithoutTheTable) {
   setting::DatabaseSetting.CacheApiSql = true;
-  restful::SetCacheSql();
+  data_api::SetCacheSql();
   Admin({"RENAME TABLE apisql TO apisql_gone"});  // any table read would now fail
   auto s = Session();
-  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")), (ApiSql{"SELECT 1", "x,y"}));
-  EXPECT_EQ(Found(restful::GetSqlByNameDBT("pipe", s)), (ApiSql{"SELECT 'b' REGEXP 'a|b'", "p"}));
-  EXPECT_EQ(Found(restful::GetSqlByName("nullp", s)), (ApiSql{"SELECT 3", ""}));
-  EXPECT_EQ(Found(restful::GetSqlByName("dup", s)), (ApiSql{"second", ""}));  // the preload keeps the last row
-  EXPECT_EQ(Found(restful::GetSqlByName("nullsql", s)), (ApiSql{}));          // NULL text: an empty entry
-  EXPECT_FALSE(restful::GetSqlByName("off", s).ok());                         // not preloaded: the table read fails
+  EXPECT_EQ(Found(data_api::GetSqlByNameDB("a")), (ApiSql{"SELECT 1", "x,y"}));
+  EXPECT_EQ(Found(data_api::GetSqlByNameDBT("pipe", s)), (ApiSql{"SELECT 'b' REGEXP 'a|b'", "p"}));
+  EXPECT_EQ(Found(data_api::GetSqlByName("nullp", s)), (ApiSql{"SELECT 3", ""}));
+  EXPECT_EQ(Found(data_api::GetSqlByName("dup", s)), (ApiSql{"second", ""}));  // the preload keeps the last row
+  EXPECT_EQ(Found(data_api::GetSqlByName("nullsql", s)), (ApiSql{}));          // NULL text: an empty entry
+  EXPECT_FALSE(data_api::GetSqlByName("off", s).ok());                         // not preloaded: the table read fails
 }
 
 TEST_F(Lookups, TableReadsAgreeWithCacheHits) {
   auto s = Session();
   const std::vector<std::string> names = {"a", "pipe", "nullp"};
   std::vector<ApiSql> read;
-  for (const auto& n : names) read.push_back(Found(restful::GetSqlByNameDB(n)));
+  for (const auto& n : names) read.push_back(Found(data_api::GetSqlByNameDB(n)));
   Admin({"RENAME TABLE apisql TO apisql_gone"});
   for (std::size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(Found(restful::GetSqlByName(names[i], s)), read[i]) << names[i];
+    EXPECT_EQ(Found(data_api::GetSqlByName(names[i], s)), read[i]) << names[i];
   EXPECT_EQ(read[1].sqlstr, "SELECT 'b' REGEXP 'a|b'");
   EXPECT_EQ(read[2].params, "");
 }
 
 TEST_F(Lookups, CacheOffReadsTheTableEveryTimeAndRefreshesTheEntry) {
-  restful::SetCacheSql();
+  data_api::SetCacheSql();
   auto s = Session();
   SetText("a", "SELECT 10");
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // the preloaded entry
-  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")).sqlstr, "SELECT 10");
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 10");  // set again by the read
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // the preloaded entry
+  EXPECT_EQ(Found(data_api::GetSqlByNameDB("a")).sqlstr, "SELECT 10");
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 10");  // set again by the read
   SetText("a", "SELECT 11");
-  EXPECT_EQ(Found(restful::GetSqlByNameDBT("a", s)).sqlstr, "SELECT 11");
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 11");
+  EXPECT_EQ(Found(data_api::GetSqlByNameDBT("a", s)).sqlstr, "SELECT 11");
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 11");
 }
 
 TEST_F(Lookups, CachedTextAnswersUntilItsEntryExpires) {
-  restful::SetCacheSql();
+  data_api::SetCacheSql();
   auto s = Session();
   SetText("a", "SELECT 20");
   Advance(10min - 1ns);
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 1");
   Advance(1ns);
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 20");  // expired: read from the table
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 20");  // expired: read from the table
 }
 
 TEST_F(Lookups, DisabledRowStaysCachedButIsNotReadAgain) {
-  restful::SetCacheSql();
+  data_api::SetCacheSql();
   auto s = Session();
   Admin({"UPDATE apisql SET enable = 0 WHERE sqlname = 'a'"});
-  EXPECT_EQ(Found(restful::GetSqlByNameDB("a")), ApiSql{});
-  EXPECT_EQ(Found(restful::GetSqlByNameDBT("a", s)), ApiSql{});
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // entry left as it was
+  EXPECT_EQ(Found(data_api::GetSqlByNameDB("a")), ApiSql{});
+  EXPECT_EQ(Found(data_api::GetSqlByNameDBT("a", s)), ApiSql{});
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)).sqlstr, "SELECT 1");  // entry left as it was
   Advance(10min);
-  EXPECT_EQ(Found(restful::GetSqlByName("a", s)), ApiSql{});
+  EXPECT_EQ(Found(data_api::GetSqlByName("a", s)), ApiSql{});
 }
 
 TEST_F(Lookups, UnknownAndDisabledNamesAreNeverCached) {
   auto s = Session();
-  EXPECT_EQ(Found(restful::GetSqlByNameDB("nope")), ApiSql{});
-  EXPECT_EQ(Found(restful::GetSqlByName("off", s)), ApiSql{});
-  EXPECT_EQ(restful::Apisql_cache->size(), 0u);
+  EXPECT_EQ(Found(data_api::GetSqlByNameDB("nope")), ApiSql{});
+  EXPECT_EQ(Found(data_api::GetSqlByName("off", s)), ApiSql{});
+  EXPECT_EQ(data_api::Apisql_cache->size(), 0u);
   Admin({"INSERT INTO apisql (sqlname, sqlstr, params) VALUES ('nope', 'SELECT 5', '')"});
-  EXPECT_EQ(Found(restful::GetSqlByName("nope", s)).sqlstr, "SELECT 5");
+  EXPECT_EQ(Found(data_api::GetSqlByName("nope", s)).sqlstr, "SELECT 5");
 }
 
 TEST_F(Lookups, DuplicateNamesReadTheFirstRow) {
   auto s = Session();
-  EXPECT_EQ(Found(restful::GetSqlByNameDB("dup")).sqlstr, "first");
-  EXPECT_EQ(Found(restful::GetSqlByName("dup", s)).sqlstr, "first");
+  EXPECT_EQ(Found(data_api::GetSqlByNameDB("dup")).sqlstr, "first");
+  EXPECT_EQ(Found(data_api::GetSqlByName("dup", s)).sqlstr, "first");
 }
 
 TEST_F(Lookups, FailingTableReadIsAnErrorNotAnUnknownName) {
   Admin({"DROP TABLE apisql"});
   auto s = Session();
   for (const auto& r :
-       {restful::GetSqlByNameDB("a"), restful::GetSqlByNameDBT("a", s), restful::GetSqlByName("a", s)}) {
+       {data_api::GetSqlByNameDB("a"), data_api::GetSqlByNameDBT("a", s), data_api::GetSqlByName("a", s)}) {
     ASSERT_FALSE(r.ok());
     EXPECT_THAT(r.error().message, ::testing::HasSubstr("Error 1146"));
   }
-  restful::SetCacheSql();
-  EXPECT_EQ(restful::Apisql_cache->size(), 0u);
+  data_api::SetCacheSql();
+  EXPECT_EQ(data_api::Apisql_cache->size(), 0u);
 }
 
 TEST_F(Lookups, ShowGetSqllogPrintsEveryLookup) {
   setting::DatabaseSetting.ShowGetSqllog = true;
   testing::internal::CaptureStdout();
-  Found(restful::GetSqlByNameDB("a"));
-  Found(restful::GetSqlByNameDB("nope"));
+  Found(data_api::GetSqlByNameDB("a"));
+  Found(data_api::GetSqlByNameDB("nope"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "==============\napisql:SELECT 1\n--------------\nparam:x,y\n==============\n"
             "==============\napisql:\n--------------\nparam:\n==============\n");

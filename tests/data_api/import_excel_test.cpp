@@ -55,7 +55,7 @@ class ImportTest : public data_api_test::DataApiTest {
     testdb::Run(schema_, kImportSchema);
   }
   void TearDown() override {
-    restful::WaitErrmsgRecordings();
+    db::WaitErrmsgRecordings();
     DataApiTest::TearDown();
   }
 

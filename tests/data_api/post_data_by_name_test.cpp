@@ -19,14 +19,13 @@ const std::string kPost = "/authdata/PostDataByName";
 class WriteTest : public DataApiTest {
  protected:
   void Watch(const std::string& sqlname) {
-    restful::RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<restful::Task> {
-      return restful::Task(
-          [this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
+    db::RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<db::Task> {
+      return db::Task([this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
     });
     watched_.push_back(sqlname);
   }
   void TearDown() override {
-    for (const auto& name : watched_) restful::ClearWriteTriggers(name);
+    for (const auto& name : watched_) db::ClearWriteTriggers(name);
     DataApiTest::TearDown();
   }
   // What the trigger saw, or {"(did not run)"}.
@@ -113,7 +112,7 @@ TEST_F(WriteTest, NoDatabaseSession) {
   Watch("addItem");
   auto options = testdb::Options(schema_);
   options.port = 1;
-  restful::Engine = models::Engine::Create(options).value();
+  db::Engine = db_driver::Engine::Create(options).value();
   EXPECT_THAT(
       Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7}})"),
       ::testing::MatchesRegex(R"(\{"code":200,"data":"Error 2002: Can't connect to server on .*","msg":"fail"\})"));

@@ -16,16 +16,16 @@ TEST_F(StatementCacheInit, CreatedAndPreloadedOnce) {
       {"CREATE TABLE apisql (id INT AUTO_INCREMENT PRIMARY KEY, sqlname VARCHAR(100), sqlstr TEXT, "
        "params VARCHAR(1000), enable INT)",
        "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('a', 'SELECT 1', 'x', 1)"});
-  restful::Engine.reset();
-  restful::Apisql_cache.reset();
+  db::Engine.reset();
+  data_api::Apisql_cache.reset();
   const auto o = testdb::Options(schema_);
-  ASSERT_FALSE(restful::SQLInit("mysql", o, 1000, 10, false));
-  auto cache = restful::Apisql_cache;
+  ASSERT_FALSE(data_api::SQLInit("mysql", o, 1000, 10, false));
+  auto cache = data_api::Apisql_cache;
   ASSERT_NE(cache, nullptr);
-  EXPECT_EQ(cache->Get("a"), (restful::ApiSql{"SELECT 1", "x"}));
+  EXPECT_EQ(cache->Get("a"), (data_api::ApiSql{"SELECT 1", "x"}));
   Admin({"INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('b', 'SELECT 2', '', 1)"});
-  ASSERT_FALSE(restful::SQLInit("mysql", o, 1000, 10, false));
-  EXPECT_EQ(restful::Apisql_cache, cache);
+  ASSERT_FALSE(data_api::SQLInit("mysql", o, 1000, 10, false));
+  EXPECT_EQ(data_api::Apisql_cache, cache);
   EXPECT_EQ(cache->Get("b"), std::nullopt);  // no second preload
 }
 

@@ -43,11 +43,11 @@ class UpkeepPlanTest : public data_api_test::DataApiTest {
     auto ctx = testreq::Request("POST", "/authdata/GetUpkeepPlan", {{"Content-Type", "application/json"}});
     ctx.body = body;
     ctx.login_name = "alice";
-    api::GetUpkeepPlan(ctx, testsvc::Services(clock_));
+    data_api::GetUpkeepPlan(ctx, testsvc::Services(clock_));
     if (out != nullptr) *out = ctx;
     return nlohmann::json::parse(testreq::Body(ctx), nullptr, false);
   }
-  util::FakeClock clock_{LocalNoon(2021, 3, 10)};
+  clocks::FakeClock clock_{LocalNoon(2021, 3, 10)};
 };
 
 TEST_F(UpkeepPlanTest, MarksEachRowWithTheJobsOfTheMonth) {
@@ -111,11 +111,11 @@ TEST_F(UpkeepPlanTest, UnknownStatementsFailuresAndWorkbooks) {
 }
 
 TEST(UpkeepCalendar, KeysAndStates) {
-  EXPECT_EQ(api::CalendarKey("2021-03-05").value_or("none"), "m5");
-  EXPECT_EQ(api::CalendarKey("2021-03-15").value_or("none"), "m15");
-  EXPECT_EQ(api::CalendarKey("2021-03-10 00:00:00").value_or("none"), "m10");
-  EXPECT_EQ(api::CalendarKey("2021-03-1").value_or("none"), "m1");
-  EXPECT_FALSE(api::CalendarKey("2021-03-"));
+  EXPECT_EQ(data_api::CalendarKey("2021-03-05").value_or("none"), "m5");
+  EXPECT_EQ(data_api::CalendarKey("2021-03-15").value_or("none"), "m15");
+  EXPECT_EQ(data_api::CalendarKey("2021-03-10 00:00:00").value_or("none"), "m10");
+  EXPECT_EQ(data_api::CalendarKey("2021-03-1").value_or("none"), "m1");
+  EXPECT_FALSE(data_api::CalendarKey("2021-03-"));
   struct Case {
     const char* flow;
     const char* plantime;
@@ -125,9 +125,9 @@ TEST(UpkeepCalendar, KeysAndStates) {
        {Case{"0", "2021-03-07", '2'}, Case{"", "2021-03-07 00:00:00", '2'}, Case{"10", "2021-03-07", '2'},
         Case{"0", "2021-03-08", '0'}, Case{"0", "2021-03-08 00:00:00", '0'}, Case{"1", "2021-03-20", '0'},
         Case{"2", "2021-01-01", '1'}, Case{"3", "2021-03-20", '1'}})
-    EXPECT_EQ(api::StateDigit(c.flow, c.plantime, "2021-03-08"), c.digit) << c.flow << " " << c.plantime;
-  util::FakeClock clock(LocalNoon(2021, 3, 1));
-  EXPECT_EQ(api::YesterdayText(clock), "2021-02-28");
+    EXPECT_EQ(data_api::StateDigit(c.flow, c.plantime, "2021-03-08"), c.digit) << c.flow << " " << c.plantime;
+  clocks::FakeClock clock(LocalNoon(2021, 3, 1));
+  EXPECT_EQ(data_api::YesterdayText(clock), "2021-02-28");
 }
 
 }  // namespace

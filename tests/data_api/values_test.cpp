@@ -43,10 +43,10 @@ TEST_F(TypedRow, MapShapeOnEngineAndOnSessionWithAndWithoutArguments) {
   auto session = Session();
   const std::string with_arg = std::string(kTyped).replace(std::string(kTyped).find(" ORDER"), 0, " WHERE id = ?");
   std::vector<e::Result<Json>> got;
-  got.push_back(restful::QueryByMap(kTyped, 0, 0, {}));
-  got.push_back(restful::QueryByMap(with_arg, 0, 0, {std::int64_t{1}}));
-  got.push_back(restful::QueryByMapT(session, kTyped, 0, 0, {}));
-  got.push_back(restful::QueryByMapT(session, with_arg, 0, 0, {std::string("1")}));
+  got.push_back(db::QueryByMap(kTyped, 0, 0, {}));
+  got.push_back(db::QueryByMap(with_arg, 0, 0, {std::int64_t{1}}));
+  got.push_back(db::QueryByMapT(session, kTyped, 0, 0, {}));
+  got.push_back(db::QueryByMapT(session, with_arg, 0, 0, {std::string("1")}));
   for (auto& g : got) {
     ASSERT_TRUE(g.ok()) << g.error().message;
     EXPECT_EQ(json::Write((*g)["list"][0]), kMapRow);
@@ -54,13 +54,13 @@ TEST_F(TypedRow, MapShapeOnEngineAndOnSessionWithAndWithoutArguments) {
 }
 
 TEST_F(TypedRow, ListShapesKeepEveryColumnInSelectOrder) {
-  auto lists = restful::QueryByList(kTyped, 0, 10, {});
+  auto lists = db::QueryByList(kTyped, 0, 10, {});
   ASSERT_TRUE(lists.ok()) << lists.error().message;
   EXPECT_EQ(json::Write((*lists)["lists"]),
             R"({"bu":[18446744073709551615],"d":["1234567.89"],"db":[2000000],"dt":["2024-03-05T00:00:00+08:00"],)"
             R"("dtt":["2024-03-05T06:07:08.5+08:00"],"f":[1.5],"i":[-7],"id":[1],"n":[null],"tm":["12:34:56"],)"
             R"("ts":["2024-03-05T06:07:08+08:00"],"v":["a\u003cb\u0026c"],"zd":[null]})");
-  auto listlist = restful::QueryByListList(kTyped, 0, 10, {});
+  auto listlist = db::QueryByListList(kTyped, 0, 10, {});
   ASSERT_TRUE(listlist.ok()) << listlist.error().message;
   EXPECT_EQ(json::Write((*listlist)["columnsname"]),
             R"(["id","i","bu","d","f","db","v","dt","dtt","ts","tm","n","zd"])");
@@ -70,7 +70,7 @@ TEST_F(TypedRow, ListShapesKeepEveryColumnInSelectOrder) {
 }
 
 TEST_F(TypedRow, TreeRowsConvertByType) {
-  auto tree = restful::QueryByMapMenu(kTyped, 0, 0, {});
+  auto tree = data_api::QueryByMapMenu(kTyped, 0, 0, {});
   ASSERT_TRUE(tree.ok()) << tree.error().message;
   EXPECT_EQ(json::Write(*tree),
             R"([{"bu":18446744073709551615,"d":1234567.89,"db":2000000,"dt":"2024-03-05T00:00:00+08:00",)"
@@ -79,7 +79,7 @@ TEST_F(TypedRow, TreeRowsConvertByType) {
 }
 
 TEST_F(TypedRow, WorkbookHoldsTextCells) {
-  auto book = restful::QueryByXlsx(kTyped, {});
+  auto book = data_api::QueryByXlsx(kTyped, {});
   ASSERT_TRUE(book.ok()) << book.error().message;
   const auto read = restful_test::ReadWorkbook(book->path());
   ASSERT_TRUE(read.is_object()) << read;
@@ -94,7 +94,7 @@ TEST_F(TypedRow, WorkbookHoldsTextCells) {
 TEST_F(TypedRow, WorkbookFileGoesWithItsHandle) {
   std::filesystem::path path;
   {
-    auto book = restful::QueryByXlsx(kTyped, {});
+    auto book = data_api::QueryByXlsx(kTyped, {});
     ASSERT_TRUE(book.ok()) << book.error().message;
     path = book->path();
     EXPECT_GT(book->size(), 0u);
@@ -104,16 +104,16 @@ TEST_F(TypedRow, WorkbookFileGoesWithItsHandle) {
 
 TEST_F(TypedRow, TreeAndWorkbookOfAnEmptyResult) {
   const std::string none = "SELECT id, v FROM typed WHERE id > ?";
-  auto tree = restful::QueryByMapMenu(none, 0, 0, {std::int64_t{5}});
+  auto tree = data_api::QueryByMapMenu(none, 0, 0, {std::int64_t{5}});
   ASSERT_TRUE(tree.ok()) << tree.error().message;
   EXPECT_EQ(json::Write(*tree), "[]");
-  auto book = restful::QueryByXlsx(none, {std::int64_t{5}});
+  auto book = data_api::QueryByXlsx(none, {std::int64_t{5}});
   ASSERT_TRUE(book.ok()) << book.error().message;
   EXPECT_EQ(restful_test::ReadWorkbook(book->path())["rows"], Json::parse(R"([["id","v"]])"));
 }
 
 TEST_F(TypedRow, WorkbookCutsTextsAtTheCellLimit) {
-  auto book = restful::QueryByXlsx("SELECT REPEAT('x', 40000) AS big, REPEAT('备', 33000) AS wide", {});
+  auto book = data_api::QueryByXlsx("SELECT REPEAT('x', 40000) AS big, REPEAT('备', 33000) AS wide", {});
   ASSERT_TRUE(book.ok()) << book.error().message;
   const auto rows = restful_test::ReadWorkbook(book->path())["rows"];
   ASSERT_EQ(rows.size(), 2u);
@@ -150,7 +150,7 @@ TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
       {"16385 columns", Columns(16385), {}, "the result has 16385 columns, more than the 16384 a sheet holds"},
   };
   for (const auto& c : cases) {
-    auto book = restful::QueryByXlsx(c.sql, {}, c.limits);
+    auto book = data_api::QueryByXlsx(c.sql, {}, c.limits);
     if (!c.error.empty()) {
       ASSERT_FALSE(book.ok()) << c.what;
       EXPECT_EQ(book.error().message, c.error) << c.what;
@@ -165,7 +165,7 @@ TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
 }
 
 TEST_F(TypedRow, FailingStatementGivesNoWorkbook) {
-  auto book = restful::QueryByXlsx("SELECT nothing FROM typed", {});
+  auto book = data_api::QueryByXlsx("SELECT nothing FROM typed", {});
   ASSERT_FALSE(book.ok());
   EXPECT_EQ(book.error().code, 1054u);
 }
@@ -177,7 +177,7 @@ TEST_F(TypedRow, TreeLimitClause) {
     std::vector<int> ids;
   } cases[] = {{0, 0, {1, 2, 3, 4}}, {1, 2, {2, 3}}, {-5, 2, {1, 2}}, {3, 10, {4}}};
   for (const auto& c : cases) {
-    auto tree = restful::QueryByMapMenu("SELECT id FROM typed ORDER BY id", c.offset, c.count, {});
+    auto tree = data_api::QueryByMapMenu("SELECT id FROM typed ORDER BY id", c.offset, c.count, {});
     ASSERT_TRUE(tree.ok()) << tree.error().message;
     std::vector<int> ids;
     for (const auto& row : *tree) ids.push_back(row["id"].get<int>());
@@ -189,7 +189,7 @@ TEST_F(TypedRow, TreeLimitClause) {
 struct ValueCase {
   const char* text;
   const char* type;
-  restful::Value want;
+  data_api::Value want;
 };
 
 const ValueCase kValueCases[] = {
@@ -218,16 +218,16 @@ const ValueCase kValueCases[] = {
 
 TEST(GetValue, TextsConvertByTypeName) {
   for (const auto& c : kValueCases)
-    EXPECT_EQ(restful::getValue(models::Cell(std::string(c.text)), c.type), c.want) << c.text << " " << c.type;
+    EXPECT_EQ(data_api::getValue(db_driver::Cell(std::string(c.text)), c.type), c.want) << c.text << " " << c.type;
 }
 
 TEST(GetValue, TypedValuesPassUnchangedExceptTheZeroDate) {
-  const models::LocalDateTime t{2024, 3, 5, 6, 7, 8, 0};
-  EXPECT_EQ(restful::getValue(models::Cell(std::int64_t{5}), "VARCHAR"), restful::Value(std::int64_t{5}));
-  EXPECT_EQ(restful::getValue(models::Cell(2.25), "DECIMAL"), restful::Value(2.25));
-  EXPECT_EQ(restful::getValue(models::Cell(t), "DATETIME"), restful::Value(t));
-  EXPECT_EQ(restful::getValue(models::Cell(), "INT"), restful::Value());
-  EXPECT_EQ(restful::getValue(models::Cell(models::LocalDateTime{}), "DATE"), restful::Value());
+  const db_driver::LocalDateTime t{2024, 3, 5, 6, 7, 8, 0};
+  EXPECT_EQ(data_api::getValue(db_driver::Cell(std::int64_t{5}), "VARCHAR"), data_api::Value(std::int64_t{5}));
+  EXPECT_EQ(data_api::getValue(db_driver::Cell(2.25), "DECIMAL"), data_api::Value(2.25));
+  EXPECT_EQ(data_api::getValue(db_driver::Cell(t), "DATETIME"), data_api::Value(t));
+  EXPECT_EQ(data_api::getValue(db_driver::Cell(), "INT"), data_api::Value());
+  EXPECT_EQ(data_api::getValue(db_driver::Cell(db_driver::LocalDateTime{}), "DATE"), data_api::Value());
 }
 
 TEST(ToFixed, RoundsHalfAwayFromZeroAndNeverOverflows) {
@@ -239,15 +239,15 @@ TEST(ToFixed, RoundsHalfAwayFromZeroAndNeverOverflows) {
       {2.5, 0, 3}, {-2.5, 0, -3},   {0.125, 2, 0.13},  {-0.125, 2, -0.13},  {1.005, 0, 1},   {12.5, 1, 12.5},
       {0, 3, 0},   {1e19, 0, 1e19}, {-1e19, 0, -1e19}, {1.5e20, 4, 1.5e20}, {0.5, 400, 0.5}, {9.2e18, 0, 9.2e18},
   };
-  for (const auto& c : cases) EXPECT_EQ(restful::toFixed(c.num, c.decimals), c.want) << c.num << " " << c.decimals;
-  EXPECT_TRUE(std::isnan(restful::toFixed(std::nan(""), 2)));
+  for (const auto& c : cases) EXPECT_EQ(data_api::toFixed(c.num, c.decimals), c.want) << c.num << " " << c.decimals;
+  EXPECT_TRUE(std::isnan(data_api::toFixed(std::nan(""), 2)));
 }
 
 TEST(DefaultText, CellTexts) {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   struct Case {
-    restful::Value v;
+    data_api::Value v;
     const char* want;
   } cases[] = {
       {std::int64_t{-2000000}, "-2000000"},
@@ -263,11 +263,11 @@ TEST(DefaultText, CellTexts) {
       {true, "true"},
       {false, "false"},
       {std::string("text"), "text"},
-      {models::LocalDateTime{2024, 3, 5, 6, 7, 8, 250000}, "2024-03-05 06:07:08.25 +0800 CST"},
-      {models::LocalDateTime{2024, 3, 5, 0, 0, 0, 0}, "2024-03-05 00:00:00 +0800 CST"},
+      {db_driver::LocalDateTime{2024, 3, 5, 6, 7, 8, 250000}, "2024-03-05 06:07:08.25 +0800 CST"},
+      {db_driver::LocalDateTime{2024, 3, 5, 0, 0, 0, 0}, "2024-03-05 00:00:00 +0800 CST"},
       {std::monostate{}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(restful::DefaultText(c.v), c.want);
+  for (const auto& c : cases) EXPECT_EQ(data_api::DefaultText(c.v), c.want);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@ TEST(CommitTasks, RunOnThePoolAndDiscardedOnesNever) {
   std::atomic<int> runs{0};
   std::mutex mu;
   std::set<std::thread::id> threads;
-  restful::TaskPool pool(2, 64);
-  restful::CommitTasks dropped;
+  db::TaskPool pool(2, 64);
+  db::CommitTasks dropped;
   dropped.Add([&] { runs += 100; });
   dropped.Discard();
   dropped.Run(pool);
-  restful::CommitTasks kept;
+  db::CommitTasks kept;
   for (int i = 0; i < 10; ++i)
     kept.Add([&] {
       std::lock_guard lock(mu);
@@ -34,11 +34,11 @@ TEST(CommitTasks, RunOnThePoolAndDiscardedOnesNever) {
 }
 
 TEST(CommitTasks, AFullQueueRunsTheTaskOnTheCaller) {
-  restful::TaskPool pool(1, 1);
+  db::TaskPool pool(1, 1);
   std::promise<void> started;
   std::mutex gate;
   gate.lock();
-  restful::CommitTasks first;
+  db::CommitTasks first;
   first.Add([&] {
     started.set_value();
     std::lock_guard lock(gate);  // holds the one worker
@@ -46,7 +46,7 @@ TEST(CommitTasks, AFullQueueRunsTheTaskOnTheCaller) {
   first.Run(pool);
   started.get_future().wait();
   std::thread::id second_on, third_on;
-  restful::CommitTasks more;
+  db::CommitTasks more;
   more.Add([&] { second_on = std::this_thread::get_id(); });  // fills the queue
   more.Add([&] { third_on = std::this_thread::get_id(); });   // finds it full
   more.Run(pool);

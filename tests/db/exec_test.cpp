@@ -13,10 +13,10 @@ class Execute : public restful_test::DbTest {
 };
 
 TEST_F(Execute, InsertAndUnchangingUpdate) {
-  auto ins = restful::ExecQuery("INSERT INTO e (v) VALUES (?)", {std::string("x")});
+  auto ins = db::ExecQuery("INSERT INTO e (v) VALUES (?)", {std::string("x")});
   ASSERT_TRUE(ins.ok()) << ins.error().message;
   EXPECT_EQ(*ins, Json::parse(R"({"result":{},"LastInsertId":1,"RowsAffected":1})"));
-  auto upd = restful::ExecQuery("UPDATE e SET v = 'x' WHERE id = 1", {});
+  auto upd = db::ExecQuery("UPDATE e SET v = 'x' WHERE id = 1", {});
   ASSERT_TRUE(upd.ok()) << upd.error().message;
   EXPECT_EQ(*upd, Json::parse(R"({"result":{},"LastInsertId":0,"RowsAffected":0})"));
 }
@@ -24,23 +24,23 @@ TEST_F(Execute, InsertAndUnchangingUpdate) {
 TEST_F(Execute, SessionRoutineFailureLeavesTheTransactionToRollBack) {
   auto s = Session();
   ASSERT_FALSE(s.Begin());
-  auto ins = restful::ExecQueryT(s, "INSERT INTO e (v) VALUES (?)", {std::string("y")});
+  auto ins = db::ExecQueryT(s, "INSERT INTO e (v) VALUES (?)", {std::string("y")});
   ASSERT_TRUE(ins.ok()) << ins.error().message;
   EXPECT_EQ((*ins)["LastInsertId"], 1);
   testing::internal::CaptureStdout();
-  auto dup = restful::ExecQueryT(s, "INSERT INTO e (v) VALUES (?)", {std::string("y")});
+  auto dup = db::ExecQueryT(s, "INSERT INTO e (v) VALUES (?)", {std::string("y")});
   const auto out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(dup.ok());
   EXPECT_EQ(dup.error().code, 1062u);
   EXPECT_EQ(out, "exe " + dup.error().message + "\n");
-  auto bad = restful::QueryByMapT(s, "SELECT nothing FROM e", 0, 1, {});
+  auto bad = db::QueryByMapT(s, "SELECT nothing FROM e", 0, 1, {});
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(s.in_transaction());
-  auto seen = restful::QueryByMapT(s, "SELECT v FROM e", 0, 0, {});
+  auto seen = db::QueryByMapT(s, "SELECT v FROM e", 0, 0, {});
   ASSERT_TRUE(seen.ok()) << seen.error().message;
   EXPECT_EQ((*seen)["total"], 1);
   ASSERT_FALSE(s.Rollback());
-  auto after = restful::QueryByMap("SELECT v FROM e", 0, 0, {});
+  auto after = db::QueryByMap("SELECT v FROM e", 0, 0, {});
   ASSERT_TRUE(after.ok());
   EXPECT_EQ((*after)["list"], nullptr);
 }

@@ -22,23 +22,23 @@ std::string SchemaOfTest() {
 void DbTest::Open(const std::vector<std::string>& statements) {
   schema_ = SchemaOfTest();
   testdb::FreshSchema(schema_, statements);
-  auto engine = models::Engine::Create(testdb::Options(schema_));
+  auto engine = db_driver::Engine::Create(testdb::Options(schema_));
   ASSERT_TRUE(engine.ok()) << engine.error().message;
-  restful::Engine = engine.value();
+  db::Engine = engine.value();
 }
 
 void DbTest::TearDown() {
-  restful::WaitErrmsgRecordings();
-  restful::Engine.reset();
-  restful::Apisql_cache.reset();
+  db::WaitErrmsgRecordings();
+  db::Engine.reset();
+  data_api::Apisql_cache.reset();
   setting::DatabaseSetting = setting::Database{};
   if (!schema_.empty()) testdb::Run("", {"DROP DATABASE IF EXISTS `" + schema_ + "`"});
 }
 
 void DbTest::Admin(const std::vector<std::string>& statements) { testdb::Run(schema_, statements); }
 
-models::Session DbTest::Session() {
-  auto s = restful::Engine->Open();
+db_driver::Session DbTest::Session() {
+  auto s = db::Engine->Open();
   if (!s.ok()) throw std::runtime_error(s.error().message);
   return std::move(s).value();
 }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
 namespace restful_test {
 
 // A schema name made of the running test's suite and name.
 std::string SchemaOfTest();
 
-// Creates the test's schema with the statements and points restful::Engine at it; the
+// Creates the test's schema with the statements and points db::Engine at it; the
 // previous engine, cache and settings come back at TearDown.
 class DbTest : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class DbTest : public ::testing::Test {
   void TearDown() override;
   // Runs statements as the administrator in the test's schema.
   void Admin(const std::vector<std::string>& statements);
-  models::Session Session();
+  db_driver::Session Session();
 
   std::string schema_;
 };

@@ -68,9 +68,9 @@ class MapText : public restful_test::DbTest {
 TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
   auto session = Session();
   for (const auto& c : kCases) {
-    auto tree = restful::QueryByMap(c.sql, c.offset, c.count, {});
-    auto text = restful::QueryByMapText(c.sql, c.offset, c.count, {});
-    auto text_t = restful::QueryByMapTextT(session, c.sql, c.offset, c.count, {});
+    auto tree = db::QueryByMap(c.sql, c.offset, c.count, {});
+    auto text = db::QueryByMapText(c.sql, c.offset, c.count, {});
+    auto text_t = db::QueryByMapTextT(session, c.sql, c.offset, c.count, {});
     ASSERT_TRUE(tree.ok()) << c.label << ": " << tree.error().message;
     ASSERT_TRUE(text.ok() && text_t.ok()) << c.label;
     const std::string expected = json::Write(*tree);
@@ -79,7 +79,7 @@ TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
     EXPECT_EQ(text->total, (*tree)["total"].get<std::int64_t>()) << c.label;
   }
   // The fixture reaches the escapes and the edges it is meant to.
-  const auto all = restful::QueryByMapText(kAll, 0, 0, {});
+  const auto all = db::QueryByMapText(kAll, 0, 0, {});
   for (const char* piece : {"\\u003c\\u0026\\u003e", "\\u2028", "\\u2029", "18446744073709551615", "1e+21",
                             "\"at\":\"2024-03-05T14:07:09.5+", "\"tm\":\"-838:59:59\"", "[{\"id\":1},"})
     EXPECT_NE(all->text.find(piece), std::string::npos) << piece;
@@ -88,8 +88,8 @@ TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
 TEST_F(MapText, ErrorsAsTheTreePath) {
   auto session = Session();
   for (const char* sql : {"SELECT nothing FROM t", "SELECT 'a;b'"}) {
-    auto tree = restful::QueryByMap(sql, 0, 10, {});
-    auto text = restful::QueryByMapTextT(session, sql, 0, 10, {});
+    auto tree = db::QueryByMap(sql, 0, 10, {});
+    auto text = db::QueryByMapTextT(session, sql, 0, 10, {});
     ASSERT_FALSE(tree.ok() || text.ok()) << sql;
     EXPECT_EQ(text.error().message, tree.error().message);
   }
@@ -98,21 +98,21 @@ TEST_F(MapText, ErrorsAsTheTreePath) {
 // Cells the database seldom hands over: the zero date, rows shorter than the columns, number
 // edges, a first row of NULLs only.
 TEST(MapTextRows, SameBytesAsTheWrittenEnvelopeForEdgeCells) {
-  models::ResultSet rs;
+  db_driver::ResultSet rs;
   for (const char* name : {"b", "a", "c", "b", "z"}) rs.columns.push_back({name, "VARCHAR", true});
-  const models::LocalDateTime zero{0, 0, 0, 0, 0, 0, 0};
+  const db_driver::LocalDateTime zero{0, 0, 0, 0, 0, 0, 0};
   rs.rows = {
       {std::monostate{}, std::monostate{}, zero, std::monostate{}, std::monostate{}},
       {std::uint64_t{std::numeric_limits<std::uint64_t>::max()}, std::numeric_limits<std::int64_t>::min(), -0.0, 1e300,
        std::string("\x01\xff\"")},
       {std::string("short")},
       {},
-      {5e-324, 123456789012.5, models::LocalDateTime{2021, 3, 5, 14, 7, 9, 500000}, zero, std::string()},
+      {5e-324, 123456789012.5, db_driver::LocalDateTime{2021, 3, 5, 14, 7, 9, 500000}, zero, std::string()},
   };
-  for (const restful::PageWindow window : {restful::PageWindow{0, 0}, {0, 1}, {30, 10}, {0, 10}}) {
+  for (const db::PageWindow window : {db::PageWindow{0, 0}, {0, 1}, {30, 10}, {0, 10}}) {
     for (std::int64_t count : {0, 3, 41}) {
-      const auto expected = json::Write(restful::Envelope(restful::Shape::Map, models::ResultSet(rs), count, window));
-      const auto got = restful::MapEnvelopeText(models::ResultSet(rs), count, window);
+      const auto expected = json::Write(db::Envelope(db::Shape::Map, db_driver::ResultSet(rs), count, window));
+      const auto got = db::MapEnvelopeText(db_driver::ResultSet(rs), count, window);
       EXPECT_EQ(got.text, expected) << window.start << "/" << window.size << " count " << count;
       EXPECT_EQ(got.total, count != 0 ? count : 5);
     }
@@ -126,8 +126,8 @@ TEST(MapTextRows, SameBytesAsTheWrittenEnvelopeForEdgeCells) {
 // since the tree and the text share the matching of names.
 TEST(MapTextRows, LaterColumnOfANameStandsAmongFewAndManyColumns) {
   for (int width : {3, 40}) {
-    models::ResultSet rs;
-    models::Row row;
+    db_driver::ResultSet rs;
+    db_driver::Row row;
     for (int i = 0; i < width; ++i) {
       rs.columns.push_back({"c" + std::to_string(i % (width - 1)), "INT", true});
       row.emplace_back(std::int64_t{i});
@@ -141,7 +141,7 @@ TEST(MapTextRows, LaterColumnOfANameStandsAmongFewAndManyColumns) {
     std::string list;
     for (const auto& [name, value] : members)
       list += (list.empty() ? "" : ",") + ("\"" + name + "\":" + std::to_string(value));
-    const auto got = restful::MapEnvelopeText(std::move(rs), 0, {0, 0});
+    const auto got = db::MapEnvelopeText(std::move(rs), 0, {0, 0});
     EXPECT_EQ(got.text, "{\"code\":0,\"list\":[{" + list + "}],\"message\":\"ok\",\"pageSize\":0,\"total\":1}")
         << width;
   }

@@ -11,7 +11,7 @@
 #include "db/shared_engine.hpp"
 
 using Json = nlohmann::json;
-using restful::Shape;
+using db::Shape;
 
 namespace {
 
@@ -93,7 +93,7 @@ const PageCase kCases[] = {
     {"listlist past the end", Shape::ListList, 5, 10, 0, 0, 25, 3, 6, 10},
 };
 
-using Routine = std::function<e::Result<Json>(const std::string&, std::int64_t, std::int64_t, const models::Args&)>;
+using Routine = std::function<e::Result<Json>(const std::string&, std::int64_t, std::int64_t, const db_driver::Args&)>;
 
 class Paging : public restful_test::DbTest {
  protected:
@@ -107,14 +107,14 @@ class Paging : public restful_test::DbTest {
   }
 
   // The routine of the shape, on the engine or on the session.
-  Routine Of(Shape shape, models::Session* s) {
-    using namespace restful;
+  Routine Of(Shape shape, db_driver::Session* s) {
+    using namespace db;
     if (!s)
       return shape == Shape::Map    ? Routine(QueryByMap)
              : shape == Shape::List ? Routine(QueryByList)
                                     : Routine(QueryByListList);
     auto t = shape == Shape::Map ? QueryByMapT : shape == Shape::List ? QueryByListT : QueryByListListT;
-    return [s, t](const std::string& sql, std::int64_t o, std::int64_t c, const models::Args& a) {
+    return [s, t](const std::string& sql, std::int64_t o, std::int64_t c, const db_driver::Args& a) {
       return t(*s, sql, o, c, a);
     };
   }
@@ -124,7 +124,7 @@ TEST_F(Paging, EnvelopesOnEngineAndSession) {
   auto session = Session();
   ASSERT_FALSE(session.Begin());
   for (const auto& c : kCases) {
-    for (models::Session* s : {static_cast<models::Session*>(nullptr), &session}) {
+    for (db_driver::Session* s : {static_cast<db_driver::Session*>(nullptr), &session}) {
       auto got = Of(c.shape, s)(c.sql, c.offset, c.count, {});
       ASSERT_TRUE(got.ok()) << c.label << ": " << got.error().message;
       EXPECT_EQ(*got, Expected(c)) << c.label << (s ? " (session)" : " (engine)");
@@ -133,8 +133,8 @@ TEST_F(Paging, EnvelopesOnEngineAndSession) {
 }
 
 TEST_F(Paging, ArgumentsAreBoundAndMayHoldSemicolons) {
-  auto got = restful::QueryByMap("SELECT id, name FROM p WHERE name = ? OR name = ? ORDER BY id", 0, 10,
-                                 {std::string("r2"), std::string("x;y")});
+  auto got = db::QueryByMap("SELECT id, name FROM p WHERE name = ? OR name = ? ORDER BY id", 0, 10,
+                            {std::string("r2"), std::string("x;y")});
   ASSERT_TRUE(got.ok()) << got.error().message;
   EXPECT_EQ((*got)["list"], Json::parse(R"([{"id":2,"name":"r2"}])"));
   EXPECT_EQ((*got)["total"], 1);
@@ -142,9 +142,9 @@ TEST_F(Paging, ArgumentsAreBoundAndMayHoldSemicolons) {
 
 TEST_F(Paging, LaterColumnOfTheSameNameStands) {
   const std::string sql = "SELECT 1 AS a, 'x' AS b, 2 AS a";
-  auto map = restful::QueryByMap(sql, 0, 0, {});
-  auto list = restful::QueryByList(sql, 0, 1, {});  // no count query: a derived table refuses the duplicate
-  auto listlist = restful::QueryByListList(sql, 0, 1, {});
+  auto map = db::QueryByMap(sql, 0, 0, {});
+  auto list = db::QueryByList(sql, 0, 1, {});  // no count query: a derived table refuses the duplicate
+  auto listlist = db::QueryByListList(sql, 0, 1, {});
   ASSERT_TRUE(map.ok() && list.ok() && listlist.ok());
   EXPECT_EQ((*map)["list"], Json::parse(R"([{"a":2,"b":"x"}])"));
   EXPECT_EQ((*list)["lists"], Json::parse(R"({"a":[2],"b":["x"]})"));
@@ -178,19 +178,19 @@ TEST_F(Paging, NegativePageSizeGivesTheDatabaseError) {
 }
 
 TEST_F(Paging, SemicolonIsRefusedByEveryRoutineBeforeTheDatabase) {
-  restful::Engine.reset();  // nothing may reach a database
+  db::Engine.reset();  // nothing may reach a database
   const std::string sql = "SELECT 'a;b'";
   std::vector<e::Error> errors;
   auto keep = [&](const auto& r) {
     ASSERT_FALSE(r.ok());
     errors.push_back(r.error());
   };
-  keep(restful::QueryByMap(sql, 0, 10, {}));
-  keep(restful::QueryByList(sql, 0, 10, {}));
-  keep(restful::QueryByListList(sql, 0, 10, {}));
-  keep(restful::ExecQuery(sql, {}));
-  keep(restful::QueryByMapMenu(sql, 0, 0, {}));
-  keep(restful::QueryByXlsx(sql, {}));
+  keep(db::QueryByMap(sql, 0, 10, {}));
+  keep(db::QueryByList(sql, 0, 10, {}));
+  keep(db::QueryByListList(sql, 0, 10, {}));
+  keep(db::ExecQuery(sql, {}));
+  keep(data_api::QueryByMapMenu(sql, 0, 0, {}));
+  keep(data_api::QueryByXlsx(sql, {}));
   for (const auto& e : errors) EXPECT_EQ(e.message, "can not have ;");
   EXPECT_EQ(errors.size(), 6u);
 }
@@ -203,14 +203,14 @@ TEST_F(Paging, SemicolonIsRefusedOnTheSession) {
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().message, "can not have ;");
   }
-  auto exec = restful::ExecQueryT(session, sql, {});
+  auto exec = db::ExecQueryT(session, sql, {});
   ASSERT_FALSE(exec.ok());
   EXPECT_EQ(exec.error().message, "can not have ;");
 }
 
 TEST_F(Paging, FailingCountQueryIsPrintedByTheMapShape) {
   testing::internal::CaptureStdout();
-  auto got = restful::QueryByMap("SELECT nothing FROM p", 0, 10, {});
+  auto got = db::QueryByMap("SELECT nothing FROM p", 0, 10, {});
   const auto out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(out, "s1 " + got.error().message + "\n");

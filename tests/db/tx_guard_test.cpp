@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "db/test_schema.hpp"
+#include "db_driver/deadline.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
-#include "models/deadline.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ class TxGuardTest : public ::testing::Test {
   void SetUp() override {
     schema_ = restful_test::TestSchema("t_txguard");
     testdb::FreshSchema(schema_, {"CREATE TABLE t (a INT PRIMARY KEY)"});
-    engine_ = Must(models::Engine::Create(testdb::Options(schema_)));
+    engine_ = Must(db_driver::Engine::Create(testdb::Options(schema_)));
   }
 
   template <class T>
@@ -35,12 +35,12 @@ class TxGuardTest : public ::testing::Test {
   }
 
   // A task that reports the row count it sees once it runs.
-  restful::Task CountingTask(std::promise<std::int64_t>& seen) {
+  db::Task CountingTask(std::promise<std::int64_t>& seen) {
     return [this, &seen] { seen.set_value(Count()); };
   }
 
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
 };
 
 bool Ready(std::future<std::int64_t>& f) { return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
@@ -49,7 +49,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(CountingTask(seen));
@@ -58,7 +58,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
   }
   ASSERT_TRUE(Ready(future));
   EXPECT_EQ(future.get(), 1);
-  EXPECT_FALSE(restful::TxGuard(*engine_, restful::Notice::Console).watched());
+  EXPECT_FALSE(db::TxGuard(*engine_, db::Notice::Console).watched());
 }
 
 TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) {
@@ -66,7 +66,7 @@ TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) 
   auto future = seen.get_future();
   testing::internal::CaptureStdout();
   {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(CountingTask(seen));
     tx.Fail(e::Error{"Error 1062: Duplicate entry '1' for key 'PRIMARY'", 1062});
@@ -80,7 +80,7 @@ TEST_F(TxGuardTest, AnExceptionRollsBack) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   try {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(CountingTask(seen));
     throw std::runtime_error("handler failed");
@@ -93,9 +93,9 @@ TEST_F(TxGuardTest, AnExceptionRollsBack) {
 TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
   // Created while an exception is already in flight: only a new one counts as a failure.
   struct Committer {
-    models::Engine& engine;
+    db_driver::Engine& engine;
     ~Committer() {
-      restful::TxGuard tx(engine, restful::Notice::Console);
+      db::TxGuard tx(engine, db::Notice::Console);
       EXPECT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)").ok());
     }
   };
@@ -118,7 +118,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   options.host = "127.0.0.1";
   options.user = "txguard";
   options.password = "pw1";
-  auto engine = Must(models::Engine::Create(options));
+  auto engine = Must(db_driver::Engine::Create(options));
   auto session = Must(engine->Open());
   auto id = session.connection_id();
   testdb::Run("", {"ALTER USER 'txguard'@'127.0.0.1' ACCOUNT LOCK", "KILL " + std::to_string(id)});
@@ -134,7 +134,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   auto future = seen.get_future();
   std::string watched;
   {
-    restful::TxGuard tx(std::move(session), restful::Notice::Log);
+    db::TxGuard tx(std::move(session), db::Notice::Log);
     ASSERT_TRUE(tx.watched());
     watched = tx.watched()->message;
     EXPECT_FALSE(tx.session()->in_transaction());
@@ -156,7 +156,7 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   auto future = seen.get_future();
   e::Status committed;
   {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(CountingTask(seen));
     testdb::Run("", {"KILL " + std::to_string(tx.session()->connection_id())});
@@ -176,9 +176,9 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
 TEST_F(TxGuardTest, AReadIsCommittedWithTheScope) {
   auto options = testdb::Options(schema_);
   options.max_open = options.max_idle = 1;
-  auto engine = Must(models::Engine::Create(options));
+  auto engine = Must(db_driver::Engine::Create(options));
   const auto read = [&] {
-    restful::TxGuard tx(*engine, restful::Notice::Console);
+    db::TxGuard tx(*engine, db::Notice::Console);
     return std::get<std::int64_t>(Must(tx.session()->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0));
   };
   EXPECT_EQ(read(), 0);
@@ -192,7 +192,7 @@ TEST_F(TxGuardTest, AFailedStatementRollsBackTheEarlierOnes) {
   ASSERT_TRUE(engine_->Exec("INSERT INTO t VALUES (1)"));
   testing::internal::CaptureStdout();
   {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)"));
     auto dup = tx.session()->Exec("INSERT INTO t VALUES (1)");
     ASSERT_FALSE(dup);
@@ -206,7 +206,7 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   {
-    restful::TxGuard tx(*engine_, restful::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(CountingTask(seen));
     EXPECT_FALSE(tx.Commit());
@@ -219,10 +219,10 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
 TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto options = testdb::Options(schema_);
   options.port = 1;  // nothing listens there
-  auto engine = Must(models::Engine::Create(options));
+  auto engine = Must(db_driver::Engine::Create(options));
   testing::internal::CaptureStdout();
   {
-    restful::TxGuard tx(*engine, restful::Notice::Console);
+    db::TxGuard tx(*engine, db::Notice::Console);
     EXPECT_EQ(tx.session(), nullptr);
     ASSERT_TRUE(tx.watched());
   }
@@ -230,14 +230,14 @@ TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
 }
 
 TEST_F(TxGuardTest, AWriteThatOutlastsTheRequestDeadlineIsNotCommitted) {
-  auto engine = Must(models::Engine::Create([this] {
+  auto engine = Must(db_driver::Engine::Create([this] {
     auto o = testdb::Options(schema_);
     o.request_timeout = std::chrono::seconds(1);
     return o;
   }()));
   {
-    models::RequestDeadline request;
-    restful::TxGuard tx(*engine, restful::Notice::Console);
+    db_driver::RequestDeadline request;
+    db::TxGuard tx(*engine, db::Notice::Console);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     EXPECT_FALSE(tx.session()->Query("SELECT SLEEP(2)").ok());  // the deadline ends it after 1 s

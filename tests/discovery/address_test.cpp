@@ -6,7 +6,7 @@
 
 namespace {
 
-using mdns::Address;
+using discovery::Address;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes V4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { return {a, b, c, d}; }
@@ -22,7 +22,7 @@ Address A(Bytes ip, bool mask = true) { return {std::move(ip), mask}; }
 
 struct ChoiceCase {
   const char* name;
-  mdns::AddressTable table;
+  discovery::AddressTable table;
   Bytes sender;
   std::string expected;  // "" for no answer
 };
@@ -33,11 +33,12 @@ class ChooseAddressTable : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChooseAddressTable, PicksMostSharedLeadingOctets) {
   const auto& c = GetParam();
-  auto got = mdns::ChooseAddress(c.table, c.sender);
-  EXPECT_EQ(got ? mdns::Dotted(*got) : "", c.expected) << c.name;
+  auto got = discovery::ChooseAddress(c.table, c.sender);
+  EXPECT_EQ(got ? discovery::Dotted(*got) : "", c.expected) << c.name;
 }
 
-const mdns::AddressTable kHost = {{A(V4(127, 0, 0, 1)), A(V6(0, 1))}, {A(V4(192, 168, 1, 10))}, {A(V4(10, 0, 0, 5))}};
+const discovery::AddressTable kHost = {
+    {A(V4(127, 0, 0, 1)), A(V6(0, 1))}, {A(V4(192, 168, 1, 10))}, {A(V4(10, 0, 0, 5))}};
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ChooseAddressTable,
@@ -77,9 +78,9 @@ TEST(AsksFor, SearchesOnlyTheBufferBytes) {
       {"", "equipment", false},
   };
   for (const auto& c : cases) {
-    mdns::RecvBuffer buf{};
+    discovery::RecvBuffer buf{};
     c.datagram.copy(buf.data(), std::min(buf.size(), c.datagram.size()));
-    EXPECT_EQ(mdns::AsksFor(buf, c.name), c.asks) << c.datagram;
+    EXPECT_EQ(discovery::AsksFor(buf, c.name), c.asks) << c.datagram;
   }
 }
 

@@ -17,13 +17,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A host that has a loopback interface, an interface that is down but would match best, and
 // an address sharing three octets with ::1 taken by its last four bytes (0.0.0.1).
-mdns::NetSource FakeNet(int* address_reads = nullptr) {
-  mdns::NetSource net;
+discovery::NetSource FakeNet(int* address_reads = nullptr) {
+  discovery::NetSource net;
   net.interfaces = [] {
-    return e::Result<std::vector<mdns::Interface>>(
-        std::vector<mdns::Interface>{{"lo", true}, {"down0", false}, {"eth0", true}});
+    return e::Result<std::vector<discovery::Interface>>(
+        std::vector<discovery::Interface>{{"lo", true}, {"down0", false}, {"eth0", true}});
   };
-  net.addresses = [address_reads](const mdns::Interface& i) -> std::vector<mdns::Address> {
+  net.addresses = [address_reads](const discovery::Interface& i) -> std::vector<discovery::Address> {
     if (address_reads) ++*address_reads;
     if (i.name == "lo") return {{{127, 0, 0, 1}, true}};
     if (i.name == "down0") return {{{0, 0, 0, 1}, true}};
@@ -76,13 +76,13 @@ struct Client {
 class ResponderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto r = mdns::Responder::Open("equipment", 0, FakeNet(&address_reads_));
+    auto r = discovery::Responder::Open("equipment", 0, FakeNet(&address_reads_));
     ASSERT_TRUE(r.ok()) << r.error().message;
     responder_.emplace(std::move(*r));
     ASSERT_NE(responder_->port(), 0);
   }
   int address_reads_ = 0;
-  std::optional<mdns::Responder> responder_;
+  std::optional<discovery::Responder> responder_;
 };
 
 TEST_F(ResponderTest, AnswersIpv6LoopbackSenderEndToEnd) {
@@ -124,7 +124,7 @@ TEST(ResponderStart, PortInUseIsAnErrorValue) {
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
   const int port = ntohs(a.sin_port);
 
-  auto r = mdns::Responder::Open("equipment", port, FakeNet());
+  auto r = discovery::Responder::Open("equipment", port, FakeNet());
   ::close(blocker);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "listen udp :" + std::to_string(port) + ": bind: Address already in use");
@@ -132,12 +132,12 @@ TEST(ResponderStart, PortInUseIsAnErrorValue) {
 
 TEST(ResponderStart, InterfaceListFailureAndBadPort) {
   auto net = FakeNet();
-  net.interfaces = [] { return e::Result<std::vector<mdns::Interface>>(e::Error{"netlink refused"}); };
-  auto r = mdns::Responder::Open("equipment", 0, net);
+  net.interfaces = [] { return e::Result<std::vector<discovery::Interface>>(e::Error{"netlink refused"}); };
+  auto r = discovery::Responder::Open("equipment", 0, net);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "net.Interfaces failed, err: netlink refused");
 
-  auto bad = mdns::Responder::Open("equipment", 70000, FakeNet());
+  auto bad = discovery::Responder::Open("equipment", 70000, FakeNet());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "listen udp :70000: invalid port");
 }
@@ -151,12 +151,12 @@ TEST(ResponderStart, MdnsEndsTheProcessWhenThePortIsTaken) {
   ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   socklen_t len = sizeof a;
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
-  EXPECT_EXIT(mdns::Mdns("equipment", ntohs(a.sin_port)), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(discovery::Mdns("equipment", ntohs(a.sin_port)), ::testing::ExitedWithCode(1), "");
   ::close(blocker);
 }
 
 TEST(ResponderServe, ReturnsAtOnceForAStopRequestedBefore) {
-  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  auto r = discovery::Responder::Open("equipment", 0, FakeNet());
   ASSERT_TRUE(r.ok()) << r.error().message;
   std::stop_source stop;
   stop.request_stop();
@@ -166,9 +166,9 @@ TEST(ResponderServe, ReturnsAtOnceForAStopRequestedBefore) {
 // The responder's own thread answers as ServeOne does, and stops within a moment when asked,
 // with no datagram coming; its port is free once it is gone.
 TEST(ResponderThread, AnswersUntilStoppedAndStopsAtOnce) {
-  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  auto r = discovery::Responder::Open("equipment", 0, FakeNet());
   ASSERT_TRUE(r.ok()) << r.error().message;
-  std::optional<mdns::ResponderThread> serving;
+  std::optional<discovery::ResponderThread> serving;
   serving.emplace(std::move(*r));
   const std::uint16_t port = serving->port();
   ASSERT_NE(port, 0);
@@ -190,25 +190,25 @@ TEST(ResponderThread, AnswersUntilStoppedAndStopsAtOnce) {
     EXPECT_EQ(c.Pending(), "");  // stopped: no answer
   }
   serving.reset();
-  auto again = mdns::Responder::Open("equipment", port, FakeNet());
+  auto again = discovery::Responder::Open("equipment", port, FakeNet());
   EXPECT_TRUE(again.ok()) << again.error().message;
 }
 
 // Going without Stop stops the thread all the same.
 TEST(ResponderThread, GoingStopsTheThread) {
-  auto r = mdns::Responder::Open("equipment", 0, FakeNet());
+  auto r = discovery::Responder::Open("equipment", 0, FakeNet());
   ASSERT_TRUE(r.ok()) << r.error().message;
   const auto start = std::chrono::steady_clock::now();
-  { mdns::ResponderThread serving(std::move(*r)); }
+  { discovery::ResponderThread serving(std::move(*r)); }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(HostNet, ListsTheLoopbackInterface) {
-  auto list = mdns::HostNet().interfaces();
+  auto list = discovery::HostNet().interfaces();
   ASSERT_TRUE(list.ok()) << list.error().message;
   bool has_loopback_address = false;
   for (const auto& i : *list)
-    for (const auto& a : mdns::HostNet().addresses(i)) has_loopback_address |= mdns::IsLoopback(a.ip);
+    for (const auto& a : discovery::HostNet().addresses(i)) has_loopback_address |= discovery::IsLoopback(a.ip);
   EXPECT_TRUE(has_loopback_address);
 }
 

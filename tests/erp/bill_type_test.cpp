@@ -70,7 +70,7 @@ TEST(BillTypeCall, ValueTexts) {
 }
 
 TEST(BillRows, CellTexts) {
-  const std::pair<models::Cell, std::string> cases[] = {
+  const std::pair<db_driver::Cell, std::string> cases[] = {
       {std::monostate{}, ""},
       {std::int64_t{-12}, "-12"},
       {std::uint64_t{18446744073709551615u}, "18446744073709551615"},
@@ -78,7 +78,7 @@ TEST(BillRows, CellTexts) {
       {1e21, "1000000000000000000000"},
       {2.5e-7, "0.00000025"},
       {std::string("12.50"), "12.50"},
-      {models::LocalDateTime{2021, 3, 5, 8, 30, 0, 0}, "2021-03-05T08:30:00+08:00"},
+      {db_driver::LocalDateTime{2021, 3, 5, 8, 30, 0, 0}, "2021-03-05T08:30:00+08:00"},
   };
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();

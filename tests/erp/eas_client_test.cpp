@@ -22,7 +22,7 @@ TEST_F(NewClientTest, LogsInOnceAndSends) {
   server_.EasName = "erp-user";
   server_.EasPassword = "pw";
   server_.EasUrl = erp.base_url();
-  auto client = erp::NewClient(server_, util::SystemClock());
+  auto client = erp::NewClient(server_, clocks::SystemClock());
   ASSERT_NE(client, nullptr);
   std::string session = client->RequestSession();
   ASSERT_EQ(session, fakeerp::kSessionId);
@@ -41,7 +41,7 @@ TEST_F(NewClientTest, LogsInOnceAndSends) {
 }
 
 TEST_F(NewClientTest, WithoutAnAddressCallsFailAndNothingBreaks) {
-  auto client = erp::NewClient(server_, util::SystemClock());
+  auto client = erp::NewClient(server_, clocks::SystemClock());
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->RequestSession(), "error: no ERP address configured");
   EXPECT_NE(client->InsertPartsuselaid("SESSION-1", "{}", "T"), std::nullopt);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "erp/calls.hpp"
 #include "erp/eas_client.hpp"
 #include "erp/erp_fixture.hpp"
@@ -209,7 +209,7 @@ TEST_F(ErpCallFaults, EachCallFailsWithinItsTimeOut) {
 // A failed log-in is not kept: once the ERP is back the very next request logs in, on the same
 // keeper and without the clock moving; the session is then kept as usual.
 TEST_F(ErpCallFaults, TheKeeperLogsInAgainAsSoonAsTheErpIsBack) {
-  util::FakeClock clock{util::Clock::TimePoint{} + 1000h};
+  clocks::FakeClock clock{clocks::Clock::TimePoint{} + 1000h};
   erp::EasClient client(peer_, clock);
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.name);
@@ -294,7 +294,7 @@ class EasSyncFaults : public erp_test::ErpTest {
     testdb::Run(schema_, {"UPDATE bigpartuse SET issync = 0, msg = NULL", "UPDATE parts SET msg = NULL"});
   }
 
-  util::FakeClock clock_{util::Clock::TimePoint{} + 1000h};
+  clocks::FakeClock clock_{clocks::Clock::TimePoint{} + 1000h};
   FaultyErp erp_;
   std::shared_ptr<erp::EasClient> client_ = std::make_shared<erp::EasClient>(erp_.Record(), clock_);
 };

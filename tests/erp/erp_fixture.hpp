@@ -143,7 +143,7 @@ class ErpTest : public data_api_test::DataApiTest {
     Lend(erp_);
   }
   void TearDown() override {
-    restful::AfterCommitPool().Drain();
+    db::AfterCommitPool().Drain();
     erp_client_.reset();
     DataApiTest::TearDown();
   }

@@ -32,7 +32,7 @@ class KeeperTest : public ::testing::Test {
     };
   }
   EASLoginInfo record_{"erp-user", "pw", "eas", "LRVN", "L2", "1", "http://127.0.0.1:1"};
-  util::FakeClock clock_{util::Clock::TimePoint{} + 1000h};
+  clocks::FakeClock clock_{clocks::Clock::TimePoint{} + 1000h};
   std::atomic<int> logins_{0};
   std::chrono::seconds login_takes_{0};
   bool fails_ = false;

@@ -37,7 +37,7 @@ class PartMasterLogin : public erp_test::ErpTest {
     server.EasUrl = keeper_erp_.base_url();
     server.EasUrlTem = other_erp_.base_url();
     server.EasNsLogin = "urn:login";
-    Lend(erp::NewClient(server, util::SystemClock()));
+    Lend(erp::NewClient(server, clocks::SystemClock()));
   }
   // The log-in bodies a fake ERP received.
   static std::vector<fakehttp::Request> LogIns(fakeerp::Server& erp) {

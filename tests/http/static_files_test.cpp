@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "routers/request.hpp"
 
 namespace fs = std::filesystem;
@@ -86,7 +86,7 @@ class KeptFiles : public ::testing::Test {
 
   // Files written by the test are settled by this clock; Advance moves past the time a resolved
   // path is trusted.
-  util::FakeClock clock_{std::chrono::system_clock::now() + std::chrono::seconds(10)};
+  clocks::FakeClock clock_{std::chrono::system_clock::now() + std::chrono::seconds(10)};
   fs::path top_;
 };
 

@@ -13,10 +13,10 @@
 
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
+#include "db_driver/engine.hpp"
 #include "indicator/download_mail_report.hpp"
 #include "indicator/indicator_fixture.hpp"
 #include "indicator/xlsx_xml.hpp"
-#include "models/engine.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
 #include "support/services.hpp"
@@ -115,7 +115,7 @@ class EquipmentExportTest : public ::testing::Test {
   void SetUp() override {
     schema_ = restful_test::TestSchema("t_exp");
     testdb::FreshSchema(schema_, ExportSchema());
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
     root_ = std::filesystem::temp_directory_path() / ("export-" + schema_);
@@ -141,7 +141,7 @@ class EquipmentExportTest : public ::testing::Test {
     ctx.body = body;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    api::DownloadMailReport(ctx, testsvc::Services());
+    indicator::DownloadMailReport(ctx, testsvc::Services());
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return ctx;
@@ -150,7 +150,7 @@ class EquipmentExportTest : public ::testing::Test {
   std::filesystem::path File() const { return root_ / "uploads/Downloadmailreport/设备指标.xlsx"; }
 
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
   std::optional<UseEngineAndRoot> globals_;
 };
@@ -158,7 +158,7 @@ class EquipmentExportTest : public ::testing::Test {
 // The fifteen statements of the demo installation (db/16_workbook_demo.sql, as scripts/test.sh
 // loaded it; only read here) fill every sheet, for one pasture or, without one, for each.
 TEST_F(EquipmentExportTest, TheDemoStatementsFillEverySheet) {
-  auto demo = models::Engine::Create(testdb::Options());
+  auto demo = db_driver::Engine::Create(testdb::Options());
   ASSERT_TRUE(demo.ok()) << demo.error().message;
   const std::vector<std::string> labels = {"设备指标", "维修费", "电费", "柴油费", "水费", "电量", "水量", "柴油用量"};
   for (const std::string pasture : {"北湖牧场", ""}) {

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
 
 // A local time as the clock's time point.
-inline util::Clock::TimePoint LocalTime(int year, int month, int day, int hour) {
+inline clocks::Clock::TimePoint LocalTime(int year, int month, int day, int hour) {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -72,18 +72,18 @@ inline std::vector<std::string> IndicatorSchema() {
 // Points the process's engine and program directory at a test's own while it lives.
 class UseEngineAndRoot {
  public:
-  UseEngineAndRoot(std::shared_ptr<models::Engine> engine, const std::filesystem::path& root)
-      : engine_(std::exchange(restful::Engine, std::move(engine))),
+  UseEngineAndRoot(std::shared_ptr<db_driver::Engine> engine, const std::filesystem::path& root)
+      : engine_(std::exchange(db::Engine, std::move(engine))),
         path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
   ~UseEngineAndRoot() {
-    restful::Engine = std::move(engine_);
+    db::Engine = std::move(engine_);
     setting::CurrentPath = std::move(path_);
   }
   UseEngineAndRoot(const UseEngineAndRoot&) = delete;
   UseEngineAndRoot& operator=(const UseEngineAndRoot&) = delete;
 
  private:
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::string path_;
 };
 
@@ -92,7 +92,7 @@ class IndicatorTest : public ::testing::Test {
   void SetUp() override {
     schema_ = restful_test::TestSchema("t_ind");
     testdb::FreshSchema(schema_, IndicatorSchema());
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
     root_ = std::filesystem::temp_directory_path() / ("indicator-" + schema_);
@@ -102,7 +102,7 @@ class IndicatorTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
 };
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using models::Args;
+using db_driver::Args;
 
 // The values as "text:…", "int:…" or "null", one per value.
 std::vector<std::string> Shown(const Args& args) {
@@ -60,12 +60,12 @@ TEST(IndicatorDay, DayTextsAndYearLabels) {
   for (const char* bad : {"", "2021", "2021-6-30", "2021/06/30", "2021-06-3x", "2021-06-300"})
     EXPECT_FALSE(IsDayText(bad)) << bad;
 
-  util::FakeClock new_year(indicator_test::LocalTime(2021, 1, 1, 1));
+  clocks::FakeClock new_year(indicator_test::LocalTime(2021, 1, 1, 1));
   EXPECT_EQ(indicator::DayText(new_year), "2021-01-01");
   EXPECT_EQ(indicator::NightlyYear(new_year), 2020);
   // Every requested day has its own year, but 1 January of the year of the day before the build.
-  util::FakeClock summer(indicator_test::LocalTime(2026, 7, 1, 10));
-  const std::vector<std::tuple<const util::FakeClock*, std::string, int>> cases = {
+  clocks::FakeClock summer(indicator_test::LocalTime(2026, 7, 1, 10));
+  const std::vector<std::tuple<const clocks::FakeClock*, std::string, int>> cases = {
       {&summer, "2024-05-06", 2024},   {&summer, "2024-01-01", 2024},   {&summer, "2026-06-30", 2026},
       {&summer, "2026-01-01", 2025},   {&summer, "2026-12-31", 2026},   {&summer, "2027-01-01", 2027},
       {&summer, "2027-03-04", 2027},   {&new_year, "2020-01-01", 2019}, {&new_year, "2021-01-01", 2021},

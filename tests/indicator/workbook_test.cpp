@@ -40,7 +40,7 @@ std::size_t FilesIn(const std::filesystem::path& dir) {
 }
 
 TEST_F(IndicatorTest, NightlyGroupSheetPlacesPasturesAndGroupTotal) {
-  util::FakeClock clock(LocalTime(2021, 1, 1, 1));  // 01:00 on 1 January labels the year just ended
+  clocks::FakeClock clock(LocalTime(2021, 1, 1, 1));  // 01:00 on 1 January labels the year just ended
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
@@ -88,7 +88,7 @@ TEST_F(IndicatorTest, NightlyGroupSheetPlacesPasturesAndGroupTotal) {
 }
 
 TEST_F(IndicatorTest, NightlyPastureSheetsHoldDepartmentsThenTotal) {
-  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   GetMailData(*engine_, clock, root_);
   const auto book = ReadBookXml(root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx");
   ASSERT_EQ(book.sheets.size(), 3u);
@@ -127,7 +127,7 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
                         "UPDATE iy SET dac = REPEAT('长', 32768) WHERE seq = 1",   // 南山's repair year row
                         "UPDATE iy SET dac = REPEAT('长', 32767) WHERE seq = 3",   // its water year row
                         "UPDATE im SET dac = REPEAT('x', 32768) WHERE seq = 2"});  // its March electricity
-  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
@@ -175,7 +175,7 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
 TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
   testdb::Run(schema_, {"ALTER TABLE pasture MODIFY name MEDIUMTEXT",
                         "UPDATE pasture SET name = REPEAT('长', 32768) WHERE id = 1"});
-  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
@@ -195,7 +195,7 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
 TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
   testdb::Run(schema_, {"ALTER TABLE pasture MODIFY name MEDIUMTEXT",
                         "UPDATE pasture SET name = REPEAT(CHAR(1), 5000) WHERE id = 1"});
-  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_);
   const std::string console = testing::internal::GetCapturedStderr();
@@ -210,7 +210,7 @@ TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
 }
 
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {
-  util::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   std::filesystem::create_directories(root_ / "uploads/mailreport");
   const auto path = root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx";
   { std::ofstream(path) << "old"; }
@@ -233,7 +233,7 @@ const std::vector<std::pair<std::string, std::string>> kRequestedYears = {
     {"2020-01-01", "2020年"}, {"2022-01-01", "2022年"}, {"2022-08-09", "2022年"}};
 
 TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
-  util::FakeClock clock(LocalTime(2021, 7, 1, 10));
+  clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   for (const auto& [day, label] : kRequestedYears) {
     auto path = DownloadDataJT(*engine_, clock, root_, day);
     ASSERT_TRUE(path.ok()) << path.error().message;
@@ -246,7 +246,7 @@ TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
 }
 
 TEST_F(IndicatorTest, OnDemandPastureWorkbookLabelsTheRequestedYear) {
-  util::FakeClock clock(LocalTime(2021, 7, 1, 10));
+  clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   for (const auto& [day, label] : kRequestedYears) {
     auto path = DownloadDataMC(*engine_, clock, root_, "南山牧场", day, "1");
     ASSERT_TRUE(path.ok()) << path.error().message;
@@ -255,7 +255,7 @@ TEST_F(IndicatorTest, OnDemandPastureWorkbookLabelsTheRequestedYear) {
 }
 
 TEST_F(IndicatorTest, OnDemandPastureWorkbookHoldsOneSheet) {
-  util::FakeClock clock(LocalTime(2021, 7, 1, 10));
+  clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   auto path = DownloadDataMC(*engine_, clock, root_, "南山牧场", "2021-06-30", "1");
   ASSERT_TRUE(path.ok()) << path.error().message;
   EXPECT_EQ(*path, root_ / "uploads/Downloadmailreport/2021-06-30南山牧场设备指标.xlsx");
@@ -266,7 +266,7 @@ TEST_F(IndicatorTest, OnDemandPastureWorkbookHoldsOneSheet) {
 }
 
 TEST_F(IndicatorTest, OnDemandRequestsThatWouldLeaveTheFolderBuildNothing) {
-  util::FakeClock clock(LocalTime(2021, 7, 1, 10));
+  clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "2021").ok());
   EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "../../etc/x").ok());
   for (const auto& [name, day] :
@@ -281,7 +281,7 @@ TEST_F(IndicatorTest, OnDemandRequestsThatWouldLeaveTheFolderBuildNothing) {
 }
 
 TEST_F(IndicatorTest, MailReportBuildJobWritesTheFileOfTheClocksDay) {
-  util::FakeClock clock(LocalTime(2021, 3, 4, 1));
+  clocks::FakeClock clock(LocalTime(2021, 3, 4, 1));
   setting::Server server;
   server.CronFormula = "30 8 * * *";
   const indicator::MailReportJobs jobs(server, engine_, clock, root_);

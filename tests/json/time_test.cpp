@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "models/value.hpp"
+#include "db_driver/value.hpp"
 #include "support/zone_guard.hpp"
 
 namespace {
@@ -18,7 +18,7 @@ using testzone::ZoneGuard;
 
 struct Case {
   const char* zone;
-  models::LocalDateTime t;
+  db_driver::LocalDateTime t;
   const char* text;
 };
 
@@ -48,7 +48,7 @@ namespace {
 // mktime gives it); a time it shows twice may have either of its offsets.
 struct ChangeCase {
   const char* zone;
-  models::LocalDateTime t;
+  db_driver::LocalDateTime t;
   const char* text;
   const char* also = nullptr;  // the other offset of a time shown twice
 };
@@ -107,7 +107,7 @@ TEST(JsonTime, OffsetsAroundDaylightSavingChangesInAnyOrder) {
 
 TEST(JsonTime, FollowsTzChangedWithoutTzset) {
   ZoneGuard zone("Asia/Shanghai");
-  const models::LocalDateTime t{2021, 7, 15, 12, 0, 0, 0};
+  const db_driver::LocalDateTime t{2021, 7, 15, 12, 0, 0, 0};
   EXPECT_EQ(json::FormatRfc3339(t), "2021-07-15T12:00:00+08:00");
   setenv("TZ", "America/New_York", 1);
   EXPECT_EQ(json::FormatRfc3339(t), "2021-07-15T12:00:00-04:00");
@@ -120,7 +120,7 @@ TEST(JsonTime, FollowsTzChangedWithoutTzset) {
 
 namespace {
 
-std::tm ByMktime(const models::LocalDateTime& t) {
+std::tm ByMktime(const db_driver::LocalDateTime& t) {
   std::tm tm = json::ToTm(t);
   const std::time_t utc = std::mktime(&tm);
   std::tm local{};
@@ -133,11 +133,11 @@ std::tm ByMktime(const models::LocalDateTime& t) {
 // The cached local time agrees with mktime and localtime on fields, offset and abbreviation,
 // around changes and in a zone whose abbreviation changes with its offset.
 TEST(JsonTime, LocalTmOfAgreesWithMktime) {
-  std::vector<std::pair<const char*, models::LocalDateTime>> cases;
+  std::vector<std::pair<const char*, db_driver::LocalDateTime>> cases;
   for (const auto& c : kChanges) cases.emplace_back(c.zone, c.t);
-  cases.emplace_back("Europe/Berlin", models::LocalDateTime{2021, 7, 1, 12, 0, 0, 0});
-  cases.emplace_back("Europe/Berlin", models::LocalDateTime{2021, 1, 1, 12, 0, 0, 0});
-  cases.emplace_back("Asia/Shanghai", models::LocalDateTime{2024, 1, 1, 8, 0, 0, 0});
+  cases.emplace_back("Europe/Berlin", db_driver::LocalDateTime{2021, 7, 1, 12, 0, 0, 0});
+  cases.emplace_back("Europe/Berlin", db_driver::LocalDateTime{2021, 1, 1, 12, 0, 0, 0});
+  cases.emplace_back("Asia/Shanghai", db_driver::LocalDateTime{2024, 1, 1, 8, 0, 0, 0});
   for (const auto& [zone, t] : cases) {
     ZoneGuard guard(zone);
     for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second reads it

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 #include "console/console.hpp"
 #include "console/layout.hpp"
 #include "log_fixture.hpp"
@@ -96,7 +96,7 @@ TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
   // The fixture started from a folder without runtime/ or logs/.
   EXPECT_EQ(logging::getLogFilePath(), setting::CurrentPath + "runtime/logs/");
   EXPECT_EQ(logging::getLogFileName(),
-            "log" + logging::FormatTimeLayout("20060102", util::LocalTm(util::SystemClock().Now())) + ".log");
+            "log" + console::FormatTimeLayout("20060102", clocks::LocalTm(clocks::SystemClock().Now())) + ".log");
   EXPECT_TRUE(std::regex_match(logging::getLogFileName(), std::regex(R"(log\d{8}\.log)")));
   ASSERT_TRUE(fs::is_regular_file(current()));
 
@@ -257,7 +257,7 @@ TEST(LogEndDeathTest, WaitingStandardErrorLinesAreWrittenBeforeTheProcessEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto write_then_exit = [] {
     logging::HandOverLines();
-    logging::WriteStderr("last words on standard error");
+    console::WriteStderr("last words on standard error");
     std::exit(0);
   };
   EXPECT_EXIT(write_then_exit(), ::testing::ExitedWithCode(0), "last words on standard error");

@@ -8,7 +8,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "models/value.hpp"
+#include "db_driver/value.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(LogText, WritesTheDefaultTextForm) {
   const std::optional<int> none;
   const e::Status ok_status;
   const e::Status failed = e::Error{"Error 1062: Duplicate entry"};
-  const models::Cell cell = std::int64_t{-5};
+  const db_driver::Cell cell = std::int64_t{-5};
   const std::unordered_map<std::string, int> unordered{{"z", 1}, {"a", 2}, {"m", 3}};
   struct Case {
     std::string text;
@@ -48,9 +48,9 @@ TEST(LogText, WritesTheDefaultTextForm) {
       {logging::Text(none), "<nil>"},
       {logging::Text(std::optional<std::string>("x")), "x"},
       {logging::Text(cell), "-5"},
-      {logging::Text(models::Cell{}), "<nil>"},
-      {logging::Text(models::Arg{models::Secret{"hunter2"}}), "***"},
-      {logging::Text(models::LocalDateTime{2021, 3, 5, 14, 7, 9, 0}).substr(0, 19), "2021-03-05T14:07:09"},
+      {logging::Text(db_driver::Cell{}), "<nil>"},
+      {logging::Text(db_driver::Arg{db_driver::Secret{"hunter2"}}), "***"},
+      {logging::Text(db_driver::LocalDateTime{2021, 3, 5, 14, 7, 9, 0}).substr(0, 19), "2021-03-05T14:07:09"},
       {logging::Text(std::map<std::string, int>{{"b", 2}, {"a", 1}}), "map[a:1 b:2]"},
       {logging::Text(unordered), "map[a:2 m:3 z:1]"},
       {logging::Text(std::map<int, std::vector<int>>{{10, {1, 2}}, {9, {}}}), "map[9:[] 10:[1 2]]"},

@@ -116,7 +116,8 @@ http::Router ChainRouter(std::vector<http::Handler> chain) {
 
 TEST(RequestLogger, WritesTheContextValuesAfterTheChain) {
   std::vector<std::string> lines;
-  auto r = ChainRouter({routers::RequestLogger([&](std::string_view l) { lines.emplace_back(l); }), routers::Cors()});
+  auto r =
+      ChainRouter({middleware::RequestLogger([&](std::string_view l) { lines.emplace_back(l); }), middleware::Cors()});
   auto with_values = Request("GET", "/user", {{"Origin", "x"}});
   r.Handle(with_values);
   auto without = Request("GET", "/nowhere");
@@ -127,7 +128,7 @@ TEST(RequestLogger, WritesTheContextValuesAfterTheChain) {
 
 TEST(AccessLogger, WritesStatusClientMethodAndEscapedPath) {
   std::vector<std::string> lines;
-  auto r = ChainRouter({routers::AccessLogger([&](std::string_view l) { lines.emplace_back(l); })});
+  auto r = ChainRouter({middleware::AccessLogger([&](std::string_view l) { lines.emplace_back(l); })});
   auto ctx = Request("GET", "/nowhere%0Aforged?q=1", {{"X-Forwarded-For", "203.0.113.9, 10.0.0.1"}});
   r.Handle(ctx);
   ASSERT_EQ(lines.size(), 1u);
@@ -141,8 +142,8 @@ TEST(AccessLogger, WritesStatusClientMethodAndEscapedPath) {
 TEST(Recovery, AnswersAFailureWith500AndGoesOn) {
   std::vector<std::string> failures;
   std::vector<std::string> access;
-  auto r = ChainRouter({routers::AccessLogger([&](std::string_view l) { access.emplace_back(l); }),
-                        routers::Recovery([&](std::string_view l) { failures.emplace_back(l); })});
+  auto r = ChainRouter({middleware::AccessLogger([&](std::string_view l) { access.emplace_back(l); }),
+                        middleware::Recovery([&](std::string_view l) { failures.emplace_back(l); })});
   struct Expect {
     std::string target;
     int status;
@@ -177,7 +178,7 @@ TEST(Recovery, NothingAfterTheFailureRuns) {
     ctx.next();
     ++after;  // middleware in front still finishes
   });
-  r.Use(routers::Recovery([](std::string_view) {}));
+  r.Use(middleware::Recovery([](std::string_view) {}));
   r.Use([](http::Context&) { throw std::runtime_error("early"); });
   bool handler_ran = false;
   r.Root().GET("/x", [&](http::Context&) { handler_ran = true; });

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) { return comm::HexText(bytes); }
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return positioning::HexText(bytes); }
 
 TEST(RequestFrame, CarriesTheLow24BitsOfTheIdAndItsCheckByte) {
   const struct {
@@ -22,14 +22,14 @@ TEST(RequestFrame, CarriesTheLow24BitsOfTheIdAndItsCheckByte) {
       {0xFFFFFF, "55aa06010301ffffff07"},
   };
   for (const auto& c : cases) {
-    const auto frame = comm::RequestFrame(c.id);
-    EXPECT_EQ(comm::HexText(frame), c.bytes) << c.id;
+    const auto frame = positioning::RequestFrame(c.id);
+    EXPECT_EQ(positioning::HexText(frame), c.bytes) << c.id;
   }
 }
 
 // The frames a framer gives for the chunks fed one after another.
 std::vector<std::string> Frames(const std::vector<std::vector<std::uint8_t>>& chunks) {
-  comm::Framer framer;
+  positioning::Framer framer;
   std::vector<std::string> frames;
   for (const auto& chunk : chunks) {
     std::span<const std::uint8_t> rest(chunk);
@@ -80,7 +80,7 @@ TEST(Framer, LongFramesCompleteAtTheirLength) {
 }
 
 TEST(Framer, ResetDropsAPartialFrameAndFeedStopsAtTheFrameEnd) {
-  comm::Framer framer;
+  positioning::Framer framer;
   EXPECT_FALSE(framer.collecting());
   const std::vector<std::uint8_t> partial{0x55, 0xAA, 0x05, 1, 2};
   EXPECT_EQ(framer.Feed(partial), partial.size());

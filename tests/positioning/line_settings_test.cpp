@@ -24,7 +24,7 @@ TEST(LineSettings, RoundsTheTimeOutToTenthsOfASecond) {
     auto o = Usable();
     o.InterCharacterTimeout = c.timeout_ms;
     o.MinimumReadSize = c.min_read;
-    auto s = comm::LineSettingsOf(o);
+    auto s = positioning::LineSettingsOf(o);
     ASSERT_TRUE(s.ok()) << c.timeout_ms << ": " << s.error().message;
     EXPECT_EQ(s->vtime, c.vtime) << c.timeout_ms;
     EXPECT_EQ(s->vmin, c.vmin) << c.timeout_ms;
@@ -49,7 +49,7 @@ TEST(LineSettings, RefusesOptionsNoPortTakes) {
   for (const auto& c : cases) {
     auto o = Usable();
     c.change(o);
-    EXPECT_FALSE(comm::LineSettingsOf(o).ok()) << c.name;
+    EXPECT_FALSE(positioning::LineSettingsOf(o).ok()) << c.name;
   }
 }
 

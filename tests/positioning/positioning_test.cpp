@@ -19,14 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // ProcessHttp on the services over the test's engine.
-void ProcessHttp(http::Context& c, const api::AskReader& ask) { api::ProcessHttp(c, testsvc::Services(), ask); }
+void ProcessHttp(http::Context& c, const positioning::AskReader& ask) {
+  positioning::ProcessHttp(c, testsvc::Services(), ask);
+}
 
 class Positioning : public restful_test::DbTest {
  protected:
   void SetUp() override { Open(commtest::kCpsTables); }
 
   // The answer of a handler for the path, the reader answering `frame` (none: silent).
-  std::string Answer(void (*handler)(http::Context&, const api::AskReader&), const std::string& path,
+  std::string Answer(void (*handler)(http::Context&, const positioning::AskReader&), const std::string& path,
                      std::map<std::string, std::string> params, std::optional<std::string> frame) {
     auto ctx = testreq::Request("GET", path);
     ctx.params = std::move(params);
@@ -44,11 +46,11 @@ class Positioning : public restful_test::DbTest {
 };
 
 TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
-  const std::string one_pair = comm::HexText(commtest::Reply(7, {{10, 64}}));
-  const std::string no_pair = comm::HexText(commtest::Reply(7, {}));
+  const std::string one_pair = positioning::HexText(commtest::Reply(7, {{10, 64}}));
+  const std::string no_pair = positioning::HexText(commtest::Reply(7, {}));
   const struct {
     const char* name;
-    void (*handler)(http::Context&, const api::AskReader&);
+    void (*handler)(http::Context&, const positioning::AskReader&);
     std::map<std::string, std::string> params;
     std::optional<std::string> frame;
     const char* body;
@@ -69,17 +71,17 @@ TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
        std::nullopt,
        R"({"code":200,"data":"超时","msg":"fail"})"},
       {"located",
-       api::ProcessHttpCPS,
+       positioning::ProcessHttpCPS,
        {{"id", "7"}, {"limit", "1"}},
        one_pair,
        R"({"code":200,"data":{"code":0,"list":[{"X":"3.0000","Y":"4.0000"}],"message":"ok","pageSize":0,"total":1},"msg":"ok"})"},
       {"cps time-out",
-       api::ProcessHttpCPS,
+       positioning::ProcessHttpCPS,
        {{"id", "7"}, {"limit", "1"}},
        std::nullopt,
        R"({"code":200,"data":"超时","msg":"fail"})"},
       {"refused frame",
-       api::ProcessHttpCPS,
+       positioning::ProcessHttpCPS,
        {{"id", "7"}, {"limit", "1"}},
        std::string("55aa0300000000"),
        R"({"code":200,"data":"回复帧太短: 长度字节 3","msg":"fail"})"},
@@ -99,7 +101,7 @@ TEST_F(Positioning, RefusesPathValuesThatAreNoIntegersWithoutAsking) {
     EXPECT_EQ(body, R"({"code":200,"data":"id, x and y must be integers","msg":"请求参数错误"})");
     EXPECT_TRUE(asked_.empty());
   }
-  EXPECT_EQ(Answer(api::ProcessHttpCPS, "/x", {{"id", "1"}, {"limit", "-"}}, std::nullopt),
+  EXPECT_EQ(Answer(positioning::ProcessHttpCPS, "/x", {{"id", "1"}, {"limit", "-"}}, std::nullopt),
             R"({"code":200,"data":"id and limit must be integers","msg":"请求参数错误"})");
 }
 
@@ -130,9 +132,9 @@ class SerialRoutes : public ::testing::Test {
 
 TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   setting::CommSetting.PortName = (std::filesystem::path(::testing::TempDir()) / "no-such-port").string();
-  comm::LoopTimings timings;
+  positioning::LoopTimings timings;
   timings.give_up = 200ms;
-  auto serial = std::make_shared<comm::SerialLoop>(setting::CommSetting, timings);
+  auto serial = std::make_shared<positioning::SerialLoop>(setting::CommSetting, timings);
   serial->Start();
   {
     auto router = routers::InitRouter(testsvc::Services(), serial);

@@ -36,9 +36,9 @@ std::string Located(const char* x, const char* y) {
          R"("}],"message":"ok","pageSize":0,"total":1},"msg":"ok"})";
 }
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) { return comm::HexText(bytes); }
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return positioning::HexText(bytes); }
 std::vector<std::uint8_t> Request(std::int64_t id) {
-  auto f = comm::RequestFrame(id);
+  auto f = positioning::RequestFrame(id);
   return {f.begin(), f.end()};
 }
 std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
@@ -88,7 +88,7 @@ class SerialFaults : public restful_test::DbTest {
 
   // The service's side: the serial loop and the routes over it.
   void StartLoop() {
-    serial_ = std::make_shared<comm::SerialLoop>(setting::CommSetting, timings_);
+    serial_ = std::make_shared<positioning::SerialLoop>(setting::CommSetting, timings_);
     serial_->Start();
     router_.emplace(routers::InitRouter(testsvc::Services(), serial_));
   }
@@ -119,7 +119,7 @@ class SerialFaults : public restful_test::DbTest {
   }
 
   Json Rows(const std::string& sql) {
-    auto page = restful::QueryByMap(sql, 0, 0, {});
+    auto page = db::QueryByMap(sql, 0, 0, {});
     EXPECT_TRUE(page.ok()) << page.error().message;
     return page.ok() ? (*page)["list"] : Json();
   }
@@ -140,11 +140,11 @@ class SerialFaults : public restful_test::DbTest {
   }
   void ExpectPrompt(const Answer& a) const { EXPECT_LT(a.took, timings_.give_up) << "served only at its deadline"; }
 
-  comm::LoopTimings timings_;
+  positioning::LoopTimings timings_;
   std::filesystem::path dir_;
   setting::SerialOptions saved_comm_;
   setting::Server saved_server_;
-  std::shared_ptr<comm::SerialLoop> serial_;
+  std::shared_ptr<positioning::SerialLoop> serial_;
   std::optional<http::Router> router_;
   bool captured_ = true;
   std::string console_;

@@ -20,11 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> Request(std::int64_t id) {
-  auto f = comm::RequestFrame(id);
+  auto f = positioning::RequestFrame(id);
   return {f.begin(), f.end()};
 }
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) { return comm::HexText(bytes); }
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return positioning::HexText(bytes); }
 
 class SerialLoopTest : public ::testing::Test {
  protected:
@@ -48,8 +48,8 @@ class SerialLoopTest : public ::testing::Test {
     if (HasFailure()) ADD_FAILURE() << "console:\n" << console_;
     std::filesystem::remove_all(dir_);
   }
-  comm::SerialLoop& Loop(comm::LoopTimings timings = {}) {
-    loop_ = std::make_unique<comm::SerialLoop>(options_, timings);
+  positioning::SerialLoop& Loop(positioning::LoopTimings timings = {}) {
+    loop_ = std::make_unique<positioning::SerialLoop>(options_, timings);
     loop_->Start();
     return *loop_;
   }
@@ -60,7 +60,7 @@ class SerialLoopTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   setting::SerialOptions options_;
-  std::unique_ptr<comm::SerialLoop> loop_;
+  std::unique_ptr<positioning::SerialLoop> loop_;
   std::string console_;
 };
 
@@ -163,7 +163,7 @@ TEST_F(SerialLoopTest, ReopensAfterThePortWentAndWritesTheSameRequestAgain) {
 }
 
 TEST_F(SerialLoopTest, TurnsAwayCallersPastTheWaitingCapWithoutAPort) {
-  comm::LoopTimings timings;
+  positioning::LoopTimings timings;
   timings.give_up = 1500ms;
   timings.max_waiting = 4;
   Loop(timings);  // no device at the path: the loop keeps trying to open it

@@ -36,9 +36,9 @@ class TokenAdmission : public ::testing::Test {
   void SetUp() override {
     saved_ = setting::AppSetting;
     setting::AppSetting.JwtSecret = kSecret;
-    routers::UseGlobalChain(router_);
+    middleware::UseGlobalChain(router_);
     auto authdata = router_.Group("/authdata");
-    routers::UseTokenCheck(authdata);
+    auth::UseTokenCheck(authdata);
     authdata.POST(
         "/who", [this](http::Context& ctx) { Who(ctx); }, http::Blocking::kMay, http::Uploads::kYes);
   }

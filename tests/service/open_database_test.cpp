@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data_api/sqlinit.hpp"
-#include "models/setup.hpp"
+#include "db_driver/setup.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
 
@@ -25,7 +25,7 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
   d.Host = "db:3307";
   d.Name = "equipment";
   d.ReadTimeout = std::chrono::seconds(7);
-  auto o = models::DatabaseOptions(d);
+  auto o = db_driver::DatabaseOptions(d);
   ASSERT_TRUE(o) << o.error().message;
   EXPECT_EQ(o->user, "app");
   EXPECT_EQ(o->password, "p@ss:w");
@@ -36,10 +36,10 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
   EXPECT_EQ(o->read_timeout, std::chrono::seconds(7));
   EXPECT_EQ(o->request_timeout, std::chrono::seconds(7));  // RequestTimeout absent: the read time-out
   d.RequestTimeout = std::chrono::seconds(3);
-  EXPECT_EQ(models::DatabaseOptions(d)->request_timeout, std::chrono::seconds(3));
+  EXPECT_EQ(db_driver::DatabaseOptions(d)->request_timeout, std::chrono::seconds(3));
   d.Host = "db:x";
   d.Password = "s3cret";
-  auto bad = models::DatabaseOptions(d);
+  auto bad = db_driver::DatabaseOptions(d);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message.find("s3cret"), std::string::npos);
 }
@@ -48,15 +48,15 @@ TEST(OpenDatabase, MakesTheOneEngineOnce) {
   testdb::FreshSchema("t_models_setup");
   UseTestDatabase("t_models_setup");
   service::OpenDatabase();
-  ASSERT_NE(restful::Engine, nullptr);
-  EXPECT_EQ(restful::Engine->options().max_open, 1000);
-  EXPECT_EQ(restful::Engine->options().max_idle, 10);
-  auto rs = restful::Engine->Query("SELECT DATABASE()");
+  ASSERT_NE(db::Engine, nullptr);
+  EXPECT_EQ(db::Engine->options().max_open, 1000);
+  EXPECT_EQ(db::Engine->options().max_idle, 10);
+  auto rs = db::Engine->Query("SELECT DATABASE()");
   ASSERT_TRUE(rs) << rs.error().message;
-  EXPECT_EQ(rs->rows.at(0).at(0), models::Cell(std::string("t_models_setup")));
-  auto first = restful::Engine;
-  EXPECT_FALSE(restful::SQLInit("mysql", models::EngineOptions{}, 1, 1, true).has_value());
-  EXPECT_EQ(restful::Engine, first);  // the second call changes nothing
+  EXPECT_EQ(rs->rows.at(0).at(0), db_driver::Cell(std::string("t_models_setup")));
+  auto first = db::Engine;
+  EXPECT_FALSE(data_api::SQLInit("mysql", db_driver::EngineOptions{}, 1, 1, true).has_value());
+  EXPECT_EQ(db::Engine, first);  // the second call changes nothing
 }
 
 TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
@@ -71,7 +71,7 @@ TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
 TEST(OpenDatabaseDeathTest, FailedInitLeavesNoEngine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto check = [] {
-    bool ok = restful::SQLInit("postgres", models::EngineOptions{}, 1000, 10, false) && !restful::Engine;
+    bool ok = data_api::SQLInit("postgres", db_driver::EngineOptions{}, 1000, 10, false) && !db::Engine;
     std::exit(ok ? 0 : 2);
   };
   EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");

@@ -29,14 +29,13 @@ const nlohmann::json kCharge = {{"parammaps", {{"id", 17}, {"statue", 1}}}};
 // Whether the bill-sync triggers are registered: a partsCharge write and an executor request
 // would each start a sync.
 bool SyncTriggersRegistered() {
-  return !restful::WriteTriggerTasks("partsCharge", kCharge).empty() &&
-         restful::BillHandoverTask(nlohmann::json::object()).has_value() &&
-         restful::PartPushHandoverTask("17", "1").has_value();
+  return !db::WriteTriggerTasks("partsCharge", kCharge).empty() &&
+         db::BillHandoverTask(nlohmann::json::object()).has_value() && db::PartPushHandoverTask("17", "1").has_value();
 }
 bool NoSyncTriggers() {
-  return restful::WriteTriggerTasks("partsCharge", kCharge).empty() &&
-         !restful::BillHandoverTask(nlohmann::json::object()).has_value() &&
-         !restful::PartPushHandoverTask("17", "1").has_value();
+  return db::WriteTriggerTasks("partsCharge", kCharge).empty() &&
+         !db::BillHandoverTask(nlohmann::json::object()).has_value() &&
+         !db::PartPushHandoverTask("17", "1").has_value();
 }
 
 class RunningTest : public restful_test::DbTest {
@@ -56,13 +55,13 @@ class RunningTest : public restful_test::DbTest {
     return s;
   }
   testing_support::TempDir dir_;
-  util::FakeClock clock_{util::Clock::TimePoint{} + std::chrono::hours(1000)};
+  clocks::FakeClock clock_{clocks::Clock::TimePoint{} + std::chrono::hours(1000)};
 };
 
 TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
   ASSERT_TRUE(NoSyncTriggers());
   std::optional<service::Running> running;
-  running.emplace(Everything(), restful::Engine, clock_);
+  running.emplace(Everything(), db::Engine, clock_);
   ASSERT_NE(running->serial(), nullptr);
   const auto port = running->discovery_port();
   ASSERT_TRUE(port.has_value());
@@ -76,7 +75,7 @@ TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
   EXPECT_FALSE(running->discovery_port().has_value());
   EXPECT_TRUE(NoSyncTriggers());
   // The responder's socket is closed: its port can be taken again.
-  auto again = mdns::Responder::Open("equipment", *port, mdns::HostNet());
+  auto again = discovery::Responder::Open("equipment", *port, discovery::HostNet());
   EXPECT_TRUE(again.ok()) << again.error().message;
 
   running->Stop();  // again: nothing to do
@@ -86,7 +85,7 @@ TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
 TEST_F(RunningTest, GoingWithoutStopStopsEveryPart) {
   const auto start = Clock::now();
   {
-    service::Running running(Everything(), restful::Engine, clock_);
+    service::Running running(Everything(), db::Engine, clock_);
     EXPECT_TRUE(SyncTriggersRegistered());
   }
   EXPECT_LT(Clock::now() - start, 5s);
@@ -95,7 +94,7 @@ TEST_F(RunningTest, GoingWithoutStopStopsEveryPart) {
 
 // Without any optional part: the inventory timer and the ERP client only.
 TEST_F(RunningTest, TheOptionalPartsStayOff) {
-  service::Running running({}, restful::Engine, clock_);
+  service::Running running({}, db::Engine, clock_);
   EXPECT_EQ(running.serial(), nullptr);
   EXPECT_FALSE(running.discovery_port().has_value());
   EXPECT_TRUE(SyncTriggersRegistered());

@@ -20,7 +20,7 @@ class IniRules : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(IniRules, ReadsTheValue) {
   const auto& c = GetParam();
-  auto file = setting::ini::Parse(c.text);
+  auto file = setting::ParseIni(c.text);
   ASSERT_TRUE(file.ok()) << file.error().message;
   const auto* s = file->section(c.section);
   ASSERT_NE(s, nullptr);
@@ -54,22 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniRules, LongLinesAreReadWhole) {
   std::string secret(5000, 'k');
-  auto file = setting::ini::Parse("[app]\nJwtSecret = " + secret + "\n");
+  auto file = setting::ParseIni("[app]\nJwtSecret = " + secret + "\n");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->section("app")->at("JwtSecret"), secret);
 }
 
 TEST(IniRules, MalformedLinesAreErrorsNamingTheLine) {
   for (const char* text : {"[server]\nHttpPort\n", "[server\nHttpPort = 1\n", "[server]\n = 1\n", "[a] b\n"}) {
-    auto file = setting::ini::Parse(text);
+    auto file = setting::ParseIni(text);
     ASSERT_FALSE(file.ok()) << text;
     EXPECT_EQ(file.error().message.rfind("line ", 0), 0u) << file.error().message;
   }
-  EXPECT_EQ(setting::ini::Parse("x\n[server]\nHttpPort\n").error().message.substr(0, 7), "line 1:");
+  EXPECT_EQ(setting::ParseIni("x\n[server]\nHttpPort\n").error().message.substr(0, 7), "line 1:");
 }
 
 TEST(IniRules, SectionsAndKeysAreCaseSensitive) {
-  auto file = setting::ini::Parse("[Server]\nhttpport = 1\n");
+  auto file = setting::ParseIni("[Server]\nhttpport = 1\n");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->section("server"), nullptr);
   EXPECT_EQ(file->section("Server")->count("HttpPort"), 0u);

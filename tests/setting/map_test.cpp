@@ -17,7 +17,7 @@ struct Records {
 };
 
 Records MapText(const std::string& text) {
-  auto file = setting::ini::Parse(text);
+  auto file = setting::ParseIni(text);
   EXPECT_TRUE(file.ok()) << file.error().message;
   Records r;
   EXPECT_FALSE(setting::mapTo(*file, "app", r.app));
@@ -115,7 +115,7 @@ TEST(MapRules, BooleanWords) {
 }
 
 TEST(MapRules, AbsentKeysAndSectionsKeepTheRecordAsItIs) {
-  auto file = setting::ini::Parse("[server]\nUnknown = 1\nHttpPort = x\n");
+  auto file = setting::ParseIni("[server]\nUnknown = 1\nHttpPort = x\n");
   ASSERT_TRUE(file.ok());
   setting::Server server;
   server.HttpPort = 81;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using filestore::DecodeBudget;
+using store::DecodeBudget;
 using namespace std::chrono_literals;
 
 DecodeBudget::Deadline In(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }

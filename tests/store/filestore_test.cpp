@@ -19,10 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using filestore::Size;
+using store::Size;
 
 TEST(FilestoreNames, ExtensionsAndPlainSegments) {
-  using filestore::Extension;
+  using store::Extension;
   EXPECT_EQ(Extension("Report.PDF"), ".PDF");
   EXPECT_EQ(Extension("archive.tar.gz"), ".gz");
   EXPECT_EQ(Extension("noext"), "");
@@ -35,10 +35,10 @@ TEST(FilestoreNames, ExtensionsAndPlainSegments) {
                                                                                    {"c:\\d/e\\f", "f"},
                                                                                    {"dir/", ""},
                                                                                    {"x/..", ".."}}) {
-    EXPECT_EQ(filestore::LastSegment(sent), last) << sent;
+    EXPECT_EQ(store::LastSegment(sent), last) << sent;
   }
-  EXPECT_TRUE(filestore::IsImage(".JPG"));
-  EXPECT_FALSE(filestore::IsImage(".tiff"));
+  EXPECT_TRUE(store::IsImage(".JPG"));
+  EXPECT_FALSE(store::IsImage(".tiff"));
 
   struct Case {
     std::string name;
@@ -56,11 +56,11 @@ TEST(FilestoreNames, ExtensionsAndPlainSegments) {
                                          {"a\\b", true, false},
                                          {std::string("a\0b", 3), true, false},
                                          {"a\nb", true, false}}) {
-    EXPECT_EQ(filestore::IsPlainSegment(c.name, c.empty_allowed), c.plain) << c.name;
+    EXPECT_EQ(store::IsPlainSegment(c.name, c.empty_allowed), c.plain) << c.name;
   }
-  EXPECT_EQ(filestore::PlainSegments("pics//./a.jpg"), (std::vector<std::string>{"pics", "a.jpg"}));
-  EXPECT_EQ(filestore::PlainSegments("pics/../a.jpg"), std::nullopt);
-  EXPECT_EQ(filestore::PlainSegments("/"), std::nullopt);
+  EXPECT_EQ(store::PlainSegments("pics//./a.jpg"), (std::vector<std::string>{"pics", "a.jpg"}));
+  EXPECT_EQ(store::PlainSegments("pics/../a.jpg"), std::nullopt);
+  EXPECT_EQ(store::PlainSegments("/"), std::nullopt);
 }
 
 TEST(FilestoreThumbnail, FitsIntoTheBoxWithTruncation) {
@@ -74,7 +74,7 @@ TEST(FilestoreThumbnail, FitsIntoTheBoxWithTruncation) {
                                          {{1, 1000}, {100, 100}, {1, 100}},
                                          {{300, 100}, {200, 50}, {151, 50}},
                                          {{200, 200}, {200, 200}, {200, 200}}}) {
-    EXPECT_EQ(filestore::FitBox(c.image, c.box), c.fitted) << c.image.width << "x" << c.image.height;
+    EXPECT_EQ(store::FitBox(c.image, c.box), c.fitted) << c.image.width << "x" << c.image.height;
   }
 }
 
@@ -108,12 +108,12 @@ class FilestoreFolder : public ::testing::Test {
   // The thumbnail of the bytes stored as `name`, in a 200 x 200 box.
   e::Result<std::string> Thumb(const std::string& name, const std::string& bytes, Size box = {200, 200}) {
     Write(Root() / "pics" / name, bytes);
-    auto pics = filestore::Folder::Open(Root() / "pics", "", false);
+    auto pics = store::Folder::Open(Root() / "pics", "", false);
     EXPECT_TRUE(pics);
     auto file = pics->OpenFile(name);
-    filestore::DecodeBudget budget(1ull << 30);
-    return filestore::MakeThumbnail(file, filestore::Extension(name), box, budget,
-                                    std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    store::DecodeBudget budget(1ull << 30);
+    return store::MakeThumbnail(file, store::Extension(name), box, budget,
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10));
   }
 
   struct Decoded {
@@ -192,29 +192,29 @@ TEST_F(FilestoreFolder, ThumbnailsRefuseWhatTheyCannotOrMustNotDecode) {
 
 TEST_F(FilestoreFolder, OpensAndMakesOneLevelAndNeverFollowsLinks) {
   // The root and one subfolder are made; a root whose parent is missing is not.
-  auto made = filestore::Folder::Open(Root() / "uploads/", "pics", true);
+  auto made = store::Folder::Open(Root() / "uploads/", "pics", true);
   ASSERT_TRUE(made) << made.error().message;
   EXPECT_TRUE(fs::is_directory(Root() / "uploads/pics"));
-  EXPECT_FALSE(filestore::Folder::Open(Root() / "a/b/", "pics", true));
+  EXPECT_FALSE(store::Folder::Open(Root() / "a/b/", "pics", true));
   EXPECT_FALSE(fs::exists(Root() / "a"));
-  EXPECT_FALSE(filestore::Folder::Open(Root() / "uploads", "..", true));
+  EXPECT_FALSE(store::Folder::Open(Root() / "uploads", "..", true));
 
   // Links planted in the store lead nowhere.
   Write(Root() / "secret.txt", "secret");
   fs::create_symlink(Root(), Root() / "uploads/out");
   fs::create_symlink(Root() / "secret.txt", Root() / "uploads/pics/s.txt");
-  EXPECT_FALSE(filestore::Folder::Open(Root() / "uploads", "out", true));
+  EXPECT_FALSE(store::Folder::Open(Root() / "uploads", "out", true));
   EXPECT_FALSE(made->OpenFile("s.txt").is_open());
   EXPECT_TRUE(made->RemoveFile("s.txt"));
   EXPECT_TRUE(fs::is_symlink(Root() / "uploads/pics/s.txt"));
 
   // Storing renames over a link: the link goes, its target stays.
-  ASSERT_EQ(filestore::StoreAs(*made, {"new", {}}, "s.txt"), std::nullopt);
+  ASSERT_EQ(store::StoreAs(*made, {"new", {}}, "s.txt"), std::nullopt);
   EXPECT_EQ(Read(Root() / "uploads/pics/s.txt"), "new");
   EXPECT_EQ(Read(Root() / "secret.txt"), "secret");
 
   // A digest name, no temporary file left behind.
-  auto stored = filestore::StoreByDigest(*made, {"hello", {}}, ".TXT");
+  auto stored = store::StoreByDigest(*made, {"hello", {}}, ".TXT");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->name, "5d41402abc4b2a76b9719d911017c592.TXT");
   std::vector<std::string> names;
@@ -228,7 +228,7 @@ TEST_F(FilestoreFolder, OpensAndMakesOneLevelAndNeverFollowsLinks) {
 // A spooled upload is linked in when it lies on the store's file system and copied when it does
 // not; either way the stored file keeps its bytes, its digest and mode 0644 once the spool goes.
 TEST_F(FilestoreFolder, SpooledContentIsLinkedOrCopiedIn) {
-  auto store = filestore::Folder::Open(Root() / "uploads/", "", true);
+  auto store = store::Folder::Open(Root() / "uploads/", "", true);
   ASSERT_TRUE(store) << store.error().message;
   std::vector<fs::path> spool_dirs{Root()};
   if (fs::is_directory("/dev/shm")) spool_dirs.push_back("/dev/shm");  // often another file system
@@ -240,7 +240,7 @@ TEST_F(FilestoreFolder, SpooledContentIsLinkedOrCopiedIn) {
       ASSERT_TRUE(spool) << spool.error().message;
       ASSERT_EQ(spool->Write("hello"), std::nullopt);
       spool->Close();
-      auto stored = filestore::StoreByDigest(*store, {{}, spool->path()}, ".txt");
+      auto stored = store::StoreByDigest(*store, {{}, spool->path()}, ".txt");
       ASSERT_TRUE(stored) << stored.error().message;
       name = stored->name;
     }

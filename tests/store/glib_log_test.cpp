@@ -51,9 +51,9 @@ class BlockingStderr {
 };
 
 TEST(GlibLog, WarningsGoThroughTheConsoleAndHoldUpNoCaller) {
-  filestore::RouteGlibLog();
+  store::RouteGlibLog();
   BlockingStderr err;
-  logging::HandOverConsole();
+  console::HandOverConsole();
   auto warn = std::async(std::launch::async, [] {
     for (int i = 0; i < 100000; ++i) g_warning("damaged picture %d", i);
   });
@@ -69,7 +69,7 @@ TEST(GlibLog, WarningsGoThroughTheConsoleAndHoldUpNoCaller) {
     return text + err.Drain();
   });
   warn.wait();
-  const bool taken_back = logging::TakeBackConsole(10s);
+  const bool taken_back = console::TakeBackConsole(10s);
   reading = false;
   const std::string text = read.get();
   EXPECT_TRUE(went_on);

@@ -46,7 +46,7 @@ class Store : public DataApiTest {
           " ('twoStatements2', 'SELECT 1; SELECT 2', ''),"
           " ('delPic', 'DELETE FROM eq_pic WHERE id = ?', 'id'),"
           " ('delPicFails', 'DELETE FROM nosuch WHERE id = ?', 'id')"}) {
-      auto done = restful::Engine->Exec(sql);
+      auto done = db::Engine->Exec(sql);
       ASSERT_TRUE(done) << done.error().message;
     }
   }
@@ -127,14 +127,14 @@ class Store : public DataApiTest {
     return names;
   }
   void Exec(const std::string& sql) {
-    auto done = restful::Engine->Exec(sql);
+    auto done = db::Engine->Exec(sql);
     ASSERT_TRUE(done) << done.error().message;
   }
 
   fs::path root_;
 };
 
-const std::string kMd5Hello = util::EncodeMD5("hello");
+const std::string kMd5Hello = auth::token::EncodeMD5("hello");
 
 TEST_F(Store, UploadsRefuseByTypeAndSizeInOrder) {
   struct Case {
@@ -220,8 +220,8 @@ TEST_F(Store, StoresUnderTheDigestAndRecordsThroughTheNamedStatement) {
   EXPECT_NE(Log().find("thumbnailify_err Generate thumbnail fail..."), std::string::npos);
   // Without "optname": the roots, no statement.
   EXPECT_EQ(UploadJson("/authdata/uploaderimage", "a.svg", "<svg/>")["execresult"], nullptr);
-  EXPECT_TRUE(fs::exists(root_ / "uploads/images" / (util::EncodeMD5("<svg/>") + ".svg")));
-  EXPECT_TRUE(fs::exists(root_ / "uploads/thumbnail" / (util::EncodeMD5("<svg/>") + ".svg")));
+  EXPECT_TRUE(fs::exists(root_ / "uploads/images" / (auth::token::EncodeMD5("<svg/>") + ".svg")));
+  EXPECT_TRUE(fs::exists(root_ / "uploads/thumbnail" / (auth::token::EncodeMD5("<svg/>") + ".svg")));
 }
 
 TEST_F(Store, AFailedRecordOrStoreIsAnsweredAsAFailure) {

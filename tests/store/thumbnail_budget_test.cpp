@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using filestore::DecodeBudget;
+using store::DecodeBudget;
 
-constexpr filestore::Size kBox{200, 200};
+constexpr store::Size kBox{200, 200};
 
 DecodeBudget::Deadline In(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }
 
@@ -48,14 +48,14 @@ class ThumbnailBudget : public ::testing::Test {
   static file::File Open(const fs::path& path) { return file::File(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
 
   static std::uint64_t Estimate(const fs::path& path) {
-    auto estimate = filestore::EstimateDecode(Open(path), path.extension().string(), kBox);
+    auto estimate = store::EstimateDecode(Open(path), path.extension().string(), kBox);
     EXPECT_TRUE(estimate);
     return estimate ? *estimate : 0;
   }
 
   static e::Result<std::string> Make(const fs::path& path, DecodeBudget& budget,
                                      DecodeBudget::Deadline deadline = In(10s)) {
-    return filestore::MakeThumbnail(Open(path), path.extension().string(), kBox, budget, deadline);
+    return store::MakeThumbnail(Open(path), path.extension().string(), kBox, budget, deadline);
   }
 
   logtest::ProgramDir dir_;

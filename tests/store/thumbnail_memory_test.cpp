@@ -23,7 +23,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr filestore::Size kBox{200, 200};
+constexpr store::Size kBox{200, 200};
 constexpr std::uint64_t kMiB = 1048576;
 // A sanitizer's shadow memory and redzones count in VmHWM, so the growth says nothing there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -49,11 +49,10 @@ TEST(ThumbnailChild, DISABLED_MakesOneThumbnail) {
   std::string ext = fs::path(picture).extension().string();
   std::uint64_t before = PeakBytes();
   file::File in(::open(picture, O_RDONLY | O_CLOEXEC));
-  auto estimate = filestore::EstimateDecode(in, ext, kBox);
+  auto estimate = store::EstimateDecode(in, ext, kBox);
   ASSERT_TRUE(estimate);
-  filestore::DecodeBudget budget(*estimate);
-  auto thumb =
-      filestore::MakeThumbnail(in, ext, kBox, budget, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  store::DecodeBudget budget(*estimate);
+  auto thumb = store::MakeThumbnail(in, ext, kBox, budget, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(thumb) << thumb.error().message;
   std::uint64_t after = PeakBytes();
   VipsImage* image = vips_image_new_from_buffer(thumb->data(), thumb->size(), "", nullptr);

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <ctime>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 
 namespace testsupport {
 
-inline util::Clock::TimePoint LocalNoon(int year, int month, int day) {
+inline clocks::Clock::TimePoint LocalNoon(int year, int month, int day) {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;

@@ -8,7 +8,7 @@
 namespace testdb {
 
 RowLock::RowLock(const std::string& schema, const std::string& select_for_update) {
-  auto engine = models::Engine::Create(Options(schema));
+  auto engine = db_driver::Engine::Create(Options(schema));
   if (!engine) throw std::runtime_error(engine.error().message);
   engine_ = *engine;
   auto session = engine_->Open();
@@ -28,7 +28,7 @@ void RowLock::Release() {
 }
 
 int StillRunning(const std::string& schema, const std::string& prefix, std::chrono::milliseconds within) {
-  auto engine = models::Engine::Create(Options());
+  auto engine = db_driver::Engine::Create(Options());
   if (!engine) throw std::runtime_error(engine.error().message);
   const auto until = std::chrono::steady_clock::now() + within;
   for (;;) {

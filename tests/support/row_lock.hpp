@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
 namespace testdb {
 
@@ -22,8 +22,8 @@ class RowLock {
   void Release();
 
  private:
-  std::shared_ptr<models::Engine> engine_;
-  std::optional<models::Session> session_;
+  std::shared_ptr<db_driver::Engine> engine_;
+  std::optional<db_driver::Session> session_;
 };
 
 // How many statements of the schema whose text starts with the prefix the server still runs once

@@ -20,8 +20,8 @@ struct Raw {
 
 }  // namespace
 
-models::EngineOptions Options(const std::string& schema) {
-  models::EngineOptions o;
+db_driver::EngineOptions Options(const std::string& schema) {
+  db_driver::EngineOptions o;
   o.user = env("EQUIPMENT_TEST_DB_USER", "equipment");
   o.password = env("EQUIPMENT_TEST_DB_PASSWORD");
   o.host = env("EQUIPMENT_TEST_DB_HOST", "127.0.0.1");

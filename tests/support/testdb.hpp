@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
 namespace testdb {
 
 // Connection options of the test server for a schema (the demo installation's by default).
-models::EngineOptions Options(const std::string& schema = "");
+db_driver::EngineOptions Options(const std::string& schema = "");
 
 // Drops and creates the schema, then runs the statements in it (one statement per element).
 // Each test suite uses a schema of its own, so suites can run side by side.

@@ -29,12 +29,12 @@ const EVP_MD* Digest(const std::string& alg) {
 
 std::string Make(const std::string& header_json, const std::string& claims_json, const std::string& key,
                  const std::string& alg) {
-  std::string input = util::Base64UrlEncode(header_json) + "." + util::Base64UrlEncode(claims_json);
+  std::string input = auth::token::Base64UrlEncode(header_json) + "." + auth::token::Base64UrlEncode(claims_json);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   HMAC(Digest(alg), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(input.data()),
        input.size(), mac, &len);
-  return input + "." + util::Base64UrlEncode(std::string(reinterpret_cast<char*>(mac), len));
+  return input + "." + auth::token::Base64UrlEncode(std::string(reinterpret_cast<char*>(mac), len));
 }
 
 std::string Signed(const std::string& claims_json, const std::string& key, const std::string& alg) {
@@ -42,12 +42,12 @@ std::string Signed(const std::string& claims_json, const std::string& key, const
 }
 
 std::string Part(const std::string& token, int index) {
-  return util::Base64UrlDecode(Split(token).at(index)).value_or("<undecodable>");
+  return auth::token::Base64UrlDecode(Split(token).at(index)).value_or("<undecodable>");
 }
 
 std::string Replace(const std::string& token, int index, const std::string& text) {
   auto parts = Split(token);
-  parts.at(index) = util::Base64UrlEncode(text);
+  parts.at(index) = auth::token::Base64UrlEncode(text);
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "." : "") + parts[i];
   return out;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/shared_engine.hpp"
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 #include "support/testdb.hpp"
 
 namespace users_schema {
@@ -41,7 +41,7 @@ inline void Open(const std::string& schema, const std::vector<std::string>& rows
   auto statements = Statements();
   statements.insert(statements.end(), rows.begin(), rows.end());
   testdb::FreshSchema(schema, statements);
-  restful::Engine = models::Engine::Create(testdb::Options(schema)).value();
+  db::Engine = db_driver::Engine::Create(testdb::Options(schema)).value();
 }
 
 }  // namespace users_schema

@@ -148,9 +148,9 @@ class CellValuesTest : public indicator_test::IndicatorTest {
 
 TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
   indicator_test::UseEngineAndRoot globals(engine_, root_);
-  auto exported = restful::QueryByXlsx("SELECT v, bits FROM vals ORDER BY seq", {});
+  auto exported = data_api::QueryByXlsx("SELECT v, bits FROM vals ORDER BY seq", {});
   ASSERT_TRUE(exported.ok()) << exported.error().message;
-  util::FakeClock clock(indicator_test::LocalTime(2021, 6, 30, 1));
+  clocks::FakeClock clock(indicator_test::LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
   indicator::GetMailData(*engine_, clock, root_);
   auto on_demand = indicator::DownloadDataJT(*engine_, clock, root_, "2021-06-29");

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace util {
+namespace auth::token {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -61,4 +61,4 @@ std::optional<std::string> Base64UrlDecode(std::string_view text) {
   return out;
 }
 
-}  // namespace util
+}  // namespace auth::token

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace auth::token {
 
 std::string Base64UrlEncode(std::string_view bytes);
 // Accepts the unpadded form and the correctly padded one; none for anything else.
 std::optional<std::string> Base64UrlDecode(std::string_view text);
 
-}  // namespace util
+}  // namespace auth::token

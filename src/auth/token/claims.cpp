@@ -1,6 +1,6 @@
 #include "auth/token/claims.hpp"
 
-namespace util {
+namespace auth::token {
 
 std::string GetIdFromClaims(const std::string& key, const Claims& claims) {
   auto it = claims.all.find(key);
@@ -9,4 +9,4 @@ std::string GetIdFromClaims(const std::string& key, const Claims& claims) {
   return it->dump();
 }
 
-}  // namespace util
+}  // namespace auth::token

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace util {
+namespace auth::token {
 
 struct Claims {
   std::string username;
@@ -19,4 +19,4 @@ struct Claims {
 // One claim in its text form (a text unchanged, other values as JSON), "" when missing.
 std::string GetIdFromClaims(const std::string& key, const Claims& claims);
 
-}  // namespace util
+}  // namespace auth::token

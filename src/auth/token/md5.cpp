@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace util {
+namespace auth::token {
 
 std::string EncodeMD5(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -18,4 +18,4 @@ std::string EncodeMD5(std::string_view text) {
   return out;
 }
 
-}  // namespace util
+}  // namespace auth::token

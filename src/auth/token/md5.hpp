@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace auth::token {
 
 // The MD5 digest of the bytes as 32 lower-case hexadecimal digits (the stored password format).
 std::string EncodeMD5(std::string_view text);
 
-}  // namespace util
+}  // namespace auth::token

@@ -13,13 +13,13 @@
 #include "json/parse.hpp"
 #include "setting/setting.hpp"
 
-namespace util {
+namespace auth::token {
 namespace {
 
 using nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
-std::int64_t NowSeconds(const Clock& clock) {
+std::int64_t NowSeconds(const clocks::Clock& clock) {
   return std::chrono::duration_cast<std::chrono::seconds>(clock.Now().time_since_epoch()).count();
 }
 
@@ -218,7 +218,7 @@ std::string TokenCheck::error() const {
   return out;
 }
 
-e::Result<std::string> GenerateToken(const std::string& username, const Clock& clock) {
+e::Result<std::string> GenerateToken(const std::string& username, const clocks::Clock& clock) {
   const std::int64_t now = NowSeconds(clock);
   const std::string& secret = setting::AppSetting.JwtSecret;
   if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
@@ -230,7 +230,7 @@ e::Result<std::string> GenerateToken(const std::string& username, const Clock& c
 
 // The payload is read only once the signature verified, so that nothing of an unsigned token is
 // parsed beyond its small header.
-TokenCheck ParseToken(std::string_view token, const Clock& clock) {
+TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock) {
   TokenCheck check;
   check.faults = kTokenMalformed;
   if (token.size() > kMaxTokenLength) return check;
@@ -263,4 +263,4 @@ std::optional<std::string> EmptyJwtSecretWarning() {
   return "warning: JwtSecret of [app] is empty: no access token can be issued or accepted";
 }
 
-}  // namespace util
+}  // namespace auth::token

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "auth/token/claims.hpp"
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "e/result.hpp"
 
-namespace util {
+namespace auth::token {
 
 inline constexpr std::int64_t kTokenLifetime = 43200;  // seconds: 12 hours
 
@@ -33,15 +33,15 @@ struct TokenCheck {
 };
 
 // Issues a token for the user name, valid for 12 hours from the clock's now. Fails without a secret.
-e::Result<std::string> GenerateToken(const std::string& username, const Clock& clock);
+e::Result<std::string> GenerateToken(const std::string& username, const clocks::Clock& clock);
 
 // Verifies a token against the secret, then reads its claims and checks them against the clock's
 // now, collecting every time fault. A token whose algorithm or signature fails is refused with
 // that fault alone: its payload is never parsed.
-TokenCheck ParseToken(std::string_view token, const Clock& clock);
+TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock);
 
 // The warning line for an empty JwtSecret (no token can then be issued or accepted), none when
 // it is set. Written once at start-up, after the settings are loaded.
 std::optional<std::string> EmptyJwtSecretWarning();
 
-}  // namespace util
+}  // namespace auth::token

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 namespace {
 
 constexpr int kCaseInsensitive = 2;
@@ -65,4 +65,4 @@ e::Status Archive::Read(const std::string& entry, const std::function<bool(std::
   }
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -9,7 +9,7 @@
 
 #include "e/result.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 class Archive {
  public:
@@ -32,4 +32,4 @@ class Archive {
   std::uint64_t budget_;
 };
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

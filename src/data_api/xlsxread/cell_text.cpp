@@ -7,7 +7,7 @@
 
 #include "json/number.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 namespace {
 
 std::optional<double> ParseNumber(std::string_view raw) {
@@ -105,4 +105,4 @@ std::optional<std::string> SerialDateText(std::string_view raw, bool date1904) {
   return std::string(buf);
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 inline constexpr int kMaxColumns = 16384;
 inline constexpr long kMaxRows = 1048576;
@@ -32,4 +32,4 @@ std::string NumberText(std::string_view raw);
 // is no date (not a number, negative or out of range).
 std::optional<std::string> SerialDateText(std::string_view raw, bool date1904);
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

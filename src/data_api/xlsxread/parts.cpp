@@ -6,7 +6,7 @@
 #include "data_api/xlsxread/xml_stream.hpp"
 #include "text/path_segments.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 namespace {
 
 std::string FolderOf(const std::string& part) {
@@ -145,4 +145,4 @@ e::Result<SharedStrings> ReadSharedStrings(Archive& archive, const std::string& 
   return std::move(handler.out);
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -8,7 +8,7 @@
 #include "data_api/xlsxread/shared_strings.hpp"
 #include "e/result.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 // Relationship targets by type (the last segment of the type URI), resolved against the folder
 // of the part they belong to; `ids` maps relationship ids to the resolved targets.
@@ -30,4 +30,4 @@ e::Result<std::vector<bool>> ReadDateStyles(Archive& archive, const std::string&
 // Texts longer than a cell may hold are marked, not kept.
 e::Result<SharedStrings> ReadSharedStrings(Archive& archive, const std::string& part);
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

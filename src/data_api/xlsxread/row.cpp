@@ -1,6 +1,6 @@
 #include "data_api/xlsxread/row.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 std::string_view Row::operator[](std::size_t column) const {
   const Cell& cell = cells_[column];
@@ -28,4 +28,4 @@ Row::Cell& Row::At(std::size_t column) {
   return cells_[column];
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 class Row {
  public:
@@ -32,4 +32,4 @@ class Row {
   std::string own_;
 };
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 std::string_view SharedStrings::Text(std::size_t i) const {
   std::size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -29,4 +29,4 @@ bool SharedStrings::AddTooLong() {
   return true;
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 class SharedStrings {
  public:
@@ -27,4 +27,4 @@ class SharedStrings {
   std::vector<std::uint32_t> too_long_;  // indexes of the entries too long, ascending
 };
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -6,7 +6,7 @@
 #include "data_api/xlsxread/parts.hpp"
 #include "data_api/xlsxread/xml_stream.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 namespace {
 
 constexpr const char* kRootPart = "";
@@ -225,4 +225,4 @@ e::Result<SheetEnd> Workbook::ReadSheet(const std::string& name, const SheetLimi
   return handler.end();
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

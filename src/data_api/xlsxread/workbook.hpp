@@ -13,7 +13,7 @@
 #include "data_api/xlsxread/shared_strings.hpp"
 #include "e/result.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 // Uncompressed bytes read from one workbook at most, over all its parts.
 inline constexpr std::uint64_t kMaxUncompressed = 256ull << 20;
@@ -59,4 +59,4 @@ class Workbook {
   bool date1904_ = false;
 };
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

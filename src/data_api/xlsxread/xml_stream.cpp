@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 namespace {
 
 std::string_view LocalName(const char* name) {
@@ -78,4 +78,4 @@ e::Status ParseEntry(Archive& archive, const std::string& entry, XmlHandler& han
   return std::nullopt;
 }
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

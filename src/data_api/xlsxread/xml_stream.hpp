@@ -7,7 +7,7 @@
 #include "data_api/xlsxread/archive.hpp"
 #include "e/result.hpp"
 
-namespace xlsxread {
+namespace data_api::xlsxread {
 
 class XmlHandler {
  public:
@@ -25,4 +25,4 @@ const char* Attr(const char** attrs, std::string_view name);
 
 e::Status ParseEntry(Archive& archive, const std::string& entry, XmlHandler& handler);
 
-}  // namespace xlsxread
+}  // namespace data_api::xlsxread

@@ -2,7 +2,7 @@
 
 #include "text/ascii.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool AuthOfferWatch::Line(std::string_view line) {
   return true;
 }
 
-}  // namespace mail
+}  // namespace indicator::mail

@@ -4,7 +4,7 @@
 // and submit the mail without logging in).
 #include <string_view>
 
-namespace mail {
+namespace indicator::mail {
 
 class AuthOfferWatch {
  public:
@@ -26,4 +26,4 @@ class AuthOfferWatch {
   bool refused_ = false;
 };
 
-}  // namespace mail
+}  // namespace indicator::mail

@@ -7,20 +7,20 @@
 #include "indicator/mail/send_mail.hpp"
 #include "logging/log.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 namespace {
 constexpr std::size_t kPoolSize = 2;
 }
 
-CronMail::CronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+CronMail::CronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
                    std::filesystem::path root, SmtpClient client, const date::time_zone* zone)
     : engine_(engine),
       clock_(clock),
       jobs_(server, std::move(engine), clock, std::move(root)),
       client_(std::move(client)),
       timer_(clock, kPoolSize, zone) {
-  logging::StdLog("Starting Cron...");
+  console::StdLog("Starting Cron...");
   AddMail();
   AddBuild();
   timer_.Start();
@@ -36,15 +36,15 @@ void CronMail::AddMail() {
   };
   const std::string& spec = jobs_.mail_schedule();
   if (auto refused = timer_.Add(spec, "SendMail", job)) {
-    logging::WriteStderr("cron1 err " + refused->message);
+    console::WriteStderr("cron1 err " + refused->message);
     const char* fallback = indicator::MailReportJobs::kMailFallback;
     if (auto again = timer_.Add(fallback, "SendMail", job))
-      logging::WriteStderr("cron2 err " + again->message);
+      console::WriteStderr("cron2 err " + again->message);
     else
-      logging::WriteStderr(std::string("开始启动定时任务发送邮件 ") + fallback);
+      console::WriteStderr(std::string("开始启动定时任务发送邮件 ") + fallback);
     return;
   }
-  logging::WriteStderr("开始启动定时任务发送邮件  " + spec);
+  console::WriteStderr("开始启动定时任务发送邮件  " + spec);
 }
 
 void CronMail::AddBuild() {
@@ -56,18 +56,18 @@ void CronMail::AddBuild() {
     jobs_.BuildWorkbook();
   };
   if (auto refused = timer_.Add(indicator::MailReportJobs::kBuildSchedule, "GetMailData", job))
-    logging::WriteStderr("cron3 err " + refused->message);
+    console::WriteStderr("cron3 err " + refused->message);
 }
 
-std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
-                                        const util::Clock& clock, const std::filesystem::path& root) {
+std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
+                                        const clocks::Clock& clock, const std::filesystem::path& root) {
   try {
     return std::make_unique<CronMail>(server, std::move(engine), clock, root, SmtpClient(server.MailHost));
   } catch (const std::exception& fault) {
-    logging::WriteStdout(std::string("CronTest pnic err") + fault.what() + " \n");
+    console::WriteStdout(std::string("CronTest pnic err") + fault.what() + " \n");
     logging::Error("panic recover err ", fault.what());
     return nullptr;
   }
 }
 
-}  // namespace mail
+}  // namespace indicator::mail

@@ -5,20 +5,20 @@
 #include <filesystem>
 #include <memory>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "cron/cron.hpp"
+#include "db_driver/engine.hpp"
 #include "indicator/mail/smtp_client.hpp"
 #include "indicator/mail_report_jobs.hpp"
-#include "models/engine.hpp"
 #include "setting/setting.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 class CronMail {
  public:
   // Registers both jobs, writing the schedules taken or refused to the console, and starts the
   // timer. `root` is the program directory; `client` submits to [server] MailHost.
-  CronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+  CronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
            std::filesystem::path root, SmtpClient client, const date::time_zone* zone = cron::LocalZone());
 
   cron::Cron& timer() { return timer_; }
@@ -27,8 +27,8 @@ class CronMail {
   void AddMail();
   void AddBuild();
 
-  std::shared_ptr<models::Engine> engine_;
-  const util::Clock& clock_;
+  std::shared_ptr<db_driver::Engine> engine_;
+  const clocks::Clock& clock_;
   indicator::MailReportJobs jobs_;
   SmtpClient client_;
   cron::Cron timer_;  // last: its runs end before the jobs they use
@@ -36,7 +36,7 @@ class CronMail {
 
 // Builds and starts the timer from the settings for the service body; a fault while setting it
 // up is written to the console and logged, and gives null.
-std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<models::Engine> engine,
-                                        const util::Clock& clock, const std::filesystem::path& root);
+std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
+                                        const clocks::Clock& clock, const std::filesystem::path& root);
 
-}  // namespace mail
+}  // namespace indicator::mail

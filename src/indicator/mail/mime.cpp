@@ -6,9 +6,9 @@
 #include <cctype>
 #include <string>
 
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 namespace {
 
@@ -52,7 +52,7 @@ std::string QuotedParameter(std::string_view text) {
 }
 
 std::string DateHeader(std::chrono::system_clock::time_point when) {
-  return util::LocalText(when, "%a, %d %b %Y %H:%M:%S %z");
+  return clocks::LocalText(when, "%a, %d %b %Y %H:%M:%S %z");
 }
 
 std::string Domain(std::string_view address) {
@@ -127,4 +127,4 @@ std::string Compose(const Message& message, std::chrono::system_clock::time_poin
   return out + "--" + boundary + "--\r\n";
 }
 
-}  // namespace mail
+}  // namespace indicator::mail

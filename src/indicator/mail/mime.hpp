@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mail {
+namespace indicator::mail {
 
 struct Attachment {
   std::string file_name;  // UTF-8, the name the receiver sees
@@ -33,4 +33,4 @@ std::string ContentTypeOf(std::string_view file_name);
 // `unique` makes the boundary and the Message-Id (random text of the caller's).
 std::string Compose(const Message& message, std::chrono::system_clock::time_point when, std::string_view unique);
 
-}  // namespace mail
+}  // namespace indicator::mail

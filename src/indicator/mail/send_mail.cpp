@@ -13,7 +13,7 @@
 #include "indicator/mail/mime.hpp"
 #include "logging/log.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 namespace {
 
@@ -22,18 +22,18 @@ struct Mail {
   Message message;
 };
 
-std::string TextColumn(const models::ResultSet& set, const models::Row& row, const char* name) {
+std::string TextColumn(const db_driver::ResultSet& set, const db_driver::Row& row, const char* name) {
   for (std::size_t i = 0; i < set.columns.size() && i < row.size(); ++i) {
     if (set.columns[i].name != name) continue;
     if (const auto* text = std::get_if<std::string>(&row[i])) return *text;
-    if (models::is_null(row[i])) throw std::runtime_error(std::string("NULL in mailreport.") + name);
+    if (db_driver::is_null(row[i])) throw std::runtime_error(std::string("NULL in mailreport.") + name);
     throw std::runtime_error(std::string("mailreport.") + name + " is not text");
   }
   throw std::runtime_error(std::string("mailreport has no column ") + name);
 }
 
 // The sender row (the last one wins) and the recipients in the order returned.
-Mail FromRows(const models::ResultSet& set) {
+Mail FromRows(const db_driver::ResultSet& set) {
   Mail mail;
   for (const auto& row : set.rows) {
     const std::string addr = TextColumn(set, row, "addr");
@@ -45,7 +45,7 @@ Mail FromRows(const models::ResultSet& set) {
     } else {
       mail.message.to.push_back(addr);
     }
-    logging::WriteStderr(addr);
+    console::WriteStderr(addr);
   }
   return mail;
 }
@@ -58,7 +58,7 @@ std::optional<Attachment> ReadAttachment(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (ec || !in) return std::nullopt;
   if (size > kMaxAttachmentBytes) {
-    logging::WriteStderr("not attached: " + file.filename().string() + " is too large to attach (" +
+    console::WriteStderr("not attached: " + file.filename().string() + " is too large to attach (" +
                          std::to_string(size) + " bytes, at most " + std::to_string(kMaxAttachmentBytes) + ")");
     return std::nullopt;
   }
@@ -79,7 +79,7 @@ std::string UniqueText() {
   return out;
 }
 
-e::Status Submit(const SmtpClient& client, const util::Clock& clock, Mail& mail, const std::filesystem::path& file) {
+e::Status Submit(const SmtpClient& client, const clocks::Clock& clock, Mail& mail, const std::filesystem::path& file) {
   if (auto attachment = ReadAttachment(file)) mail.message.attachments.push_back(std::move(*attachment));
   const std::string text = Compose(mail.message, clock.Now(), UniqueText());
   return client.Send(mail.login, {mail.message.from, mail.message.to}, text);
@@ -87,22 +87,22 @@ e::Status Submit(const SmtpClient& client, const util::Clock& clock, Mail& mail,
 
 }  // namespace
 
-void SendMail(models::Engine& engine, const SmtpClient& client, const util::Clock& clock,
+void SendMail(db_driver::Engine& engine, const SmtpClient& client, const clocks::Clock& clock,
               const std::filesystem::path& todays_file) {
   try {
-    std::string now = logging::StdLogPrefix(clock.Now());
+    std::string now = console::StdLogPrefix(clock.Now());
     now.pop_back();  // the prefix's closing blank
-    logging::StdLog("********  *******  ******* " + now);
+    console::StdLog("********  *******  ******* " + now);
     auto rows = engine.Query("select * from mailreport where enable = 1");
-    if (!rows.ok()) logging::WriteStderr("err sql " + rows.error().message);
+    if (!rows.ok()) console::WriteStderr("err sql " + rows.error().message);
     Mail mail = rows.ok() ? FromRows(*rows) : Mail{};
     if (auto failed = Submit(client, clock, mail, todays_file))
-      logging::WriteStderr("sent err " + failed->message);
+      console::WriteStderr("sent err " + failed->message);
     else
-      logging::WriteStderr("发送成功");
+      console::WriteStderr("发送成功");
   } catch (const std::exception& fault) {
     logging::Error(" SendMail pnic err", fault.what());
   }
 }
 
-}  // namespace mail
+}  // namespace indicator::mail

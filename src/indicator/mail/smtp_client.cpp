@@ -10,7 +10,7 @@
 #include "curl/transfer.hpp"
 #include "indicator/mail/auth_offer.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 namespace {
 
@@ -114,4 +114,4 @@ e::Status SmtpClient::Send(const Credentials& login, const Envelope& envelope, c
   return std::nullopt;
 }
 
-}  // namespace mail
+}  // namespace indicator::mail

@@ -9,7 +9,7 @@
 
 #include "e/result.hpp"
 
-namespace mail {
+namespace indicator::mail {
 
 struct Credentials {
   std::string user;
@@ -50,4 +50,4 @@ class SmtpClient {
   std::filesystem::path ca_file_;
 };
 
-}  // namespace mail
+}  // namespace indicator::mail

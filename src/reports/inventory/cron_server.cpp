@@ -4,16 +4,17 @@
 #include "logging/log.hpp"
 #include "reports/inventory/snapshot.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 
-CronServer::CronServer(std::shared_ptr<models::Engine> engine, const util::Clock& clock, const date::time_zone* zone)
+CronServer::CronServer(std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
+                       const date::time_zone* zone)
     : engine_(std::move(engine)), timer_(clock, 2, zone) {
   Register("0 1 1 * *", "Pastures", &Pastures);
   Register("1 1 1 * *", "PartClass", &PartClass);
   timer_.Start();
 }
 
-void CronServer::Register(const char* spec, const char* name, bool (*job)(models::Engine&)) {
+void CronServer::Register(const char* spec, const char* name, bool (*job)(db_driver::Engine&)) {
   auto engine = engine_;
   auto refused = timer_.Add(spec, name, [engine, name, job] {
     if (!engine) {
@@ -22,7 +23,7 @@ void CronServer::Register(const char* spec, const char* name, bool (*job)(models
     }
     job(*engine);
   });
-  if (refused) logging::StdLog("定时任务出错___" + refused->message);
+  if (refused) console::StdLog("定时任务出错___" + refused->message);
 }
 
-}  // namespace inventory
+}  // namespace reports::inventory

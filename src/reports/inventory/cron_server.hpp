@@ -3,26 +3,26 @@
 // of every month, in the service's local time zone, for as long as it lives.
 #include <memory>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "cron/cron.hpp"
-#include "models/engine.hpp"
+#include "db_driver/engine.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 
 class CronServer {
  public:
   // Registers both jobs and starts the timer; a refused job is written to the console as
   // "定时任务出错___" and the error.
-  CronServer(std::shared_ptr<models::Engine> engine, const util::Clock& clock,
+  CronServer(std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
              const date::time_zone* zone = cron::LocalZone());
 
   cron::Cron& timer() { return timer_; }
 
  private:
-  void Register(const char* spec, const char* name, bool (*job)(models::Engine&));
+  void Register(const char* spec, const char* name, bool (*job)(db_driver::Engine&));
 
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   cron::Cron timer_;
 };
 
-}  // namespace inventory
+}  // namespace reports::inventory

@@ -1,7 +1,7 @@
 #include "console/console.hpp"
 #include "reports/inventory/snapshot.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 namespace {
 
 // The statements are the installation's own, kept as written, blanks included.
@@ -47,10 +47,10 @@ const std::vector<SnapshotStep>& Steps() {
 }  // namespace
 
 // Only the failure of the last query is shown, on standard output; the writes are not examined.
-bool PartClass(models::Engine& engine) {
+bool PartClass(db_driver::Engine& engine) {
   const SnapshotRun run = RunSnapshot(engine, Steps());
-  if (run.last_query) logging::WriteStdout(run.last_query->message);
+  if (run.last_query) console::WriteStdout(run.last_query->message);
   return run.committed;
 }
 
-}  // namespace inventory
+}  // namespace reports::inventory

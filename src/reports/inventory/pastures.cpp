@@ -1,7 +1,7 @@
 #include "logging/log.hpp"
 #include "reports/inventory/snapshot.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 namespace {
 
 // The statements are the installation's own, kept as written, blanks included.
@@ -46,10 +46,10 @@ const std::vector<SnapshotStep>& Steps() {
 }  // namespace
 
 // One ERROR line at most: the last statement's failure (query 5's when no write ran).
-bool Pastures(models::Engine& engine) {
+bool Pastures(db_driver::Engine& engine) {
   const SnapshotRun run = RunSnapshot(engine, Steps());
   if (run.last_result) logging::Error("查询当前的不同牧场的库存__error:", run.last_result->message);
   return run.committed;
 }
 
-}  // namespace inventory
+}  // namespace reports::inventory

@@ -7,15 +7,15 @@
 #include "logging/log.hpp"
 #include "reports/inventory/snapshot.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 namespace {
 
 // A value read is bound as it was read.
-models::Arg ArgOf(const models::Cell& cell) {
+db_driver::Arg ArgOf(const db_driver::Cell& cell) {
   return std::visit(
-      [](const auto& v) -> models::Arg {
+      [](const auto& v) -> db_driver::Arg {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, models::LocalDateTime>) {
+        if constexpr (std::is_same_v<T, db_driver::LocalDateTime>) {
           char text[32];
           std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", v.year, v.month, v.day, v.hour, v.minute,
                         v.second);
@@ -27,7 +27,7 @@ models::Arg ArgOf(const models::Cell& cell) {
       cell);
 }
 
-std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::string& name) {
+std::optional<std::size_t> ColumnIndex(const db_driver::ResultSet& rs, const std::string& name) {
   for (std::size_t i = 0; i < rs.columns.size(); ++i) {
     if (rs.columns[i].name == name) return i;
   }
@@ -36,7 +36,8 @@ std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::s
 
 // Binds each row into the step's statement; the result of the last statement run, none when no
 // row came.
-e::Status WriteRows(models::Session& session, const SnapshotStep& step, const models::ResultSet& rows, e::Status last) {
+e::Status WriteRows(db_driver::Session& session, const SnapshotStep& step, const db_driver::ResultSet& rows,
+                    e::Status last) {
   if (rows.rows.empty()) return last;
   std::vector<std::size_t> indexes;
   for (const auto& column : step.columns) {
@@ -45,7 +46,7 @@ e::Status WriteRows(models::Session& session, const SnapshotStep& step, const mo
     indexes.push_back(*index);
   }
   for (const auto& row : rows.rows) {
-    models::Args args;
+    db_driver::Args args;
     for (auto index : indexes) args.push_back(ArgOf(row.at(index)));
     auto run = session.Exec(step.write, args);
     last = run ? e::Status() : e::Status(run.error());
@@ -54,13 +55,13 @@ e::Status WriteRows(models::Session& session, const SnapshotStep& step, const mo
 }
 
 void BeginFailed(const e::Error& error) {
-  logging::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
+  console::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
   logging::Error("tx.Begin 事务启动失败__error:", error.message);
 }
 
 }  // namespace
 
-SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>& steps) {
+SnapshotRun RunSnapshot(db_driver::Engine& engine, const std::vector<SnapshotStep>& steps) {
   SnapshotRun run;
   auto session = engine.Open();
   if (!session) {
@@ -71,11 +72,11 @@ SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>&
     BeginFailed(*err);
     return run;
   }
-  std::vector<models::ResultSet> results;
+  std::vector<db_driver::ResultSet> results;
   for (const auto& step : steps) {
     auto rows = session->Query(step.query);
     run.last_query = rows ? e::Status() : e::Status(rows.error());
-    results.push_back(rows ? std::move(rows).value() : models::ResultSet{});
+    results.push_back(rows ? std::move(rows).value() : db_driver::ResultSet{});
   }
   run.last_result = run.last_query;
   for (std::size_t i = 0; i < steps.size(); ++i)
@@ -88,4 +89,4 @@ SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>&
   return run;
 }
 
-}  // namespace inventory
+}  // namespace reports::inventory

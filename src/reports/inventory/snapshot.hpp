@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace inventory {
+namespace reports::inventory {
 
 // One query and the statement that each of its rows feeds, with the columns it binds, in order.
 struct SnapshotStep {
@@ -26,10 +26,10 @@ struct SnapshotRun {
 // Runs the queries, then the writes of each query's rows, in one transaction. A failed query
 // gives no rows and a failed write is passed over: the run goes on and what succeeded is
 // committed. A failure to begin or to commit is reported here.
-SnapshotRun RunSnapshot(models::Engine& engine, const std::vector<SnapshotStep>& steps);
+SnapshotRun RunSnapshot(db_driver::Engine& engine, const std::vector<SnapshotStep>& steps);
 
 // The two jobs; each reports its own failures and never throws. True when the run was committed.
-bool Pastures(models::Engine& engine);
-bool PartClass(models::Engine& engine);
+bool Pastures(db_driver::Engine& engine);
+bool PartClass(db_driver::Engine& engine);
 
-}  // namespace inventory
+}  // namespace reports::inventory

@@ -2,7 +2,7 @@
 // The report builders, by family; the dispatch table names which report names each one serves.
 #include "reports/reportform/frame.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 
 // Home page: fee figures, rates by class or pasture, counts by status, pasture coordinates.
 Report homepageFee(const ReportCall& call);
@@ -28,4 +28,4 @@ Report getPastureSumDay(const ReportCall& call);
 Report geteCow(const ReportCall& call);
 Report getpSumNow(const ReportCall& call);
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

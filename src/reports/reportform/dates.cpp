@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "app/request_values.hpp"
-#include "clock/local_time.hpp"
+#include "clocks/local_time.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 namespace {
 
 bool IsLeap(std::int64_t year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
@@ -20,8 +20,8 @@ std::string Format(const char* format, LocalDate d) {
 
 }  // namespace
 
-LocalDate Today(const util::Clock& clock) {
-  const std::tm local = util::LocalTm(clock.Now());
+LocalDate Today(const clocks::Clock& clock) {
+  const std::tm local = clocks::LocalTm(clock.Now());
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
@@ -37,7 +37,7 @@ std::string YearText(LocalDate d) { return Format("%04d", d); }
 
 std::string PreviousYear(std::string_view year) {
   // Wraps at the bottom of the range instead of overflowing.
-  const auto before = static_cast<std::uint64_t>(restful::ParseInteger(year)) - 1;
+  const auto before = static_cast<std::uint64_t>(app::ParseInteger(year)) - 1;
   return std::to_string(static_cast<std::int64_t>(before));
 }
 
@@ -47,8 +47,8 @@ std::string PreviousYearMonth(std::string_view month) {
 }
 
 int GetMonthCount(std::string_view month) {
-  const std::int64_t year = restful::ParseInteger(month.substr(0, 4));
-  const std::int64_t m = month.size() > 5 ? restful::ParseInteger(month.substr(5)) : 0;
+  const std::int64_t year = app::ParseInteger(month.substr(0, 4));
+  const std::int64_t m = month.size() > 5 ? app::ParseInteger(month.substr(5)) : 0;
   if (m == 2) return IsLeap(year) ? 29 : 28;
   if (m == 4 || m == 6 || m == 9 || m == 11) return 30;
   return 31;
@@ -60,4 +60,4 @@ std::vector<std::string> Axis(std::string_view base, int count) {
   return points;
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

@@ -5,16 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 
 struct LocalDate {
   int year = 0, month = 0, day = 0;
 };
 
 // The clock's date in the process's local zone.
-LocalDate Today(const util::Clock& clock);
+LocalDate Today(const clocks::Clock& clock);
 // The same month and day a year earlier; 29 February becomes 1 March.
 LocalDate YearBefore(LocalDate d);
 
@@ -34,4 +34,4 @@ int GetMonthCount(std::string_view month);
 // Points base-01 ... base-09, base-10 ... base-count.
 std::vector<std::string> Axis(std::string_view base, int count);
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

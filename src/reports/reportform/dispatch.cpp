@@ -5,7 +5,7 @@
 #include "reports/reportform/builders.hpp"
 #include "reports/reportform/reportform.hpp"
 
-namespace api {
+namespace reports::reportform {
 namespace {
 
 using namespace reportform;
@@ -67,4 +67,4 @@ std::optional<nlohmann::json> praseReportform(const std::string& name, const nlo
   return it->second(ReportCall{name, params, services.clock, services.engine});
 }
 
-}  // namespace api
+}  // namespace reports::reportform

@@ -7,7 +7,7 @@
 #include "console/console.hpp"
 #include "reports/reportform/builders.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 namespace {
 
 // One list in chart_data per column, one element per row.
@@ -61,9 +61,9 @@ Report getEqRunSurveyListPasture(const ReportCall& call) {
     for (const auto& row : rows) {
       if (Column(row, "pastureName") != pasture) continue;
       matched = true;
-      const std::int64_t total = restful::ParseInteger(Column(row, "eqSum"));
+      const std::int64_t total = app::ParseInteger(Column(row, "eqSum"));
       for (const auto& count : kCounts)
-        chart[count[1]].push_back(Percent(restful::ParseInteger(Column(row, count[0])), total));
+        chart[count[1]].push_back(Percent(app::ParseInteger(Column(row, count[0])), total));
     }
     if (!matched)
       for (const auto& count : kCounts) chart[count[1]].push_back("0");
@@ -76,7 +76,7 @@ Report geteqclassFeeSum(const ReportCall& call) {
   auto rows = Run(call, ReportSql(call.name), {Param(call, "year"), Param(call, "month"), class_name, class_name});
   if (!rows) {
     LogFailure(call.name, rows.error());
-    logging::WriteStdout("wwwwwwwwwwwwww " + rows.error().message);
+    console::WriteStdout("wwwwwwwwwwwwww " + rows.error().message);
   }
   const Rows none;
   return Finish({{"chart_data", RowLists(rows ? *rows : none, {{"psum", "data1"}, {"typeName", "data2"}})}});
@@ -88,4 +88,4 @@ Report geteqclassSumMonth(const ReportCall& call) {
   return Finish({{"chart_data", RowLists(rows, {{"typeName", "typeName"}, {"psum", "eqCost"}})}});
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

@@ -6,17 +6,17 @@
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 namespace {
 
 // A DATE column as the server writes it; every other cell by the common text form.
-std::string CellOf(const models::Column& column, const models::Cell& cell) {
-  const auto* date = std::get_if<models::LocalDateTime>(&cell);
-  if (date && column.type_name == "DATE") return restful::CellText(cell).substr(0, 10);
-  return restful::CellText(cell);
+std::string CellOf(const db_driver::Column& column, const db_driver::Cell& cell) {
+  const auto* date = std::get_if<db_driver::LocalDateTime>(&cell);
+  if (date && column.type_name == "DATE") return db::CellText(cell).substr(0, 10);
+  return db::CellText(cell);
 }
 
-Rows RowsOf(const models::ResultSet& rs) {
+Rows RowsOf(const db_driver::ResultSet& rs) {
   Rows rows;
   rows.reserve(rs.rows.size());
   for (const auto& cells : rs.rows) {
@@ -30,7 +30,7 @@ Rows RowsOf(const models::ResultSet& rs) {
 
 }  // namespace
 
-std::string Param(const ReportCall& call, std::string_view key) { return restful::Text(call.params, key); }
+std::string Param(const ReportCall& call, std::string_view key) { return app::Text(call.params, key); }
 
 const std::string& Column(const Row& row, std::string_view key) {
   static const std::string none;
@@ -43,7 +43,7 @@ void LogFailure(const std::string& report, const e::Error& error) {
 }
 
 std::string ReportSql(const std::string& report) {
-  auto found = restful::GetSqlByNameDB(report);
+  auto found = data_api::GetSqlByNameDB(report);
   if (!found) {
     LogFailure(report, found.error());
     return "";
@@ -53,10 +53,10 @@ std::string ReportSql(const std::string& report) {
 
 e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args) {
   if (sql.empty()) return Rows{};
-  if (auto refused = restful::sqlCheckParam(sql)) return *refused;
+  if (auto refused = db::sqlCheckParam(sql)) return *refused;
   const auto& engine = call.engine;
   if (!engine) return e::Error{"the database engine is not set up"};
-  auto rs = engine->Query(sql, models::Args(args.begin(), args.end()));
+  auto rs = engine->Query(sql, db_driver::Args(args.begin(), args.end()));
   if (!rs) return rs.error();
   return RowsOf(*rs);
 }
@@ -122,4 +122,4 @@ nlohmann::json Finish(nlohmann::json object) {
   return object;
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

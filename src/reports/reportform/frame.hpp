@@ -12,19 +12,19 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
-#include "models/engine.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 
 // One request of a report: the requested name (also its statement's name), "parammaps", the clock
 // and the engine its statements run on.
 struct ReportCall {
   const std::string& name;
   const nlohmann::json& params;
-  const util::Clock& clock;
-  const std::shared_ptr<models::Engine>& engine;
+  const clocks::Clock& clock;
+  const std::shared_ptr<db_driver::Engine>& engine;
 };
 
 // A report object, or none (the answer's data is then null).
@@ -81,4 +81,4 @@ nlohmann::json Array(const Texts& texts);
 // The report object: the members given, with code 0 and message "ok".
 nlohmann::json Finish(nlohmann::json object);
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

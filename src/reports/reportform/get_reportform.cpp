@@ -7,12 +7,12 @@
 #include "logging/log.hpp"
 #include "reports/reportform/reportform.hpp"
 
-namespace api {
+namespace reports::reportform {
 namespace {
 
 // "parammaps" as an object: the member itself, or the object a text member holds; else empty.
 nlohmann::json Parammaps(const nlohmann::json& body) {
-  if (!restful::Has(body, "parammaps")) return nlohmann::json::object();
+  if (!app::Has(body, "parammaps")) return nlohmann::json::object();
   const auto& member = body["parammaps"];
   if (member.is_object()) return member;
   if (member.is_string()) {
@@ -26,16 +26,16 @@ nlohmann::json Parammaps(const nlohmann::json& body) {
 
 void GetReportform(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = restful::ReadJsonBody(c);
+  auto read = app::ReadJsonBody(c);
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   const auto& body = read.value;
-  const std::string name = restful::Text(body, "name");
+  const std::string name = app::Text(body, "name");
   const auto params = Parammaps(body);
-  logging::Info("GetReportform ", c.values, name, restful::MaskedParammaps(body));
+  logging::Info("GetReportform ", c.values, name, data_api::MaskedParammaps(body));
   if (auto report = praseReportform(name, params, services))
     reply.Response(200, e::SUCCESS, *report);
   else
     reply.Response(200, e::SUCCESS, nullptr);
 }
 
-}  // namespace api
+}  // namespace reports::reportform

@@ -1,7 +1,7 @@
 // The home-page panels: lists put straight into the report object as data1, data2, ...
 #include "reports/reportform/builders.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 
 Report homepageFee(const ReportCall& call) {
   const auto rows = LookupAndRun(call, Times(10, {Param(call, "pastureName")}));
@@ -50,4 +50,4 @@ Report homepagePastureInfor(const ReportCall& call) {
   return Finish({{"data1", nlohmann::json::array({coordinates})}, {"data2", std::move(names)}});
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

@@ -3,7 +3,7 @@
 #include "reports/reportform/builders.hpp"
 #include "reports/reportform/dates.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 namespace {
 
 const char* const kPastures = "SELECT `name` FROM pasture where `name` <> 'Loravin' order by sort";
@@ -13,7 +13,7 @@ const char* const kPastures = "SELECT `name` FROM pasture where `name` <> 'Lorav
 struct EndDates {
   std::string this_year, last_year;
 };
-EndDates EndsOf(const std::string& year, const util::Clock& clock) {
+EndDates EndsOf(const std::string& year, const clocks::Clock& clock) {
   const LocalDate today = Today(clock);
   if (year == YearText(today)) return {DayText(today), DayText(YearBefore(today))};
   return {year + "-12-31", year + "-12-31"};
@@ -53,4 +53,4 @@ Report getpSumNow(const ReportCall& call) {
   return Finish({{"chart_data", SideBySide(call, now, last, {{"psum", "nowYear"}}, "0")}});
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

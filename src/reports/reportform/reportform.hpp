@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/services.hpp"
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace reports::reportform {
 
 // POST /authdata/GetReportform: {"name": report name, "parammaps": {...}}, answered with the
 // report object as data (null for an unknown name), dated by the services' clock.
@@ -20,4 +20,4 @@ void GetReportform(http::Context& c, const app::Services& services);
 std::optional<nlohmann::json> praseReportform(const std::string& name, const nlohmann::json& params,
                                               const app::Services& services);
 
-}  // namespace api
+}  // namespace reports::reportform

@@ -2,7 +2,7 @@
 #include "reports/reportform/builders.hpp"
 #include "reports/reportform/dates.hpp"
 
-namespace api::reportform {
+namespace reports::reportform {
 namespace {
 
 // Equal texts from position `from` on, both at least that long (and of equal length when whole).
@@ -117,4 +117,4 @@ Report getPastureSumDay(const ReportCall& call) {
   return Finish({{"chart_data", std::move(chart)}});
 }
 
-}  // namespace api::reportform
+}  // namespace reports::reportform

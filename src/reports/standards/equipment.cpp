@@ -2,7 +2,7 @@
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
 
-namespace api {
+namespace reports::standards {
 namespace {
 
 const char* const kMain =
@@ -15,20 +15,19 @@ const char* const kDetail =
     "equipment_standard eqS left join pasture p on p.id= eqS.pastureId  left join eqclass eqc on eqc.id=eqS.eqClassId "
     "where (eqS.deapartmentName =? or ?='') and (eqS.eqClassId = ? or ?='') ";
 
-const grid::PivotKind kPivot{
-    {{"deptName", "deptName"}, {"use", "use"}, {"typeName", "typeName"}, {"eqClassId", "eqClassId"}},
-    {"deptName", "eqClassId"},
-    "equipmentNumber"};
+const PivotKind kPivot{{{"deptName", "deptName"}, {"use", "use"}, {"typeName", "typeName"}, {"eqClassId", "eqClassId"}},
+                       {"deptName", "eqClassId"},
+                       "equipmentNumber"};
 
-grid::GridQuery QueryOf(const nlohmann::json& body) {
-  std::string dept = restful::Text(body, "deptName");
-  std::string eq_class = restful::Text(body, "eqClassId");
-  auto main_sql = grid::BindNamed(kMain, {{"deptName", dept}, {"eqClassId", eq_class}});
+GridQuery QueryOf(const nlohmann::json& body) {
+  std::string dept = app::Text(body, "deptName");
+  std::string eq_class = app::Text(body, "eqClassId");
+  auto main_sql = BindNamed(kMain, {{"deptName", dept}, {"eqClassId", eq_class}});
   return {main_sql.sql, main_sql.args, kDetail, {dept, dept, eq_class, eq_class}};
 }
 
 }  // namespace
 
-void Equipment(http::Context& c, const app::Services& services) { grid::ServeGrid(c, services, kPivot, QueryOf); }
+void Equipment(http::Context& c, const app::Services& services) { ServeGrid(c, services, kPivot, QueryOf); }
 
-}  // namespace api
+}  // namespace reports::standards

@@ -7,7 +7,7 @@
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_opening.hpp"
 
-namespace api {
+namespace reports::standards {
 namespace {
 
 const char* const kDepartmentTest =
@@ -34,21 +34,21 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 void PastureDepartment(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto request = standards::OpenRequest(c, services, reply);
+  auto request = OpenRequest(c, services, reply);
   if (!request) return;
   auto& body = request->body.value;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();
-  std::string dept = restful::Text(param, "deptName");
-  auto pieces = SplitAtCommas(restful::Text(param, "ids"));
+  std::string dept = app::Text(param, "deptName");
+  auto pieces = SplitAtCommas(app::Text(param, "ids"));
   if (pieces.size() > kMaxPieces) {
     reply.Response(200, e::ERROR, "more than " + std::to_string(kMaxPieces) + " pasture ids");
     return;
   }
   nlohmann::json answer = nlohmann::json::array();
   for (const auto& piece : pieces) {
-    auto rows = request->engine.Query(kDepartmentTest, {restful::ParseInteger(piece), dept});
+    auto rows = request->engine.Query(kDepartmentTest, {app::ParseInteger(piece), dept});
     if (!rows) {
-      logging::WriteStdout(rows.error().message);
+      console::WriteStdout(rows.error().message);
       continue;
     }
     answer.push_back({{"id", piece}, {"enable", rows->rows.empty() ? 0 : 1}});
@@ -56,4 +56,4 @@ void PastureDepartment(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, answer);
 }
 
-}  // namespace api
+}  // namespace reports::standards

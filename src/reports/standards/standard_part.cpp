@@ -2,7 +2,7 @@
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
 
-namespace api {
+namespace reports::standards {
 namespace {
 
 const char* const kMain =
@@ -13,17 +13,16 @@ const char* const kDetail =
     "select  p_s.standardMoney,p_s.partClassId2,p_s.pastureId,p.`name` from part_standard p_s left join pasture p on "
     "p.id=p_s.pastureId  where p_s.partClassId2 = ? or ?=''";
 
-const grid::PivotKind kPivot{
-    {{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
+const PivotKind kPivot{{{"partClassId", "partClassId2"}, {"partName", "partName"}}, {"partClassId2"}, "standardMoney"};
 
-grid::GridQuery QueryOf(const nlohmann::json& body) {
-  std::string part_class = restful::Text(body, "partClassId");
-  models::Args args{part_class, part_class};
+GridQuery QueryOf(const nlohmann::json& body) {
+  std::string part_class = app::Text(body, "partClassId");
+  db_driver::Args args{part_class, part_class};
   return {kMain, args, kDetail, args};
 }
 
 }  // namespace
 
-void StandardPart(http::Context& c, const app::Services& services) { grid::ServeGrid(c, services, kPivot, QueryOf); }
+void StandardPart(http::Context& c, const app::Services& services) { ServeGrid(c, services, kPivot, QueryOf); }
 
-}  // namespace api
+}  // namespace reports::standards

@@ -4,7 +4,7 @@
 #include "app/services.hpp"
 #include "http/context.hpp"
 
-namespace api {
+namespace reports::standards {
 
 // POST /data/Equipment: the paged grid of equipment standards, one column per pasture.
 void Equipment(http::Context& c, const app::Services& services);
@@ -13,12 +13,12 @@ void StandardPart(http::Context& c, const app::Services& services);
 // POST /data/PastureDepartment: whether each listed pasture has an enabled department of a name.
 void PastureDepartment(http::Context& c, const app::Services& services);
 
-}  // namespace api
+}  // namespace reports::standards
 
-namespace api {
+namespace reports::standards {
 
 // POST /data/updateAndInster: inserts, replaces or deletes the standards of one department and
 // equipment class (or one part class) for the pastures of the request, in one transaction.
 void UpdateAndInsert(http::Context& c, const app::Services& services);
 
-}  // namespace api
+}  // namespace reports::standards

@@ -10,7 +10,7 @@
 #include "e/msg.hpp"
 #include "reports/standards/standards_opening.hpp"
 
-namespace api::grid {
+namespace reports::standards {
 namespace {
 
 const char* const kPastureList = "select p.`name`,p.id from pasture p group by p.`name`";
@@ -31,22 +31,22 @@ std::int64_t PageStart(std::int64_t offset, std::int64_t size) {
   return start;
 }
 
-nlohmann::json PastureColumns(models::Engine& engine) {
+nlohmann::json PastureColumns(db_driver::Engine& engine) {
   nlohmann::json columns = nlohmann::json::array();
   auto rs = engine.Query(kPastureList);
   if (!rs) return columns;
   for (auto& row : rs->rows) {
     nlohmann::json column;
-    column["label"] = restful::CellJson(models::Cell(CellOf(*rs, row, "name")));
-    column["id"] = restful::CellJson(models::Cell(CellOf(*rs, row, "id")));
+    column["label"] = db::CellJson(db_driver::Cell(CellOf(*rs, row, "name")));
+    column["id"] = db::CellJson(db_driver::Cell(CellOf(*rs, row, "id")));
     column["property"] = Numbered("m", columns.size() + 1);
     columns.push_back(std::move(column));
   }
   return columns;
 }
 
-models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args, std::int64_t start,
-                           std::int64_t size) {
+db_driver::ResultSet MainPage(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args,
+                              std::int64_t start, std::int64_t size) {
   std::string limited = sql + " LIMIT " + std::to_string(size);
   if (start > 0) limited += " OFFSET " + std::to_string(start);
   auto rs = engine.Query(limited, args);
@@ -54,13 +54,13 @@ models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const
   return std::move(rs).value();
 }
 
-std::int64_t Total(models::Engine& engine, const std::string& main_sql, const models::Args& args, std::int64_t size,
-                   std::size_t rows_on_page) {
+std::int64_t Total(db_driver::Engine& engine, const std::string& main_sql, const db_driver::Args& args,
+                   std::int64_t size, std::size_t rows_on_page) {
   std::int64_t count = 0;
   if (size > 1) {
     auto rs = engine.Query("SELECT COUNT(*) as count FROM (" + main_sql + ") a", args);
     if (!rs) {
-      logging::WriteStdout("s1 " + rs.error().message);
+      console::WriteStdout("s1 " + rs.error().message);
     } else if (!rs->rows.empty()) {
       if (const auto* n = std::get_if<std::int64_t>(&CellOf(*rs, rs->rows.front(), "count"))) count = *n;
     }
@@ -89,15 +89,15 @@ std::string Numbered(const char* prefix, std::size_t n) {
   return key;
 }
 
-std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::string& name) {
+std::optional<std::size_t> ColumnIndex(const db_driver::ResultSet& rs, const std::string& name) {
   for (std::size_t i = 0; i < rs.columns.size(); ++i) {
     if (rs.columns[i].name == name) return i;
   }
   return std::nullopt;
 }
 
-const models::Cell& CellOf(const models::ResultSet& rs, const models::Row& row, const std::string& name) {
-  static const models::Cell kNull;
+const db_driver::Cell& CellOf(const db_driver::ResultSet& rs, const db_driver::Row& row, const std::string& name) {
+  static const db_driver::Cell kNull;
   auto index = ColumnIndex(rs, name);
   return index && *index < row.size() ? row[*index] : kNull;
 }
@@ -117,9 +117,9 @@ Named BindNamed(const std::string& sql, const std::map<std::string, std::string>
   return out;
 }
 
-}  // namespace api::grid
+}  // namespace reports::standards
 
-namespace api::grid {
+namespace reports::standards {
 namespace {
 
 // The page a grid request asks for.
@@ -129,17 +129,17 @@ struct Page {
 };
 
 Page PageOf(const nlohmann::json& body) {
-  std::int64_t size = restful::Integer(body, "pagecount");
-  return {PageStart(restful::Integer(body, "offset"), size), size};
+  std::int64_t size = app::Integer(body, "pagecount");
+  return {PageStart(app::Integer(body, "offset"), size), size};
 }
 
-void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery& query, const PivotKind& kind,
+void AnswerGrid(const app::Reply& reply, db_driver::Engine& engine, const GridQuery& query, const PivotKind& kind,
                 Page page) {
   auto columns = PastureColumns(engine);
   auto main = MainPage(engine, query.main_sql, query.main_args, page.start, page.size);
   auto detail = engine.Query(query.detail_sql, query.detail_args);
   if (!detail) {
-    logging::WriteStdout(detail.error().message);
+    console::WriteStdout(detail.error().message);
     reply.Response(200, e::ERROR, detail.error().message);
     return;
   }
@@ -150,23 +150,22 @@ void AnswerGrid(const app::Reply& reply, models::Engine& engine, const GridQuery
 
 }  // namespace
 
-nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
-                         const PivotKind& kind) {
+nlohmann::json PivotRows(const db_driver::ResultSet& main, const db_driver::ResultSet& detail,
+                         const nlohmann::json& columns, const PivotKind& kind) {
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& m : main.rows) {
     nlohmann::json row = nlohmann::json::object();
     for (const auto& column : columns) row[column["property"].get<std::string>()] = "";
-    for (const auto& [key, source] : kind.copied) row[key] = restful::CellJson(models::Cell(CellOf(main, m, source)));
+    for (const auto& [key, source] : kind.copied) row[key] = db::CellJson(db_driver::Cell(CellOf(main, m, source)));
     for (const auto& d : detail.rows) {
       bool same = std::all_of(kind.shared.begin(), kind.shared.end(), [&](const std::string& name) {
         return CellOf(detail, d, name) == CellOf(main, m, name);
       });
-      auto name = restful::CellJson(models::Cell(CellOf(detail, d, "name")));
+      auto name = db::CellJson(db_driver::Cell(CellOf(detail, d, "name")));
       for (std::size_t j = 0; j < columns.size(); ++j) {
         row[Numbered("pastureId", j + 1)] = columns[j]["id"];
         if (same && name == columns[j]["label"]) {
-          row[columns[j]["property"].get<std::string>()] =
-              restful::CellJson(models::Cell(CellOf(detail, d, kind.value)));
+          row[columns[j]["property"].get<std::string>()] = db::CellJson(db_driver::Cell(CellOf(detail, d, kind.value)));
         }
       }
     }
@@ -178,10 +177,10 @@ nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet&
 void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
                GridQuery (*query_of)(const nlohmann::json& body)) {
   app::Reply reply{c};
-  auto request = standards::OpenRequest(c, services, reply);
+  auto request = OpenRequest(c, services, reply);
   if (!request) return;
   const nlohmann::json& body = request->body.value;
   AnswerGrid(reply, request->engine, query_of(body), kind, PageOf(body));
 }
 
-}  // namespace api::grid
+}  // namespace reports::standards

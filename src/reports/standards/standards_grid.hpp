@@ -8,27 +8,27 @@
 #include <string>
 
 #include "app/services.hpp"
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
-#include "models/engine.hpp"
 
-namespace api::grid {
+namespace reports::standards {
 
 // The page start: offset - 1, times the page size when both are positive.
 std::int64_t PageStart(std::int64_t offset, std::int64_t size);
 
 // One pasture column per pasture name: {"label": name, "id": id, "property": "m<j>"}; none when
 // the pasture list fails.
-nlohmann::json PastureColumns(models::Engine& engine);
+nlohmann::json PastureColumns(db_driver::Engine& engine);
 
 // The main statement limited to the page; no rows when it fails.
-models::ResultSet MainPage(models::Engine& engine, const std::string& sql, const models::Args& args, std::int64_t start,
-                           std::int64_t size);
+db_driver::ResultSet MainPage(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args,
+                              std::int64_t start, std::int64_t size);
 
 // The count of the whole selection when the page size exceeds 1 and the count succeeds, else
 // the rows on the page.
-std::int64_t Total(models::Engine& engine, const std::string& main_sql, const models::Args& args, std::int64_t size,
-                   std::size_t rows_on_page);
+std::int64_t Total(db_driver::Engine& engine, const std::string& main_sql, const db_driver::Args& args,
+                   std::int64_t size, std::size_t rows_on_page);
 
 // {"code":0,"list":[columns,rows],"message":"ok","pageNum":…,"pageSize":size,"pages":…,"total":total}
 nlohmann::json Envelope(nlohmann::json columns, nlohmann::json rows, std::int64_t total, std::int64_t start,
@@ -38,20 +38,20 @@ nlohmann::json Envelope(nlohmann::json columns, nlohmann::json rows, std::int64_
 std::string Numbered(const char* prefix, std::size_t n);
 
 // The index of a column by name.
-std::optional<std::size_t> ColumnIndex(const models::ResultSet& rs, const std::string& name);
+std::optional<std::size_t> ColumnIndex(const db_driver::ResultSet& rs, const std::string& name);
 // The cell of a named column; null when the result has no such column.
-const models::Cell& CellOf(const models::ResultSet& rs, const models::Row& row, const std::string& name);
+const db_driver::Cell& CellOf(const db_driver::ResultSet& rs, const db_driver::Row& row, const std::string& name);
 
 // Replaces "?name" markers, left to right, by "?" and gives their values in that order.
 struct Named {
   std::string sql;
-  models::Args args;
+  db_driver::Args args;
 };
 Named BindNamed(const std::string& sql, const std::map<std::string, std::string>& values);
 
-}  // namespace api::grid
+}  // namespace reports::standards
 
-namespace api::grid {
+namespace reports::standards {
 
 // How a grid's pivot rows are made: keys copied from the main row, the columns that a detail row
 // must share with the main row, and the detail column that fills a pasture's cell.
@@ -63,16 +63,16 @@ struct PivotKind {
 
 // One row per main row: m1..mL empty, the copied keys, every pastureId<j>, and each cell that a
 // matching detail row of that pasture name fills (the last match wins).
-nlohmann::json PivotRows(const models::ResultSet& main, const models::ResultSet& detail, const nlohmann::json& columns,
-                         const PivotKind& kind);
+nlohmann::json PivotRows(const db_driver::ResultSet& main, const db_driver::ResultSet& detail,
+                         const nlohmann::json& columns, const PivotKind& kind);
 
 // A grid's statements: the main one, paged and counted, and the detail one whose rows fill the
 // pasture cells.
 struct GridQuery {
   std::string main_sql;
-  models::Args main_args;
+  db_driver::Args main_args;
   std::string detail_sql;
-  models::Args detail_args;
+  db_driver::Args detail_args;
 };
 
 // A grid request: the standards opening, then the grid of the page that the body's "offset" and
@@ -81,4 +81,4 @@ struct GridQuery {
 void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
                GridQuery (*query_of)(const nlohmann::json& body));
 
-}  // namespace api::grid
+}  // namespace reports::standards

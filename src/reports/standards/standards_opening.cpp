@@ -2,9 +2,9 @@
 
 #include "e/msg.hpp"
 
-namespace api::standards {
+namespace reports::standards {
 
-models::Engine* OpenEngine(const app::Services& services, const app::Reply& reply) {
+db_driver::Engine* OpenEngine(const app::Services& services, const app::Reply& reply) {
   if (!services.engine) {
     reply.Response(200, e::ERROR, "the database engine is not open");
     return nullptr;
@@ -12,8 +12,8 @@ models::Engine* OpenEngine(const app::Services& services, const app::Reply& repl
   return services.engine.get();
 }
 
-std::optional<restful::JsonBody> ReadBody(http::Context& c) {
-  auto read = restful::ReadJsonBody(c);
+std::optional<app::JsonBody> ReadBody(http::Context& c) {
+  auto read = app::ReadJsonBody(c);
   if (read.refused) {
     c.status_only(static_cast<int>(read.refused));
     return std::nullopt;
@@ -22,11 +22,11 @@ std::optional<restful::JsonBody> ReadBody(http::Context& c) {
 }
 
 std::optional<Request> OpenRequest(http::Context& c, const app::Services& services, const app::Reply& reply) {
-  models::Engine* engine = OpenEngine(services, reply);
+  db_driver::Engine* engine = OpenEngine(services, reply);
   if (engine == nullptr) return std::nullopt;
   auto body = ReadBody(c);
   if (!body) return std::nullopt;
   return Request{*engine, std::move(*body)};
 }
 
-}  // namespace api::standards
+}  // namespace reports::standards

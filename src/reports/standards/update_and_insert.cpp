@@ -11,7 +11,7 @@
 #include "reports/standards/standards_grid.hpp"
 #include "reports/standards/standards_opening.hpp"
 
-namespace api {
+namespace reports::standards {
 namespace {
 
 // Pairs of pasture and value one request may carry: each costs a statement.
@@ -52,7 +52,7 @@ struct Standard {
 };
 
 e::Status IntegerError(const nlohmann::json& param, const char* key) {
-  std::string text = restful::Text(param, key);
+  std::string text = app::Text(param, key);
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return std::nullopt;
@@ -61,14 +61,14 @@ e::Status IntegerError(const nlohmann::json& param, const char* key) {
 
 Standard ReadStandard(const nlohmann::json& body) {
   Standard s;
-  s.part = restful::Text(body, "name") == "partStandard";
+  s.part = app::Text(body, "name") == "partStandard";
   s.sql = s.part ? &kPart : &kEquipment;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();
-  s.dept = restful::Text(param, "deptName");
-  s.use = restful::Text(param, "use");
-  s.eq_code = restful::Text(param, "eqCode");
-  s.eq_class = restful::Integer(param, "eqClassId");
-  s.part_class = restful::Integer(param, "partClassId");
+  s.dept = app::Text(param, "deptName");
+  s.use = app::Text(param, "use");
+  s.eq_code = app::Text(param, "eqCode");
+  s.eq_class = app::Integer(param, "eqClassId");
+  s.part_class = app::Integer(param, "partClassId");
   if (!param.is_object()) {
     s.step_error = e::Error{"param is not a JSON object"};
     return s;
@@ -81,19 +81,18 @@ Standard ReadStandard(const nlohmann::json& body) {
     return s;
   }
   for (std::size_t i = 1; i <= count; ++i) {
-    s.pairs.emplace_back(restful::Integer(param, grid::Numbered("pastureId", i)),
-                         restful::Text(param, grid::Numbered("m", i)));
+    s.pairs.emplace_back(app::Integer(param, Numbered("pastureId", i)), app::Text(param, Numbered("m", i)));
   }
   return s;
 }
 
-models::Args RecordArgs(const Standard& s, std::int64_t pasture, const std::string& value) {
+db_driver::Args RecordArgs(const Standard& s, std::int64_t pasture, const std::string& value) {
   if (s.part) return {s.part_class, pasture, value};
   return {s.dept, s.use, s.eq_class, pasture, value, s.eq_code};
 }
 
 // Records every pair with a value; the first failure ends the work.
-e::Status RecordPairs(models::Session& session, const Standard& s) {
+e::Status RecordPairs(db_driver::Session& session, const Standard& s) {
   for (const auto& [pasture, value] : s.pairs) {
     if (value.empty()) continue;
     if (auto run = session.Exec(s.sql->record, RecordArgs(s, pasture, value)); !run) return run.error();
@@ -101,28 +100,29 @@ e::Status RecordPairs(models::Session& session, const Standard& s) {
   return std::nullopt;
 }
 
-e::Status Clear(models::Session& session, const Standard& s) {
-  models::Args args = s.part ? models::Args{s.part_class} : models::Args{s.dept, s.eq_class};
+e::Status Clear(db_driver::Session& session, const Standard& s) {
+  db_driver::Args args = s.part ? db_driver::Args{s.part_class} : db_driver::Args{s.dept, s.eq_class};
   if (auto run = session.Exec(s.sql->clear, args); !run) return run.error();
   return std::nullopt;
 }
 
-e::Status DeletePairs(models::Session& session, const Standard& s) {
+e::Status DeletePairs(db_driver::Session& session, const Standard& s) {
   for (const auto& pair : s.pairs) {
-    models::Args args = s.part ? models::Args{pair.first, s.part_class} : models::Args{s.dept, pair.first, s.eq_class};
+    db_driver::Args args =
+        s.part ? db_driver::Args{pair.first, s.part_class} : db_driver::Args{s.dept, pair.first, s.eq_class};
     if (auto run = session.Exec(s.sql->remove, args); !run) return run.error();
   }
   return std::nullopt;
 }
 
-e::Result<bool> IsDuplicate(models::Session& session, const Standard& s) {
-  models::Args args = s.part ? models::Args{s.part_class} : models::Args{s.eq_class, s.dept};
+e::Result<bool> IsDuplicate(db_driver::Session& session, const Standard& s) {
+  db_driver::Args args = s.part ? db_driver::Args{s.part_class} : db_driver::Args{s.eq_class, s.dept};
   auto rows = session.Query(s.sql->duplicate, args);
   if (!rows) return rows.error();
   return !rows->rows.empty();
 }
 
-void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error& error) {
+void AnswerFailure(const app::Reply& reply, db::TxGuard& tx, const e::Error& error) {
   app::AnswerTxError(reply, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
 }
 
@@ -130,15 +130,15 @@ void AnswerFailure(const app::Reply& reply, restful::TxGuard& tx, const e::Error
 
 void UpdateAndInsert(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = standards::ReadBody(c);
+  auto read = ReadBody(c);
   if (!read) return;
   auto& body = read->value;
-  std::string check = restful::Text(body, "check");
+  std::string check = app::Text(body, "check");
   if (check != "insert" && check != "update" && check != "delete") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  models::Engine* engine = standards::OpenEngine(services, reply);
+  db_driver::Engine* engine = OpenEngine(services, reply);
   if (engine == nullptr) return;
   Standard s = ReadStandard(body);
   if (s.too_large) {
@@ -149,7 +149,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
     return;
   }
-  restful::TxGuard tx(*engine, restful::Notice::Log);
+  db::TxGuard tx(*engine, db::Notice::Log);
   if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
   e::Status failed;
@@ -172,4 +172,4 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
 }
 
-}  // namespace api
+}  // namespace reports::standards

@@ -15,8 +15,8 @@
 
 namespace {
 
-using xlsxread::Row;
-using xlsxread::Workbook;
+using data_api::xlsxread::Row;
+using data_api::xlsxread::Workbook;
 using Rows = std::vector<std::vector<std::string>>;
 
 struct Sheet {
@@ -230,7 +230,7 @@ TEST_F(ReaderTest, CellsAndTheSheetsTextAreBounded) {
     std::size_t rows_handed;
     const char* error;  // "" when the read ends well
   };
-  const std::uint64_t kAll = xlsxread::kDefaultSheetText;
+  const std::uint64_t kAll = data_api::xlsxread::kDefaultSheetText;
   const Case cases[] = {
       {"32767 characters", RowOf(InlineCell(Repeat("a", 32767))), kAll, 1, ""},
       {"32768 characters", RowOf(InlineCell("x")) + RowOf(InlineCell(Repeat("a", 32768))), kAll, 1,
@@ -294,9 +294,9 @@ TEST_F(ReaderTest, ManyEmptySharedStringsCostLittleMemory) {
 
 TEST(CellText, DateFormatsAndSerialDays) {
   for (const char* code : {"yyyy-mm-dd", "d-mmm", "m/d/yy h:mm", "[$-409]mmmm d", "YYYY\"年\"M\"月\""})
-    EXPECT_TRUE(xlsxread::IsDateFormatCode(code)) << code;
+    EXPECT_TRUE(data_api::xlsxread::IsDateFormatCode(code)) << code;
   for (const char* code : {"General", "0.00", "[Red]#,##0", "\"days\" 0", "h:ss", "0\\d", "@"})
-    EXPECT_FALSE(xlsxread::IsDateFormatCode(code)) << code;
+    EXPECT_FALSE(data_api::xlsxread::IsDateFormatCode(code)) << code;
   struct Case {
     const char* raw;
     const char* text;
@@ -304,16 +304,16 @@ TEST(CellText, DateFormatsAndSerialDays) {
   for (const Case& c :
        {Case{"1", "1900-01-01"}, Case{"59", "1900-02-28"}, Case{"61", "1900-03-01"}, Case{"44260", "2021-03-05"},
         Case{"44260.999999999", "2021-03-06"}, Case{"44260.0000116", "2021-03-05 00:00:01"}})
-    EXPECT_EQ(xlsxread::SerialDateText(c.raw, false).value_or("none"), c.text) << c.raw;
-  EXPECT_FALSE(xlsxread::SerialDateText("-1", false));
-  EXPECT_FALSE(xlsxread::SerialDateText("abc", false));
-  EXPECT_EQ(xlsxread::NumberText("1001.0"), "1001");
-  EXPECT_EQ(xlsxread::NumberText("0.1"), "0.1");
-  EXPECT_EQ(xlsxread::NumberText("n/a"), "n/a");
-  EXPECT_EQ(xlsxread::ColumnIndex("XFD1"), 16383);
-  EXPECT_EQ(xlsxread::ColumnIndex("AA7"), 26);
-  EXPECT_FALSE(xlsxread::ColumnIndex("XFE1"));
-  EXPECT_FALSE(xlsxread::ColumnIndex("12"));
+    EXPECT_EQ(data_api::xlsxread::SerialDateText(c.raw, false).value_or("none"), c.text) << c.raw;
+  EXPECT_FALSE(data_api::xlsxread::SerialDateText("-1", false));
+  EXPECT_FALSE(data_api::xlsxread::SerialDateText("abc", false));
+  EXPECT_EQ(data_api::xlsxread::NumberText("1001.0"), "1001");
+  EXPECT_EQ(data_api::xlsxread::NumberText("0.1"), "0.1");
+  EXPECT_EQ(data_api::xlsxread::NumberText("n/a"), "n/a");
+  EXPECT_EQ(data_api::xlsxread::ColumnIndex("XFD1"), 16383);
+  EXPECT_EQ(data_api::xlsxread::ColumnIndex("AA7"), 26);
+  EXPECT_FALSE(data_api::xlsxread::ColumnIndex("XFE1"));
+  EXPECT_FALSE(data_api::xlsxread::ColumnIndex("12"));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-util::Clock::TimePoint Utc(int hour, int minute) {
+clocks::Clock::TimePoint Utc(int hour, int minute) {
   using namespace std::chrono;
   return sys_days(year(2021) / 3 / 4) + hours(hour) + minutes(minute);
 }
@@ -22,9 +22,9 @@ TEST(MailCronMail, SchedulesTheMailAndTheNightlyBuild) {
   for (const Case& c : {Case{"30 8 * * *", 8, 30}, Case{"", 9, 0}, Case{"0 30 8 * * *", 9, 0}, Case{"junk", 9, 0}}) {
     setting::Server server;
     server.CronFormula = c.formula;
-    util::FakeClock clock(Utc(0, 30));
-    mail::CronMail timer(server, nullptr, clock, "/nonexistent/", mail::SmtpClient("127.0.0.1", 9),
-                         date::locate_zone("Etc/UTC"));
+    clocks::FakeClock clock(Utc(0, 30));
+    indicator::mail::CronMail timer(server, nullptr, clock, "/nonexistent/",
+                                    indicator::mail::SmtpClient("127.0.0.1", 9), date::locate_zone("Etc/UTC"));
     EXPECT_EQ(timer.timer().NextDue(), Utc(1, 0)) << c.formula;
     EXPECT_EQ(timer.timer().RunDue(Utc(1, 0)), 1u);
     timer.timer().Drain();

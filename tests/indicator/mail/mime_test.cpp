@@ -9,8 +9,8 @@
 
 namespace {
 
-using mail::Compose;
-using mail::Message;
+using indicator::mail::Compose;
+using indicator::mail::Message;
 
 Message Sample() {
   Message m;
@@ -44,7 +44,7 @@ TEST(MailMime, HeaderTextWithLineBreaksOrUtf8IsEncodedNeverRaw) {
   for (const std::string& subject :
        {std::string("a\r\nBcc: x@example.test"), std::string(60, 'x') + "é" + std::string(60, 'y'),
         std::string(40, '\xe4') /* not UTF-8 at all */}) {
-    const std::string encoded = mail::EncodeHeaderText(subject);
+    const std::string encoded = indicator::mail::EncodeHeaderText(subject);
     EXPECT_EQ(encoded.find("\r\nBcc"), std::string::npos) << encoded;
     std::string decoded;
     std::istringstream words(encoded);
@@ -55,7 +55,7 @@ TEST(MailMime, HeaderTextWithLineBreaksOrUtf8IsEncodedNeverRaw) {
     }
     EXPECT_EQ(decoded, subject);
   }
-  EXPECT_EQ(mail::EncodeHeaderText("Daily report"), "Daily report");
+  EXPECT_EQ(indicator::mail::EncodeHeaderText("Daily report"), "Daily report");
 }
 
 TEST(MailMime, AttachmentCarriesItsUtf8NameAndBase64InShortLines) {

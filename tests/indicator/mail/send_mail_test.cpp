@@ -32,7 +32,7 @@ class SendMailTest : public ::testing::Test {
          "('1','old@example.test','oldpw','旧标题','旧正文',1),('2','a@example.test',NULL,NULL,NULL,1),"
          "('1','me@example.test','pw','设备指标日报','今日指标见附件。',1),('2','off@example.test',NULL,NULL,NULL,0),"
          "('0','me@example.test',NULL,NULL,NULL,1)"});
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
     dir_ = std::filesystem::temp_directory_path() / ("send-mail-" + schema_);
@@ -42,9 +42,9 @@ class SendMailTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path dir_;
-  util::FakeClock clock_{std::chrono::system_clock::now()};
+  clocks::FakeClock clock_{std::chrono::system_clock::now()};
 };
 
 TEST_F(SendMailTest, MailsTheLatestSenderRowToEveryRecipientWithTheDaysFile) {
@@ -52,7 +52,7 @@ TEST_F(SendMailTest, MailsTheLatestSenderRowToEveryRecipientWithTheDaysFile) {
   const std::string bytes(5000, '\x7f');
   std::ofstream(file, std::ios::binary) << bytes;
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
-  mail::SendMail(*engine_, mail::SmtpClient("127.0.0.1", server.port()), clock_, file);
+  indicator::mail::SendMail(*engine_, indicator::mail::SmtpClient("127.0.0.1", server.port()), clock_, file);
   const auto& d = server.Finish();
   EXPECT_EQ(mail_test::DecodeBase64Lines(d.auth), std::string("\0me@example.test\0pw", 19));
   EXPECT_EQ(d.mail_from, "<me@example.test>");
@@ -65,7 +65,8 @@ TEST_F(SendMailTest, MailsTheLatestSenderRowToEveryRecipientWithTheDaysFile) {
 
 TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsMissing) {
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
-  mail::SendMail(*engine_, mail::SmtpClient("127.0.0.1", server.port()), clock_, dir_ / "none.xlsx");
+  indicator::mail::SendMail(*engine_, indicator::mail::SmtpClient("127.0.0.1", server.port()), clock_,
+                            dir_ / "none.xlsx");
   const auto& d = server.Finish();
   ASSERT_TRUE(d.data_done);
   EXPECT_EQ(d.data.find("Content-Disposition"), std::string::npos);
@@ -75,10 +76,10 @@ TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsMissing) {
 TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsTooLarge) {
   const auto file = dir_ / "2021-03-04集团设备指标.xlsx";
   { std::ofstream(file, std::ios::binary) << "PK"; }
-  std::filesystem::resize_file(file, mail::kMaxAttachmentBytes + 1);
+  std::filesystem::resize_file(file, indicator::mail::kMaxAttachmentBytes + 1);
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
   ::testing::internal::CaptureStderr();
-  mail::SendMail(*engine_, mail::SmtpClient("127.0.0.1", server.port()), clock_, file);
+  indicator::mail::SendMail(*engine_, indicator::mail::SmtpClient("127.0.0.1", server.port()), clock_, file);
   const std::string console = ::testing::internal::GetCapturedStderr();
   const auto& d = server.Finish();
   ASSERT_TRUE(d.data_done);
@@ -95,7 +96,8 @@ TEST_F(SendMailTest, MailsWithoutAttachmentWhenTheDaysFileIsTooLarge) {
 TEST_F(SendMailTest, ANullInAnEnabledRowSendsNothing) {
   testdb::Run(schema_, {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"});
   fakesmtp::Server server(fakesmtp::Mode::kAccept);
-  mail::SendMail(*engine_, mail::SmtpClient("127.0.0.1", server.port()), clock_, dir_ / "none.xlsx");
+  indicator::mail::SendMail(*engine_, indicator::mail::SmtpClient("127.0.0.1", server.port()), clock_,
+                            dir_ / "none.xlsx");
   EXPECT_TRUE(server.Finish().mail_from.empty());
 }
 
@@ -122,7 +124,7 @@ TEST_F(SendMailTest, WritesItsConsoleLines) {
       {"NULL address", {"INSERT INTO mailreport (type, addr, enable) VALUES ('2', NULL, 1)"}, std::nullopt, addresses},
   };
   clock_.Set(std::chrono::sys_days{std::chrono::year{2021} / 3 / 4} + std::chrono::hours(1));
-  std::string stamp = logging::StdLogPrefix(clock_.Now());
+  std::string stamp = console::StdLogPrefix(clock_.Now());
   stamp.pop_back();
   for (const Case& c : cases) {
     SetUp();
@@ -130,7 +132,8 @@ TEST_F(SendMailTest, WritesItsConsoleLines) {
     std::optional<fakesmtp::Server> server;
     if (c.server) server.emplace(*c.server);
     ::testing::internal::CaptureStderr();
-    mail::SendMail(*engine_, mail::SmtpClient("127.0.0.1", server ? server->port() : 9), clock_, dir_ / "none.xlsx");
+    indicator::mail::SendMail(*engine_, indicator::mail::SmtpClient("127.0.0.1", server ? server->port() : 9), clock_,
+                              dir_ / "none.xlsx");
     const std::string console = ::testing::internal::GetCapturedStderr();
     if (server) server->Finish();
     std::vector<std::string> lines;

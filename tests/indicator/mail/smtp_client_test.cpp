@@ -10,7 +10,7 @@
 namespace {
 
 using fakesmtp::Mode;
-using mail::SmtpClient;
+using indicator::mail::SmtpClient;
 
 const std::string kMessage = "Subject: x\r\n\r\n.leading dot\r\nbody\r\n";
 
@@ -57,10 +57,10 @@ TEST(MailSmtpClient, AServerThatOffersNoLoginIsNotUsed) {
 }
 
 TEST(MailSmtpClient, RefusesBeforeConnectingWhatCannotBeSent) {
-  const mail::Envelope good{"me@example.test", {"a@example.test"}};
+  const indicator::mail::Envelope good{"me@example.test", {"a@example.test"}};
   struct Case {
     std::string host;
-    mail::Envelope envelope;
+    indicator::mail::Envelope envelope;
   };
   for (const Case& c :
        {Case{"", good}, Case{"127.0.0.1", {"", {"a@example.test"}}}, Case{"127.0.0.1", {"me@example.test", {}}},
@@ -74,9 +74,9 @@ TEST(MailSmtpClient, RefusesBeforeConnectingWhatCannotBeSent) {
 }
 
 TEST(MailSmtpClient, OnlyTheLocalHostMayStayUnencrypted) {
-  for (const char* host : {"127.0.0.1", "localhost", "::1"}) EXPECT_TRUE(mail::IsLocalHost(host)) << host;
+  for (const char* host : {"127.0.0.1", "localhost", "::1"}) EXPECT_TRUE(indicator::mail::IsLocalHost(host)) << host;
   for (const char* host : {"127.0.0.2", "localhost.example.test", "mail.example.test", ""})
-    EXPECT_FALSE(mail::IsLocalHost(host)) << host;
+    EXPECT_FALSE(indicator::mail::IsLocalHost(host)) << host;
 }
 
 }  // namespace

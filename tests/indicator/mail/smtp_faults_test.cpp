@@ -39,7 +39,7 @@ const std::string kSent = "发送成功";
 const std::string kFailed = "sent err ";
 
 std::string Base64(std::string_view bytes) {
-  std::string out = mail::Base64Lines(bytes);
+  std::string out = indicator::mail::Base64Lines(bytes);
   std::erase(out, '\r');
   std::erase(out, '\n');
   return out;
@@ -89,20 +89,20 @@ class SmtpFaults : public ::testing::Test {
                          "addr VARCHAR(100), pas VARCHAR(100), title VARCHAR(100), note TEXT, enable INT)",
                          "INSERT INTO mailreport (type, addr, pas, title, note, enable) VALUES " + sender +
                              ",('2','a@example.test',NULL,NULL,NULL,1),('2','b@example.test',NULL,NULL,NULL,1)"});
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
   }
 
-  static mail::SmtpClient Client(const FaultProxy& proxy) {
-    return mail::SmtpClient("127.0.0.1", proxy.port(), kConnectTimeout, kTotalTimeout);
+  static indicator::mail::SmtpClient Client(const FaultProxy& proxy) {
+    return indicator::mail::SmtpClient("127.0.0.1", proxy.port(), kConnectTimeout, kTotalTimeout);
   }
 
-  SendRun SendOnce(const mail::SmtpClient& client) {
+  SendRun SendOnce(const indicator::mail::SmtpClient& client) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
-    mail::SendMail(*engine_, client, clock_, dir_.root() / "none.xlsx");
+    indicator::mail::SendMail(*engine_, client, clock_, dir_.root() / "none.xlsx");
     const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     std::string console = ::testing::internal::GetCapturedStderr();
     console += ::testing::internal::GetCapturedStdout();
@@ -113,8 +113,8 @@ class SmtpFaults : public ::testing::Test {
 
   logtest::ProgramDir dir_;
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
-  util::FakeClock clock_{std::chrono::sys_days{std::chrono::year{2021} / 3 / 4} + std::chrono::hours(8)};
+  std::shared_ptr<db_driver::Engine> engine_;
+  clocks::FakeClock clock_{std::chrono::sys_days{std::chrono::year{2021} / 3 / 4} + std::chrono::hours(8)};
 };
 
 struct FaultCase {
@@ -171,7 +171,7 @@ TEST_F(SmtpFaults, ATrickleAfterTheLogInIsCutAtTheTotalTimeOut) {
   FaultProxy proxy("127.0.0.1", std::uint16_t(server.port()), milliseconds(15));
   proxy.Set(Fault::kSlow);
   const auto total = std::chrono::seconds(1);
-  const SendRun run = SendOnce(mail::SmtpClient("127.0.0.1", proxy.port(), std::chrono::seconds(5), total));
+  const SendRun run = SendOnce(indicator::mail::SmtpClient("127.0.0.1", proxy.port(), std::chrono::seconds(5), total));
   EXPECT_GE(run.took, total - milliseconds(100)) << run.took.count();
   EXPECT_LE(run.took, total + kSlack) << run.took.count();
   const auto outcomes = Outcomes(run.console);
@@ -188,7 +188,7 @@ TEST_F(SmtpFaults, TheNextTimerRunSendsOnceTheServerIsBack) {
   FaultProxy proxy("127.0.0.1", std::uint16_t(server.port()), milliseconds(200));
   setting::Server settings;
   settings.CronFormula = "* * * * *";
-  mail::CronMail cron(settings, engine_, clock_, dir_.root(), Client(proxy), date::locate_zone("Etc/UTC"));
+  indicator::mail::CronMail cron(settings, engine_, clock_, dir_.root(), Client(proxy), date::locate_zone("Etc/UTC"));
   auto minute = clock_.Now();
   auto next_run = [&] {
     minute += std::chrono::minutes(1);

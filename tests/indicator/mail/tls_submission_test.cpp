@@ -46,7 +46,7 @@ class MailTlsSubmission : public ::testing::Test {
                       kPassword +
                       "','设备指标日报','各位好：\r\n今日指标见附件。',1),"
                       "('2','a@example.test',NULL,NULL,NULL,1),('2','b@example.test',NULL,NULL,NULL,1)"});
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
 
@@ -62,18 +62,19 @@ class MailTlsSubmission : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
-  mail::SmtpClient Client(bool trust_test_certificate = true) const {
-    mail::SmtpClient client("127.0.0.1", static_cast<unsigned>(std::stoul(ReadFile(dir_.path() / "server/port"))),
-                            std::chrono::seconds(5), std::chrono::seconds(20));
+  indicator::mail::SmtpClient Client(bool trust_test_certificate = true) const {
+    indicator::mail::SmtpClient client("127.0.0.1",
+                                       static_cast<unsigned>(std::stoul(ReadFile(dir_.path() / "server/port"))),
+                                       std::chrono::seconds(5), std::chrono::seconds(20));
     if (trust_test_certificate) client.TrustAuthorities(dir_.path() / "cert.pem");
     return client;
   }
 
   // Runs the mail job, keeping its console lines, and then waits for the server to write down
   // what it received.
-  nlohmann::json Mail(const mail::SmtpClient& client, const std::filesystem::path& todays_file) {
+  nlohmann::json Mail(const indicator::mail::SmtpClient& client, const std::filesystem::path& todays_file) {
     ::testing::internal::CaptureStderr();
-    mail::SendMail(*engine_, client, clock_, todays_file);
+    indicator::mail::SendMail(*engine_, client, clock_, todays_file);
     console_ = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(server_->wait(std::chrono::seconds(30)).has_value()) << "the test server did not end";
     auto received = nlohmann::json::parse(ReadFile(dir_.path() / "server/received.json"), nullptr, false);
@@ -83,8 +84,8 @@ class MailTlsSubmission : public ::testing::Test {
 
   TempDir dir_;
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
-  util::FakeClock clock_{std::chrono::system_clock::now()};
+  std::shared_ptr<db_driver::Engine> engine_;
+  clocks::FakeClock clock_{std::chrono::system_clock::now()};
   std::unique_ptr<Child> server_;
   std::string console_;
 };

@@ -49,7 +49,7 @@ class SnapshotTest : public ::testing::Test {
   void SetUp() override {
     schema_ = restful_test::TestSchema("t_inventory");
     testdb::FreshSchema(schema_, kFixture);
-    auto engine = models::Engine::Create(testdb::Options(schema_));
+    auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     if (!engine) throw std::runtime_error(engine.error().message);
     engine_ = *engine;
     month_ = Texts("SELECT DATE_FORMAT(DATE_SUB(now(),INTERVAL 1 MONTH),'%Y-%m')").at(0);
@@ -89,22 +89,22 @@ class SnapshotTest : public ::testing::Test {
   }
 
   std::string schema_;
-  std::shared_ptr<models::Engine> engine_;
+  std::shared_ptr<db_driver::Engine> engine_;
   std::string month_;
 };
 
 TEST_F(SnapshotTest, PasturesWritesOneRowPerPastureWithItsSums) {
-  ASSERT_TRUE(inventory::Pastures(*engine_));
+  ASSERT_TRUE(reports::inventory::Pastures(*engine_));
   EXPECT_EQ(Snapshot("partClassId IS NULL"), Expect({"null null M 1 0 0 0 0",  // no warehouse: never updated
                                                      "10 null M 10 7 2 0 5", "20 null M 11 9 4 4 0"}));
   // A second run adds rows and its updates change the earlier ones too.
-  ASSERT_TRUE(inventory::Pastures(*engine_));
+  ASSERT_TRUE(reports::inventory::Pastures(*engine_));
   EXPECT_EQ(Snapshot("partClassId IS NULL AND pastureId = 10"),
             Expect({"10 null M 10 7 2 0 5", "10 null M 10 7 2 0 5"}));
 }
 
 TEST_F(SnapshotTest, PartClassLeavesOutPartsMissingFromParts) {
-  ASSERT_TRUE(inventory::PartClass(*engine_));
+  ASSERT_TRUE(reports::inventory::PartClass(*engine_));
   EXPECT_EQ(Snapshot("partClassId IS NOT NULL"),
             Expect({"null 8 M 1 0 0 0 0", "10 7 M 7 2 2 0 0", "10 8 M 3 5 0 0 5", "20 7 M 4 0 4 4 0"}));
 }
@@ -163,8 +163,8 @@ TEST_F(SnapshotTest, AFailingStatementLosesOnlyItsOwnRows) {
     SetUp();
     testdb::Run(schema_, c.statements);
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(inventory::Pastures(*engine_));
-    EXPECT_TRUE(inventory::PartClass(*engine_));
+    EXPECT_TRUE(reports::inventory::Pastures(*engine_));
+    EXPECT_TRUE(reports::inventory::PartClass(*engine_));
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(Snapshot("partClassId IS NULL"), Expect(c.pastures));
     EXPECT_EQ(Snapshot("partClassId IS NOT NULL"), Expect(c.part_classes));
@@ -182,8 +182,8 @@ TEST_F(SnapshotTest, AFailingStatementLosesOnlyItsOwnRows) {
 
 TEST_F(SnapshotTest, CronServerRunsBothJobsOnTheFirstOfTheMonth) {
   const auto start = date::sys_days{date::year{2022} / 1 / 1} + std::chrono::minutes{59};
-  util::FakeClock clock(start);
-  inventory::CronServer server(engine_, clock, date::locate_zone("Etc/UTC"));
+  clocks::FakeClock clock(start);
+  reports::inventory::CronServer server(engine_, clock, date::locate_zone("Etc/UTC"));
   auto& timer = server.timer();
   EXPECT_EQ(timer.NextDue(), start + std::chrono::minutes{1});
   EXPECT_EQ(timer.RunDue(start + std::chrono::minutes{1}), 1u);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace api::reportform;
+using namespace reports::reportform;
 
 TEST(GetMonthCount, FollowsTheCalendarAndReadsOtherMonthsAs31) {
   const std::pair<const char*, int> cases[] = {
@@ -53,8 +53,8 @@ TEST(Today, IsTheDateInTheLocalZone) {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   // 16:30 UTC is half past midnight of the next day at +08:00.
-  util::FakeClock clock(std::chrono::sys_days{std::chrono::year{2021} / 5 / 9} + std::chrono::hours{16} +
-                        std::chrono::minutes{30});
+  clocks::FakeClock clock(std::chrono::sys_days{std::chrono::year{2021} / 5 / 9} + std::chrono::hours{16} +
+                          std::chrono::minutes{30});
   const LocalDate today = Today(clock);
   if (saved)
     setenv("TZ", before.c_str(), 1);

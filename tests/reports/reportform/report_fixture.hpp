@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "clock/clock.hpp"
+#include "clocks/clock.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "reports/reportform/reportform.hpp"
 #include "support/local_noon.hpp"
@@ -34,7 +34,7 @@ class ReportTest : public data_api_test::DataApiTest {
 
   // The report object for the name and the parammaps text, on the test's clock.
   std::optional<nlohmann::json> Report(const std::string& name, const std::string& params = "{}") {
-    return api::praseReportform(name, nlohmann::json::parse(params), testsvc::Services(clock_));
+    return reports::reportform::praseReportform(name, nlohmann::json::parse(params), testsvc::Services(clock_));
   }
 
   static std::string Quoted(const std::string& text) {
@@ -46,7 +46,7 @@ class ReportTest : public data_api_test::DataApiTest {
     return out + "'";
   }
 
-  util::FakeClock clock_{LocalNoon(2021, 5, 10)};
+  clocks::FakeClock clock_{LocalNoon(2021, 5, 10)};
 };
 
 }  // namespace report_test

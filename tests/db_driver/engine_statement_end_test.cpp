@@ -1,0 +1,171 @@
+// A request's statements end on the server at its deadline, and one that may have committed by
+// itself is answered by what it did.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "db_driver/deadline.hpp"
+#include "db_driver/engine_fixture.hpp"
+#include "support/fault_proxy.hpp"
+#include "support/row_lock.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+class StatementEnd : public EngineTest {
+ protected:
+  static constexpr double kDeadline = 1;
+  static constexpr double kSlack = 0.7;  // seconds past the deadline an answer may take
+
+  void SetUp() override {
+    Fresh({"CREATE TABLE t (id INT PRIMARY KEY, v INT) ENGINE=InnoDB", "INSERT INTO t VALUES (1, 0)"},
+          [](db_driver::EngineOptions& o) {
+            o.request_timeout = std::chrono::seconds(1);
+            o.read_timeout = std::chrono::seconds(20);  // the deadline, not the read time-out, ends the waits
+          });
+  }
+
+  std::int64_t Value() {
+    return std::get<std::int64_t>(Must(engine_->Query("SELECT v FROM t WHERE id = 1")).rows.at(0).at(0));
+  }
+
+  static void ExpectDeadline(const e::Status& failure, Clock::time_point start) {
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message,
+              "Error 2013: the request's time for its database work ran out while waiting for the server");
+    EXPECT_GE(SecondsSince(start), kDeadline - 0.1);
+    EXPECT_LT(SecondsSince(start), kDeadline + kSlack);
+  }
+
+  static e::Status Failure(const e::Result<db_driver::ExecResult>& r) { return r ? e::Status{} : e::Status{r.error()}; }
+  static e::Status Failure(const e::Result<db_driver::ResultSet>& r) { return r ? e::Status{} : e::Status{r.error()}; }
+};
+
+// A write waiting for a row lock when the deadline comes: on its own (auto-commit) and in a
+// transaction. Neither is applied when the lock goes, and neither still runs.
+TEST_F(StatementEnd, AWriteWaitingForALockEndsAtTheDeadlineAndIsNotAppliedLater) {
+  struct Case {
+    const char* what;
+    std::function<e::Status(db_driver::Engine&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"one-shot",
+       [](db_driver::Engine& e) { return Failure(e.Exec("UPDATE t SET v = v + 1 WHERE id = ?", {std::int64_t{1}})); }},
+      {"one-shot text", [](db_driver::Engine& e) { return Failure(e.Exec("UPDATE t SET v = v + 1 WHERE id = 1")); }},
+      {"in a transaction",
+       [](db_driver::Engine& e) {
+         auto s = Must(e.Open());
+         Must(s.Begin());
+         if (auto failed = Failure(s.Exec("UPDATE t SET v = v + 1 WHERE id = ?", {std::int64_t{1}}))) return failed;
+         return s.Commit();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdb::RowLock lock(schema_, "SELECT v FROM t WHERE id = 1 FOR UPDATE");
+    {
+      db_driver::RequestDeadline request;
+      const auto start = Clock::now();
+      ExpectDeadline(c.write(*engine_), start);
+    }
+    EXPECT_EQ(testdb::StillRunning(schema_, "UPDATE t"), 0);
+    lock.Release();
+    EXPECT_EQ(Value(), 0);
+  }
+  EXPECT_EQ(engine_->open_connections(), 1);  // the connections of the ended statements are closed
+}
+
+TEST_F(StatementEnd, ALongReadEndsOnTheServerAtTheDeadline) {
+  for (bool in_transaction : {false, true}) {
+    SCOPED_TRACE(in_transaction ? "in a transaction" : "one-shot");
+    {
+      db_driver::RequestDeadline request;
+      const auto start = Clock::now();
+      auto s = Must(engine_->Open());
+      if (in_transaction) Must(s.Begin());
+      ExpectDeadline(Failure(s.Query("SELECT SLEEP(10) FROM t")), start);
+    }
+    EXPECT_EQ(testdb::StillRunning(schema_, "SELECT SLEEP"), 0);
+  }
+}
+
+TEST_F(StatementEnd, WorkOutsideARequestIsNotEnded) {
+  testdb::RowLock lock(schema_, "SELECT v FROM t WHERE id = 1 FOR UPDATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    lock.Release();
+  });
+  auto r = engine_->Exec("UPDATE t SET v = v + 1 WHERE id = 1");  // a timer job: past the request time-out
+  release.join();
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(Value(), 1);
+}
+
+// The server did the statement, but its answer is on the way when the deadline comes: a relay
+// passes it one byte per 150 ms (an OK packet of 11 bytes takes 1.5 s). The statement committed, so
+// the request learns it did.
+class StatementEndAnswerLate : public StatementEnd {
+ protected:
+  void SetUp() override {
+    StatementEnd::SetUp();
+    proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(testdb::Options().port),
+                                                       std::chrono::milliseconds(150));
+    engine_ = NewEngine([&](db_driver::EngineOptions& o) {
+      o.unix_socket.clear();
+      o.host = "127.0.0.1";
+      o.port = proxy_->port();
+      o.request_timeout = std::chrono::seconds(1);
+    });
+  }
+  void TearDown() override {
+    engine_.reset();
+    proxy_.reset();
+  }
+  std::int64_t Rows() {
+    return std::get<std::int64_t>(Must(engine_->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0));
+  }
+
+  std::unique_ptr<testsupport::FaultProxy> proxy_;
+};
+
+TEST_F(StatementEndAnswerLate, AWriteThatCommittedAtTheDeadlineIsAnsweredAsDone) {
+  using Write = std::function<e::Status(db_driver::Engine&, testsupport::FaultProxy&)>;
+  const std::vector<std::pair<const char*, Write>> cases = {
+      {"one-shot",
+       [](db_driver::Engine& e, testsupport::FaultProxy& proxy) {
+         // A pooled connection with the statement prepared, so that only the answer is slow.
+         Must(e.Exec("INSERT IGNORE INTO t VALUES (?, 0)", {std::int64_t{1}}));  // row 1 is there: no change
+         proxy.Set(testsupport::Fault::kSlow);
+         return Failure(e.Exec("INSERT IGNORE INTO t VALUES (?, 0)", {std::int64_t{3}}));
+       }},
+      {"commit",
+       [](db_driver::Engine& e, testsupport::FaultProxy& proxy) {
+         auto s = Must(e.Open());
+         Must(s.Begin());
+         Must(s.Exec("INSERT INTO t VALUES (?, 0)", {std::int64_t{4}}));
+         proxy.Set(testsupport::Fault::kSlow);
+         return s.Commit();
+       }},
+  };
+  for (const auto& [what, write] : cases) {
+    SCOPED_TRACE(what);
+    const auto before = Rows();
+    const auto start = Clock::now();
+    e::Status failure;
+    {
+      db_driver::RequestDeadline request;
+      failure = write(*engine_, *proxy_);
+    }
+    proxy_->Set(testsupport::Fault::kNone);
+    EXPECT_FALSE(failure) << failure->message;
+    EXPECT_GT(SecondsSince(start), kDeadline) << "the answer came after the deadline";
+    EXPECT_EQ(Rows(), before + 1);
+  }
+}
+
+}  // namespace
