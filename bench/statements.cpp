@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "data_api/getsql.hpp"
 #include "db/page.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
+#include "db/statement_store.hpp"
 #include "json/writer.hpp"
 #include "setting/setting.hpp"
 
@@ -156,17 +155,17 @@ void CreateSchema() {
   }
 }
 
-// Points db::Engine at an engine with the cache on (64) or off (0).
-void UseEngine(int stmt_cache) {
-  db::Engine = db_driver::Engine::Create(Options(stmt_cache)).value();
-  setting::DatabaseSetting.CacheApiSql = false;
+// A store over an engine with the statement cache on (64) or off (0), the apisql cache not consulted.
+std::unique_ptr<db::StatementStore> UseEngine(int stmt_cache) {
+  return std::make_unique<db::StatementStore>(db_driver::Engine::Create(Options(stmt_cache)).value(),
+                                              db::StatementOptions{false, false});
 }
 
 void BM_DatabasePage(benchmark::State& state) {
-  UseEngine(static_cast<int>(state.range(0)));
+  auto store = UseEngine(static_cast<int>(state.range(0)));
   const std::string sql = "SELECT * FROM wide WHERE id > ? ORDER BY id LIMIT 1000";
   for (auto _ : state) {
-    auto rs = db::Engine->Query(sql, {std::int64_t{0}});
+    auto rs = store->engine().Query(sql, {std::int64_t{0}});
     if (!rs.ok()) state.SkipWithError(rs.error().message.c_str());
     benchmark::DoNotOptimize(rs);
   }
@@ -174,30 +173,31 @@ void BM_DatabasePage(benchmark::State& state) {
 }
 
 void BM_StatementLookup(benchmark::State& state) {
-  UseEngine(static_cast<int>(state.range(0)));
+  auto store = UseEngine(static_cast<int>(state.range(0)));
   int i = 0;
   for (auto _ : state) {
-    auto found = data_api::GetSqlByNameDB("name" + std::to_string(1 + i++ % 200));
+    auto found = store->GetSqlByNameDB("name" + std::to_string(1 + i++ % 200));
     if (!found || found->sqlstr.empty()) state.SkipWithError("not found");
     benchmark::DoNotOptimize(found);
   }
 }
 
 void BM_QueryByMapPage(benchmark::State& state) {
-  UseEngine(static_cast<int>(state.range(0)));
+  auto store = UseEngine(static_cast<int>(state.range(0)));
   const std::string sql = "SELECT id, c3, c6, c10 FROM wide WHERE c2 = ? ORDER BY id";
   int i = 0;
   for (auto _ : state) {
-    auto page = db::QueryByMap(sql, i++ % 5, 10, {std::to_string(i % 7)});
+    auto page = db::QueryByMap(store->engine(), sql, i++ % 5, 10, {std::to_string(i % 7)});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     benchmark::DoNotOptimize(page);
   }
 }
 
 void BM_QueryByMapFullPage(benchmark::State& state) {
-  UseEngine(static_cast<int>(state.range(0)));
+  auto store = UseEngine(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto page = db::QueryByMap("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
+    auto page =
+        db::QueryByMap(store->engine(), "SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     auto text = json::Write(*page);
     benchmark::DoNotOptimize(text);
@@ -206,9 +206,10 @@ void BM_QueryByMapFullPage(benchmark::State& state) {
 }
 
 void BM_QueryByMapTextFullPage(benchmark::State& state) {
-  UseEngine(static_cast<int>(state.range(0)));
+  auto store = UseEngine(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto page = db::QueryByMapText("SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
+    auto page =
+        db::QueryByMapText(store->engine(), "SELECT * FROM wide WHERE id > ? ORDER BY id", 0, 1000, {std::int64_t{0}});
     if (!page.ok()) state.SkipWithError(page.error().message.c_str());
     benchmark::DoNotOptimize(page);
   }
@@ -233,6 +234,5 @@ int main(int argc, char** argv) {
   RegisterDatabaseBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  db::Engine.reset();
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "data_api/data_api.hpp"
 #include "data_api/recu_data.hpp"
-#include "db/shared_engine.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "http/context.hpp"
 #include "setting/setting.hpp"
@@ -67,19 +67,20 @@ void CreateSchema() {
   }
 }
 
-void UseEngine() {
-  db::Engine = db_driver::Engine::Create(Options(kSchema)).value();
-  setting::DatabaseSetting.CacheApiSql = false;
+// A store over an engine on the schema, the apisql cache not consulted.
+std::shared_ptr<db::StatementStore> UseEngine() {
+  return std::make_shared<db::StatementStore>(db_driver::Engine::Create(Options(kSchema)).value(),
+                                              db::StatementOptions{false, false});
 }
 
 void BM_TreeRead(benchmark::State& state) {
-  UseEngine();
+  auto store = UseEngine();
   std::size_t size = 0;
   for (auto _ : state) {
     data_api::TreeParams params;
     params.values["id"] = "0";
-    auto tree =
-        data_api::GetRecuData_BySql("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", "id", "id", params);
+    auto tree = data_api::GetRecuData_BySql(
+        store->engine(), "SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", "id", "id", params);
     if (!tree) state.SkipWithError(tree.error().message.c_str());
     size = tree ? tree->size() : 0;
     benchmark::DoNotOptimize(tree);
@@ -89,11 +90,11 @@ void BM_TreeRead(benchmark::State& state) {
 
 // The same 5 001 statements, one after the other, rows read but not converted.
 void BM_TreeReadStatementsAlone(benchmark::State& state) {
-  UseEngine();
+  auto store = UseEngine();
   for (auto _ : state) {
     for (int parent = 0; parent <= kMenuNodes; ++parent) {
       auto rs =
-          db::Engine->Query("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", {std::to_string(parent)});
+          store->engine().Query("SELECT id, title FROM menu WHERE parent_id = ? ORDER BY id", {std::to_string(parent)});
       if (!rs) state.SkipWithError(rs.error().message.c_str());
       benchmark::DoNotOptimize(rs);
     }
@@ -118,10 +119,12 @@ std::string ExecBody() {
 }
 
 void BM_ExecTree200(benchmark::State& state) {
-  UseEngine();
+  auto store = UseEngine();
   const std::string body = ExecBody();
-  const app::Services services{db::Engine,           setting::ServerSetting, setting::AppSetting,
-                               setting::CommSetting, setting::CurrentPath,   clocks::SystemClock()};
+  const app::Services services{store->shared_engine(), store,
+                               setting::ServerSetting, setting::AppSetting,
+                               setting::CommSetting,   setting::CurrentPath,
+                               clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;
@@ -135,9 +138,9 @@ void BM_ExecTree200(benchmark::State& state) {
 // The same statements: lookups, the head insert and the line inserts in one transaction, the
 // part queries beside it.
 void BM_ExecTree200StatementsAlone(benchmark::State& state) {
-  UseEngine();
+  auto store = UseEngine();
   for (auto _ : state) {
-    auto session = db::Engine->Open().value();
+    auto session = store->engine().Open().value();
     if (session.Begin()) state.SkipWithError("the begin failed");
     auto lookup = [&](const char* name) {
       if (!session.Query("SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND enable > 0", {std::string(name)}))
@@ -147,7 +150,7 @@ void BM_ExecTree200StatementsAlone(benchmark::State& state) {
     auto head = session.Exec("INSERT INTO head (code) VALUES (?)", {std::string("B-1")});
     for (int i = 1; i <= kLineRows; ++i) {
       lookup("getPart");
-      auto part = db::Engine->Query("SELECT id, name, price FROM part WHERE id = ? LIMIT 1", {std::to_string(i)});
+      auto part = store->engine().Query("SELECT id, name, price FROM part WHERE id = ? LIMIT 1", {std::to_string(i)});
       lookup("addLine");
       auto line = session.Exec("INSERT INTO line (head_id, part, qty) VALUES (?, ?, ?)",
                                {std::to_string(head->last_insert_id), std::string("备件"), std::to_string(i % 7 + 1)});
@@ -174,6 +177,5 @@ int main(int argc, char** argv) {
   RegisterBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  db::Engine.reset();
   return 0;
 }

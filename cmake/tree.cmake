@@ -12,8 +12,9 @@ eq_layer(logging DIRS logging DEPS e file text clocks console json setting)
 eq_layer(workbook DIRS workbook DEPS e file text)
 eq_layer(curl DIRS curl DEPS e)
 
-# The database engine, then what the subsystems share over it: the transaction guard and its
-# after-commit tasks, the task pool, paging, value text, error translation, the post-commit seam.
+# The database engine, then what the subsystems share over it: the statement store (named
+# statements, their cache, error translation), the transaction guard and its after-commit tasks,
+# the task pool, paging, value text, the post-commit seam.
 eq_layer(db_driver DIRS db_driver DEPS e text clocks console setting logging)
 eq_layer(db DIRS db DEPS db_driver json)
 eq_layer(cron DIRS cron DEPS db)
@@ -35,7 +36,7 @@ add_custom_command(OUTPUT ${DOC_SOURCE}
   VERBATIM)
 eq_layer(docs DIRS docs DEPS http SOURCES ${DOC_SOURCE})
 
-# The subsystems. The data API's named statements are used by the store and the reports.
+# The subsystems. The data API's binding of named statements is used by the store and the reports.
 eq_layer(data_api DIRS data_api DEPS app db workbook)
 eq_layer(auth DIRS auth DEPS app db curl)
 eq_layer(store DIRS store DEPS data_api)

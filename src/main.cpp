@@ -12,12 +12,12 @@
 int main(int argc, char** argv) {
   service::BlockStopSignals();
   setting::Setup("");
-  service::OpenDatabase();
+  auto statements = service::OpenDatabase();
   logging::Setup();
   const auto& server = setting::ServerSetting;
   // Not static: std::exit, by which some faults of the body end the process on the body's own thread
   // (an unknown RunMode), must not destroy it there.
-  service::program prg;
+  service::program prg(std::move(statements));
   service::Config config{server.ServerName, server.DisplayName, server.Description};
   service::EndProcess(service::Main(prg, config, std::vector<std::string>(argv, argv + argc)));
 }

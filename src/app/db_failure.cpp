@@ -13,30 +13,30 @@ void LogFailure(std::string_view lead, const std::string& message, const std::so
 }
 
 // A request whose rows found no room in the server's memory is answered 503, as a body would be.
-void AnswerTranslated(const Reply& reply, const std::string& message, std::string_view suffix) {
+void AnswerTranslated(const Reply& reply, db::ErrorTexts& errors, const std::string& message, std::string_view suffix) {
   if (db_driver::ResultBudgetRefused()) return reply.C.status_only(503);
-  reply.Response(200, e::ERROR, db::geterrmsg(message) + std::string(suffix));
+  reply.Response(200, e::ERROR, errors.geterrmsg(message) + std::string(suffix));
 }
 
 }  // namespace
 
-void AnswerDbError(const Reply& reply, const std::string& message, std::string_view lead, std::string_view suffix,
-                   std::source_location where) {
+void AnswerDbError(const Reply& reply, db::ErrorTexts& errors, const std::string& message, std::string_view lead,
+                   std::string_view suffix, std::source_location where) {
   LogFailure(lead, message, where);
-  AnswerTranslated(reply, message, suffix);
+  AnswerTranslated(reply, errors, message, suffix);
 }
 
-void AnswerTxError(const Reply& reply, db::TxGuard& tx, const e::Error& error, TxEnd end, std::string_view lead,
-                   std::string_view suffix, std::source_location where) {
+void AnswerTxError(const Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, const e::Error& error, TxEnd end,
+                   std::string_view lead, std::string_view suffix, std::source_location where) {
   LogFailure(lead, error.message, where);
   tx.Fail(error);
   if (end == TxEnd::Now) (void)tx.Commit();
-  AnswerTranslated(reply, error.message, suffix);
+  AnswerTranslated(reply, errors, error.message, suffix);
 }
 
-bool AnswerFailedBegin(const Reply& reply, const db::TxGuard& tx, std::source_location where) {
+bool AnswerFailedBegin(const Reply& reply, db::ErrorTexts& errors, const db::TxGuard& tx, std::source_location where) {
   if (!tx.watched()) return false;
-  AnswerDbError(reply, tx.watched()->message, "tx.Begin 事务启动失败__error:", {}, where);
+  AnswerDbError(reply, errors, tx.watched()->message, "tx.Begin 事务启动失败__error:", {}, where);
   return true;
 }
 

@@ -26,6 +26,15 @@ JsonBody::~JsonBody() {
   share_->Release();
 }
 
+std::optional<JsonBody> ReadJsonBodyOrRefuse(http::Context& c) {
+  auto read = ReadJsonBody(c);
+  if (read.refused) {
+    c.status_only(static_cast<int>(read.refused));
+    return std::nullopt;
+  }
+  return read;
+}
+
 std::uint64_t JsonBodyBytes(std::string_view text) { return Estimate(json::Scan(text)); }
 
 JsonBody ReadJsonBody(const http::Context& c) {

@@ -4,6 +4,7 @@
 // document is built, and given back when the document goes.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "http/body_budget.hpp"
 #include "http/context.hpp"
@@ -26,6 +27,10 @@ class JsonBody {
 
  private:
   friend JsonBody ReadJsonBody(const http::Context& c);
+
+  // The body as ReadJsonBody reads it; none when it was refused, the request then answered with
+  // the refusal's status alone.
+  std::optional<JsonBody> ReadJsonBodyOrRefuse(http::Context& c);
   // NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees is inside nlohmann::json's noexcept members
   JsonBody() = default;
   std::unique_ptr<http::BodyReservation> share_;
@@ -35,6 +40,10 @@ class JsonBody {
 // taken from c.body_budget and checked against c.document_limit. A handler answers a refused
 // body with its status and nothing else.
 JsonBody ReadJsonBody(const http::Context& c);
+
+// The body as ReadJsonBody reads it; none when it was refused, the request then answered with
+// the refusal's status alone.
+std::optional<JsonBody> ReadJsonBodyOrRefuse(http::Context& c);
 
 // The estimate that ReadJsonBody takes for a text.
 std::uint64_t JsonBodyBytes(std::string_view text);

@@ -1,10 +1,12 @@
 #pragma once
-// What the routes and handlers are handed: the database engine, the settings records, the program
-// directory and the clock. Made once by the service and bound into each handler that needs it.
+// What the routes and handlers are handed: the database engine and the statement store over it,
+// the settings records, the program directory and the clock. Made once by the service and bound into each handler that
+// needs it.
 #include <memory>
 #include <string>
 
 #include "clocks/clock.hpp"
+#include "db/statement_store.hpp"
 #include "db_driver/engine.hpp"
 #include "http/context.hpp"
 #include "setting/setting.hpp"
@@ -12,7 +14,8 @@
 namespace app {
 
 struct Services {
-  std::shared_ptr<db_driver::Engine> engine;  // empty when the database could not be opened
+  std::shared_ptr<db_driver::Engine> engine;       // empty when the database could not be opened
+  std::shared_ptr<db::StatementStore> statements;  // over the same engine; empty with it
   const setting::Server& server;
   const setting::App& app;
   const setting::SerialOptions& comm;

@@ -13,9 +13,9 @@ namespace auth {
 
 void Auth(http::Context& c, const app::Services& services) {
   app::Reply r{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto login = ReadLoginRequest(read.value);
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto login = ReadLoginRequest(read->value);
   if (!login) {
     r.Response(400, e::INVALID_PARAMS, nullptr);
     return;

@@ -4,7 +4,7 @@
 
 namespace auth {
 
-void UserLogout(http::Context& c) {
+void UserLogout(http::Context& c, const app::Services& /*services*/) {
   app::Reply{c}.Response(200, e::SUCCESS, nlohmann::json{{"avatar", ""}, {"introduction", ""}, {"name", ""}});
 }
 

@@ -6,7 +6,7 @@
 
 namespace auth {
 
-void GetOpenID(http::Context& c) {
+void GetOpenID(http::Context& c, const app::Services& /*services*/) {
   auto openid = SendWxAuthAPI(c.param("code"));
   nlohmann::json data;
   if (openid)

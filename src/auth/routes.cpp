@@ -8,16 +8,16 @@ namespace auth {
 
 void AddLoginRoutes(http::RouterGroup& root, const app::Services& services) {
   root.POST("/auth", app::Bind(services, Auth));
-  root.POST("/getopenid/:code", GetOpenID);
+  root.POST("/getopenid/:code", app::Bind(services, GetOpenID));
 }
 
 void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services) {
   manage_api.POST("/login", app::Bind(services, Auth));
 }
 
-void AddUserRoutes(http::RouterGroup& authdata) {
-  authdata.GET("/userinfo", GetUserinfo);
-  authdata.POST("/logout", UserLogout);
+void AddUserRoutes(http::RouterGroup& authdata, const app::Services& services) {
+  authdata.GET("/userinfo", app::Bind(services, GetUserinfo));
+  authdata.POST("/logout", app::Bind(services, UserLogout));
 }
 
 http::Handler TokenMiddleware() { return JWT(); }

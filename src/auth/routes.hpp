@@ -10,7 +10,7 @@ void AddLoginRoutes(http::RouterGroup& root, const app::Services& services);
 // POST /manage/api/login.
 void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services);
 // The signed-in user's rows of "/authdata": userinfo and logout.
-void AddUserRoutes(http::RouterGroup& authdata);
+void AddUserRoutes(http::RouterGroup& authdata, const app::Services& services);
 
 // The token check in front of "/authdata" and "/thi".
 http::Handler TokenMiddleware();

@@ -18,14 +18,14 @@ nlohmann::json RowsOf(const nlohmann::json& envelope) {
 
 }  // namespace
 
-std::optional<nlohmann::json> GetUserInfo(const std::string& username) {
-  auto users = db::QueryByMap(kUserSql, 0, 0, {username});
+std::optional<nlohmann::json> GetUserInfo(db_driver::Engine& engine, const std::string& username) {
+  auto users = db::QueryByMap(engine, kUserSql, 0, 0, {username});
   if (!users) return std::nullopt;
   nlohmann::json rows = RowsOf(*users);
   if (!rows.is_array() || rows.empty()) return std::nullopt;
   nlohmann::json user = rows[0];
   user.erase("password");
-  auto roles = db::QueryByMap(kRolesSql, 0, 0, {username});
+  auto roles = db::QueryByMap(engine, kRolesSql, 0, 0, {username});
   if (roles) user["role"] = RowsOf(*roles);
   return user;
 }

@@ -5,8 +5,8 @@
 
 namespace auth {
 
-void GetUserinfo(http::Context& c) {
-  auto user = GetUserInfo(c.login_name.value_or(""));
+void GetUserinfo(http::Context& c, const app::Services& services) {
+  auto user = GetUserInfo(*services.engine, c.login_name.value_or(""));
   app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
 }
 

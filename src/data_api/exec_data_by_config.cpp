@@ -50,26 +50,27 @@ const nlohmann::json& DataOf(const nlohmann::json& doc) {
 
 void ExecDataByConfig(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  nlohmann::json& doc = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  nlohmann::json& doc = read->value;
   if (!doc.is_object()) {
     console::WriteStdout(std::string("error:") + kNotAnObject);
-    return app::AnswerDbError(reply, kNotAnObject);
+    return app::AnswerDbError(reply, services.statements->errors(), kNotAnObject);
   }
   nlohmann::json common = TakeCommon(doc);
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, app::TextOf(common), app::TextOf(DataOf(doc)));
 
-  db::TxGuard tx(*services.engine, db::Notice::Console);
-  if (app::AnswerFailedBegin(reply, tx)) return;
+  auto& statements = *services.statements;
+  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  if (app::AnswerFailedBegin(reply, statements.errors(), tx)) return;
   if (auto task = db::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
+  ExecRun run{statements, common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
   if (auto err = ExecTree(nodes, run))
-    return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
-  if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
+    return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::Now, "ExecDataParam error:");
+  if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);
   if (AsksForNodes(common)) return reply.ResponseRawTaken(200, e::SUCCESS, NodesText(nodes, std::move(run.lists)));
   reply.Response(200, e::SUCCESS, "成功执行！");
 }

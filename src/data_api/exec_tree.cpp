@@ -5,10 +5,10 @@
 
 #include "console/console.hpp"
 #include "data_api/binding.hpp"
-#include "data_api/getsql.hpp"
 #include "db/page.hpp"
 #include "db/post_commit.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "db/value_text.hpp"
 #include "text/ascii.hpp"
 
@@ -45,7 +45,7 @@ void QueuePartPush(ExecRun& run, const nlohmann::json* parent_row) {
   if (auto task = db::PartPushHandoverTask(IdText(parent_row), "1")) run.tx.AfterCommit(std::move(*task));
 }
 
-e::Result<db_driver::Args> BindNode(const nlohmann::json& node, const ApiSql& statement, ExecRun& run,
+e::Result<db_driver::Args> BindNode(const nlohmann::json& node, const db::ApiSql& statement, ExecRun& run,
                                     const nlohmann::json* parent_row, const std::vector<Holder>* siblings) {
   db_driver::Args args;
   auto maps = node.find("parammaps");
@@ -95,10 +95,10 @@ e::Result<NodeResult> Checked(Kind kind, const nlohmann::json& list, NodeResult&
 }
 
 // A child node's rows go into its "resultmaps" and, copied, to its parent row's record.
-e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
-                                     const db_driver::Args& args) {
+e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std::string& type,
+                                     const db::ApiSql& statement, const db_driver::Args& args, ExecRun& run) {
   const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto read = db::QueryMapList(statement.sqlstr, 0, size, args);
+  auto read = db::QueryMapList(run.statements.engine(), statement.sqlstr, 0, size, args);
   if (!read) {
     console::WriteStdout(type + " " + read.error().message);
     return read.error();
@@ -112,10 +112,10 @@ e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std:
 
 // A top-level node's rows are kept as the text they take in the answer; its "resultmaps" holds
 // the first row alone, which is all that references and a validation read of it.
-e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const ApiSql& statement,
+e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const db::ApiSql& statement,
                                const db_driver::Args& args, ExecRun& run) {
   const std::int64_t size = kind == Kind::Many ? 0 : 1;
-  auto read = db::QueryMapListText(statement.sqlstr, 0, size, args);
+  auto read = db::QueryMapListText(run.statements.engine(), statement.sqlstr, 0, size, args);
   if (!read) {
     console::WriteStdout(type + " " + read.error().message);
     return read.error();
@@ -127,7 +127,7 @@ e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::strin
   return Checked(kind, first, std::move(out));
 }
 
-e::Result<NodeResult> RunExec(nlohmann::json& node, const ApiSql& statement, const db_driver::Args& args,
+e::Result<NodeResult> RunExec(nlohmann::json& node, const db::ApiSql& statement, const db_driver::Args& args,
                               ExecRun& run) {
   db_driver::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
@@ -147,17 +147,17 @@ e::Result<NodeResult> RunContainer(nlohmann::json& node, ExecRun& run) {
 }
 
 // The statement a node runs, none for a container node.
-e::Result<std::optional<ApiSql>> StatementOf(const nlohmann::json& node, const std::string& name, ExecRun& run) {
+e::Result<std::optional<db::ApiSql>> StatementOf(const nlohmann::json& node, const std::string& name, ExecRun& run) {
   auto type = node.find("type");
-  if (type == node.end()) return std::optional<ApiSql>();
+  if (type == node.end()) return std::optional<db::ApiSql>();
   if (!type->is_string()) return ShapeError("节点 " + name + " 的 type 不是文本");
-  if (KindOf(type->get<std::string>()) == Kind::Container) return std::optional<ApiSql>();
+  if (KindOf(type->get<std::string>()) == Kind::Container) return std::optional<db::ApiSql>();
   db_driver::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
-  auto statement = GetSqlByName(name, *session);
+  auto statement = run.statements.GetSqlByName(name, *session);
   if (!statement) return statement.error();
-  if (statement->sqlstr.empty()) return std::optional<ApiSql>();
-  return std::optional<ApiSql>(std::move(statement).value());
+  if (statement->sqlstr.empty()) return std::optional<db::ApiSql>();
+  return std::optional<db::ApiSql>(std::move(statement).value());
 }
 
 // One record of a child's run for a row.
@@ -212,7 +212,7 @@ e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nl
   auto args = BindNode(node, **statement, run, parent_row, siblings);
   if (!args) return args.error();
   if (kind == Kind::Exec) return RunExec(node, **statement, *args, run);
-  if (parent_row) return RunHandedQuery(node, kind, type, **statement, *args);
+  if (parent_row) return RunHandedQuery(node, kind, type, **statement, *args, run);
   return RunQuery(node, kind, type, **statement, *args, run);
 }
 

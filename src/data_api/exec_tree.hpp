@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_api/exec_params.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/result.hpp"
 
@@ -24,8 +25,10 @@ struct WrittenList {
   std::exception_ptr unwritable;  // thrown where the text goes into the answer
 };
 
-// What one request's run shares: its common values, its top-level nodes, its transaction.
+// What one request's run shares: the statements, its common values, its top-level nodes, its
+// transaction.
 struct ExecRun {
+  db::StatementStore& statements;
   nlohmann::json& common;
   std::vector<Holder> top_level;
   std::vector<FieldTimes> top_times;  // one per top-level node

@@ -7,14 +7,14 @@
 
 namespace data_api {
 
-void GetData(http::Context& c) {
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+void GetData(http::Context& c, const app::Services& services) {
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string returntype = app::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
-  auto page = getDataBySql(app::Text(body, "sql"), app::Integer(body, "offset"), app::Integer(body, "pagecount"),
-                           returntype, {});
+  auto page = getDataBySql(*services.engine, app::Text(body, "sql"), app::Integer(body, "offset"),
+                           app::Integer(body, "pagecount"), returntype, {});
   app::Reply reply{c};
   if (!page) {
     reply.Response(200, e::ERROR, page.error().message);

@@ -6,8 +6,8 @@
 #include "data_api/data_api.hpp"
 #include "data_api/form_fields.hpp"
 #include "data_api/get_data_by_sql.hpp"
-#include "data_api/getsql.hpp"
 #include "data_api/workbook_answer.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
@@ -29,7 +29,7 @@ std::optional<std::int64_t> StrictInteger(const std::string& field) {
 
 }  // namespace
 
-void GetDataByNameForm(http::Context& c) {
+void GetDataByNameForm(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   FormFields fields(c);
   const std::string given = fields.Get("page");
@@ -48,16 +48,18 @@ void GetDataByNameForm(http::Context& c) {
     page_num = *num;
     page_size = *size;
   }
-  auto statement = GetSqlByNameDB(name);
+  auto& statements = *services.statements;
+  auto statement = statements.GetSqlByNameDB(name);
   if (!statement || statement->sqlstr.empty()) return reply.ResponseEq(200, e::SUCCESS, 0, kNoStatement);
   db_driver::Args args = BindFormParams(statement->params, fields, login);
 
   if (page == "xlsx") {
-    auto err = AnswerWorkbook(c, statement->sqlstr, args, {"application/octet-stream", name + ".xlsx"});
+    auto err =
+        AnswerWorkbook(c, statements.engine(), statement->sqlstr, args, {"application/octet-stream", name + ".xlsx"});
     if (err) reply.ResponseEq(200, e::ERROR, 1, err->message);
     return;
   }
-  auto result = getDataBySql(statement->sqlstr, page_num, page_size, page, args);
+  auto result = getDataBySql(statements.engine(), statement->sqlstr, page_num, page_size, page, args);
   if (!result) return reply.ResponseEq(200, e::ERROR, 1, result.error().message);
   reply.ResponseEq(200, e::SUCCESS, 0, *result);
 }

@@ -4,7 +4,7 @@
 #include "data_api/binding.hpp"
 #include "data_api/data_api.hpp"
 #include "data_api/get_data_by_sql.hpp"
-#include "data_api/getsql.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 
@@ -16,29 +16,30 @@ nlohmann::json Failed(const e::Error& error) {
   return app::BatchItem(500, error.message);
 }
 
-nlohmann::json ReadOne(const http::Context& c, const nlohmann::json& request, const std::string& name) {
-  auto statement = GetSqlByNameDB(name);
+nlohmann::json ReadOne(db::StatementStore& statements, const http::Context& c, const nlohmann::json& request,
+                       const std::string& name) {
+  auto statement = statements.GetSqlByNameDB(name);
   if (!statement) return Failed(statement.error());
   if (statement->sqlstr.empty()) return app::BatchItem(500, "sql没找到");
   auto bound = BindJsonParams(statement->params, request, c.login_name.value_or(""));
-  auto page = getDataBySql(statement->sqlstr, app::Integer(request, "offset"), app::Integer(request, "pagecount"),
-                           app::Text(request, "returntype"), bound.args);
+  auto page = getDataBySql(statements.engine(), statement->sqlstr, app::Integer(request, "offset"),
+                           app::Integer(request, "pagecount"), app::Text(request, "returntype"), bound.args);
   if (!page) return Failed(page.error());
   return std::move(page).value();
 }
 
 }  // namespace
 
-void GetDataByNames(http::Context& c) {
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+void GetDataByNames(http::Context& c, const app::Services& services) {
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   nlohmann::json results = nlohmann::json::object();
   if (body.is_array()) {
     for (const auto& request : body) {
       std::string name = app::Text(request, "name");
       logging::Info("GetDataByNames", c.values, name, c.remote_addr);
-      results[name] = ReadOne(c, request, name);
+      results[name] = ReadOne(*services.statements, c, request, name);
     }
   }
   app::Reply{c}.Response(200, e::SUCCESS, results);

@@ -15,17 +15,18 @@ PageShape ShapeOf(const std::string& returntype) {
   return PageShape::kMap;
 }
 
-e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                       const std::string& returntype, const db_driver::Args& args) {
+e::Result<nlohmann::json> getDataBySql(db_driver::Engine& engine, const std::string& sqlstr, std::int64_t offset,
+                                       std::int64_t pagecount, const std::string& returntype,
+                                       const db_driver::Args& args) {
   switch (ShapeOf(returntype)) {
     case PageShape::kList:
-      return db::QueryByList(sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByList(engine, sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kListList:
-      return db::QueryByListList(sqlstr, PageIndex(offset), pagecount, args);
+      return db::QueryByListList(engine, sqlstr, PageIndex(offset), pagecount, args);
     case PageShape::kMap:
       break;
   }
-  return db::QueryByMap(sqlstr, PageIndex(offset), pagecount, args);
+  return db::QueryByMap(engine, sqlstr, PageIndex(offset), pagecount, args);
 }
 
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,

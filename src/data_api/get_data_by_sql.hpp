@@ -15,9 +15,10 @@ enum class PageShape { kMap, kList, kListList };
 PageShape ShapeOf(const std::string& returntype);
 
 // Runs the statement through the paging routine of the shape ("list", "listlist", any other
-// text the map shape) on the shared engine; a page number above 0 counts from 1.
-e::Result<nlohmann::json> getDataBySql(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
-                                       const std::string& returntype, const db_driver::Args& args);
+// text the map shape) on the engine; a page number above 0 counts from 1.
+e::Result<nlohmann::json> getDataBySql(db_driver::Engine& engine, const std::string& sqlstr, std::int64_t offset,
+                                       std::int64_t pagecount, const std::string& returntype,
+                                       const db_driver::Args& args);
 // The same on the caller's session.
 e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
                                         const std::string& returntype, const db_driver::Args& args,

@@ -3,8 +3,8 @@
 #include "app/request_values.hpp"
 #include "data_api/binding.hpp"
 #include "data_api/data_api.hpp"
-#include "data_api/getsql.hpp"
 #include "data_api/recu_data.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "text/ascii.hpp"
@@ -40,16 +40,16 @@ void BindLoginByPosition(TreeParams& p, const std::string& param_list, const std
 
 }  // namespace
 
-void GetRecuDataByName(http::Context& c) {
+void GetRecuDataByName(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string name = app::Text(body, "name");
   std::string idname = app::Text(body, "idname");
   std::string login = c.login_name.value_or("");
 
-  auto statement = GetSqlByNameDB(name);
+  auto statement = services.statements->GetSqlByNameDB(name);
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   TreeParams params;
   if (app::Has(body, "params")) {
@@ -58,7 +58,7 @@ void GetRecuDataByName(http::Context& c) {
   } else {
     params = MapParams(body, statement->params, login);
   }
-  auto tree = GetRecuData_BySql(statement->sqlstr, statement->params, idname, params);
+  auto tree = GetRecuData_BySql(*services.engine, statement->sqlstr, statement->params, idname, params);
   logging::Info("sqlname parammaps", c.values, c.remote_addr, name, app::TextOf(params.values));
   if (!tree) return reply.Response(200, e::ERROR, tree.error().message);
   reply.Response(200, e::SUCCESS, *tree);

@@ -4,9 +4,9 @@
 #include "data_api/binding.hpp"
 #include "data_api/data_api.hpp"
 #include "data_api/get_data_by_sql.hpp"
-#include "data_api/getsql.hpp"
 #include "data_api/upkeep_calendar.hpp"
 #include "data_api/workbook_answer.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -21,9 +21,9 @@ void AnswerError(const app::Reply& reply, const std::string& message) { reply.Re
 
 void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string name = app::Text(body, "name");
   std::int64_t offset = app::Integer(body, "offset");
   std::int64_t pagecount = app::Integer(body, "pagecount");
@@ -32,8 +32,9 @@ void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   std::string month = app::Text(body, "month");
   logging::Info("GetUpkeepPlan ", c.values, name, month);
 
-  db::TxGuard tx(*services.engine, db::Notice::Console);
-  auto statement = GetSqlByNameDBT(name, tx);
+  auto& statements = *services.statements;
+  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  auto statement = statements.GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
@@ -42,7 +43,8 @@ void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   auto bound = BindJsonParams(statement->params, body, c.login_name.value_or(""));
   if (returntype == "xlsx") {
     if (auto err = tx.Commit()) return AnswerError(reply, err->message);
-    if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
+    if (auto err = AnswerWorkbook(c, statements.engine(), statement->sqlstr, bound.args))
+      AnswerError(reply, err->message);
     return;
   }
   db_driver::Session* session = tx.session();

@@ -10,9 +10,9 @@
 #include "console/console.hpp"
 #include "data_api/data_api.hpp"
 #include "data_api/get_data_by_sql.hpp"
-#include "data_api/getsql.hpp"
 #include "data_api/upload_workbook.hpp"
 #include "db/errmsg.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "setting/setting.hpp"
@@ -78,8 +78,13 @@ std::string_view CutText(std::string_view text, std::size_t bytes) {
 
 class RowImport {
  public:
-  RowImport(std::string sqlstr, std::vector<std::string> names, std::string login, std::uint64_t text_limit)
-      : sqlstr_(std::move(sqlstr)), names_(std::move(names)), login_(std::move(login)), text_limit_(text_limit) {}
+  RowImport(db::StatementStore& statements, std::string sqlstr, std::vector<std::string> names, std::string login,
+            std::uint64_t text_limit)
+      : statements_(statements),
+        sqlstr_(std::move(sqlstr)),
+        names_(std::move(names)),
+        login_(std::move(login)),
+        text_limit_(text_limit) {}
 
   // Once stopped, later rows are neither run nor reported.
   void Take(xlsxread::Row&& row) {
@@ -154,7 +159,7 @@ class RowImport {
     auto bound = Bind(row, matched);
     if (!bound) return;
     const db_driver::Args& args = *bound;
-    auto page = getDataBySql(sqlstr_, 0, 0, "map", args);
+    auto page = getDataBySql(statements_.engine(), sqlstr_, 0, 0, "map", args);
     if (!page) return Fail(matched, page.error().message);
     const auto& list = (*page)["list"];
     const nlohmann::json* msg =
@@ -164,7 +169,7 @@ class RowImport {
       ++success_;
       return;
     }
-    Fail(matched, db::geterrmsg(msg->get<std::string>()));
+    Fail(matched, statements_.errors().geterrmsg(msg->get<std::string>()));
   }
 
   // The row's matched cells under their titles, as far as kRecordInput reaches.
@@ -189,6 +194,7 @@ class RowImport {
     ++err_count_;
   }
 
+  db::StatementStore& statements_;
   const std::string sqlstr_;
   const std::vector<std::string> names_;
   const std::string login_;
@@ -220,7 +226,7 @@ void PrintRowIndexes(std::uint64_t rows) {
 
 }  // namespace
 
-void ImportExcel(http::Context& c) {
+void ImportExcel(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   const http::FormFile* part = c.form_file("file");
   if (part == nullptr) {
@@ -231,14 +237,16 @@ void ImportExcel(http::Context& c) {
   logging::Info("ImportExcel ", c.values, c.remote_addr, form.name);
   if (auto err = CheckParameterCount(form.import_params)) return reply.Response(200, e::ERROR, err->message);
 
-  auto statement = GetSqlByNameDB(form.name);
+  auto& statements = *services.statements;
+  auto statement = statements.GetSqlByNameDB(form.name);
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   auto upload = OpenUploadedWorkbook(*part);
   if (!upload) {
     console::WriteStdout(upload.error().message);
     return reply.Response(200, e::ERROR, upload.error().message);
   }
-  RowImport import(statement->sqlstr, ParameterNames(form.import_params), c.login_name.value_or(""), SheetTextLimit());
+  RowImport import(statements, statement->sqlstr, ParameterNames(form.import_params), c.login_name.value_or(""),
+                   SheetTextLimit());
   if (upload->book.HasSheet(form.sheetname)) {
     const xlsxread::SheetLimits limits{kRowLimit, SheetTextLimit()};
     auto end =

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "json/time.hpp"
 
 namespace data_api {
@@ -21,14 +20,12 @@ nlohmann::json ValueJson(Value&& v) {
   return std::visit(Visit{}, v);
 }
 
-e::Result<nlohmann::json> QueryByMapMenu(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                         const db_driver::Args& args) {
+e::Result<nlohmann::json> QueryByMapMenu(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                         std::int64_t count, const db_driver::Args& args) {
   if (auto refused = db::sqlCheckParam(sql)) return *refused;
-  auto engine = db::Engine;
-  if (!engine) return e::Error{"database engine not set up"};
   std::string text = sql;
   if (count > 0) text += " limit " + std::to_string(std::max<std::int64_t>(offset, 0)) + "," + std::to_string(count);
-  auto rs = engine->Query(text, args);
+  auto rs = engine.Query(text, args);
   if (!rs.ok()) return rs.error();
   nlohmann::json rows = nlohmann::json::array();
   for (auto& row : rs->rows) {

@@ -4,7 +4,7 @@
 namespace data_api {
 
 void PostDataByName(http::Context& c, const app::Services& services) {
-  WriteByName(c, *services.engine, WriteByNameOptions{"", true});
+  WriteByName(c, *services.statements, WriteByNameOptions{"", true});
 }
 
 }  // namespace data_api

@@ -6,8 +6,8 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "data_api/data_api.hpp"
-#include "data_api/getsql.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -40,7 +40,7 @@ std::vector<std::string> RawNames(std::string_view list) {
   }
 }
 
-e::Status WriteRow(const nlohmann::json& row, const ApiSql& statement, db_driver::Session& session) {
+e::Status WriteRow(const nlohmann::json& row, const db::ApiSql& statement, db_driver::Session& session) {
   db_driver::Args args;
   for (const auto& name : RawNames(statement.params)) {
     auto arg = TypedArg(row, name);
@@ -66,11 +66,13 @@ std::string MeterText(const nlohmann::json& row) {
 
 void PostThirdPartyData(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  nlohmann::json& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  nlohmann::json& body = read->value;
+  auto& statements = *services.statements;
   if (!body.is_object()) {
-    return app::AnswerDbError(reply, "请求体不是 JSON 对象", "PostThirdPartyData Unmarshal error:");
+    return app::AnswerDbError(reply, statements.errors(), "请求体不是 JSON 对象",
+                              "PostThirdPartyData Unmarshal error:");
   }
   const nlohmann::json name = body.value("name", nlohmann::json());
   logging::Info("PostThirdPartyData ", c.values, c.remote_addr, app::TextOf(name));
@@ -79,17 +81,17 @@ void PostThirdPartyData(http::Context& c, const app::Services& services) {
     for (const auto& row : *list)
       if (row.is_object()) rows.push_back(&row);
 
-  db::TxGuard tx(*services.engine, db::Notice::Console);
-  if (app::AnswerFailedBegin(reply, tx)) return;
+  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  if (app::AnswerFailedBegin(reply, statements.errors(), tx)) return;
   if (!name.is_string()) return reply.Response(200, e::ERROR, "调用接口不存在");
-  auto statement = GetSqlByNameDBT(name.get<std::string>(), tx);
-  if (!statement) return app::AnswerTxError(reply, tx, statement.error(), app::TxEnd::AtScope);
+  auto statement = statements.GetSqlByNameDBT(name.get<std::string>(), tx);
+  if (!statement) return app::AnswerTxError(reply, statements.errors(), tx, statement.error(), app::TxEnd::AtScope);
   if (statement->sqlstr.empty()) return reply.Response(200, e::ERROR, "调用接口不存在");
   for (const auto* row : rows) {
     if (auto err = WriteRow(*row, *statement, *tx.session()))
-      return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, {}, "  " + MeterText(*row));
+      return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::Now, {}, "  " + MeterText(*row));
   }
-  if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);
+  if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);
   reply.Response(200, e::SUCCESS, "ok");
 }
 

@@ -7,8 +7,8 @@
 #include "console/console.hpp"
 #include "data_api/binding.hpp"
 #include "data_api/get_data_by_sql.hpp"
-#include "data_api/getsql.hpp"
 #include "data_api/workbook_answer.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -27,17 +27,17 @@ void LogRead(const http::Context& c, const nlohmann::json& body, const std::stri
   if (auto shown = BoundForLog(body, bound)) logging::Info("GetDataByName", c.values, c.remote_addr, name, *shown);
 }
 
-void AnswerError(const app::Reply& reply, const std::string& message) {
-  app::AnswerDbError(reply, message, "GetDataByName  err: ");
+void AnswerError(const app::Reply& reply, db::ErrorTexts& errors, const std::string& message) {
+  app::AnswerDbError(reply, errors, message, "GetDataByName  err: ");
 }
 
 }  // namespace
 
-void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOptions& options) {
+void ReadByName(http::Context& c, db::StatementStore& statements, const ReadByNameOptions& options) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string name = app::Text(body, "name") + options.suffix;
   std::int64_t offset = app::Integer(body, "offset");
   std::int64_t pagecount = app::Integer(body, "pagecount");
@@ -46,11 +46,11 @@ void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOpt
   std::string get_total = options.answers_total3 ? app::Text(body, "getTotal") : "";
   if (options.prints_part_class) console::WriteStdout(app::Text(Member(body, "parammaps"), "partClass"));
 
-  db::TxGuard tx(engine, db::Notice::Log);
-  auto statement = GetSqlByNameDBT(name, tx);
-  if (!statement) return AnswerError(reply, statement.error().message);
+  db::TxGuard tx(statements.engine(), db::Notice::Log);
+  auto statement = statements.GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerError(reply, statements.errors(), statement.error().message);
   if (statement->sqlstr.empty()) {
-    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
+    if (auto err = tx.Commit()) return AnswerError(reply, statements.errors(), err->message);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
@@ -59,21 +59,22 @@ void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOpt
 
   if (returntype == "xlsx") {
     // The workbook is read on a connection of its own; the transaction holds only the lookup.
-    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
-    if (auto err = AnswerWorkbook(c, statement->sqlstr, bound.args)) AnswerError(reply, err->message);
+    if (auto err = tx.Commit()) return AnswerError(reply, statements.errors(), err->message);
+    if (auto err = AnswerWorkbook(c, statements.engine(), statement->sqlstr, bound.args))
+      AnswerError(reply, statements.errors(), err->message);
     return;
   }
   db_driver::Session& session = *tx.session();
   if (get_total != "total3" && IsMapShape(returntype)) {
     auto text = getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
-    if (auto err = tx.Commit()) return AnswerError(reply, err->message);
-    if (!text) return AnswerError(reply, text.error().message);
+    if (auto err = tx.Commit()) return AnswerError(reply, statements.errors(), err->message);
+    if (!text) return AnswerError(reply, statements.errors(), text.error().message);
     reply.ResponseRawTaken(200, e::SUCCESS, std::move(text->text));
     return;
   }
   auto page = getDataBySqlT(statement->sqlstr, offset, pagecount, returntype, bound.args, session);
-  if (auto err = tx.Commit()) return AnswerError(reply, err->message);
-  if (!page) return AnswerError(reply, page.error().message);
+  if (auto err = tx.Commit()) return AnswerError(reply, statements.errors(), err->message);
+  if (!page) return AnswerError(reply, statements.errors(), page.error().message);
   if (get_total == "total3") {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"total3", (*page)["total"]}});
     return;

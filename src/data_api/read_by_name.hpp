@@ -2,7 +2,7 @@
 // The read of one named statement in the request's transaction, shared by GetDataByName and its twins.
 #include <string>
 
-#include "db_driver/engine.hpp"
+#include "db/statement_store.hpp"
 #include "http/context.hpp"
 
 namespace data_api {
@@ -14,6 +14,6 @@ struct ReadByNameOptions {
   bool quiet_names = true;         // no log line for getNoMesList and getNoMesCount
 };
 
-void ReadByName(http::Context& c, db_driver::Engine& engine, const ReadByNameOptions& options);
+void ReadByName(http::Context& c, db::StatementStore& statements, const ReadByNameOptions& options);
 
 }  // namespace data_api

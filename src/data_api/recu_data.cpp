@@ -19,6 +19,7 @@ db_driver::Arg ArgOf(const nlohmann::json& v) {
 }
 
 struct Descent {
+  db_driver::Engine& engine;
   const std::string& sqlstr;
   std::vector<std::string> names;
   const std::string& idname;
@@ -81,7 +82,7 @@ void DescendRow(Descent& d, nlohmann::json& row) {
 
 e::Result<nlohmann::json> ReadLevel(Descent& d) {
   ++d.reads;
-  auto rows = QueryByMapMenu(d.sqlstr, 0, 0, ArgsOf(d));
+  auto rows = QueryByMapMenu(d.engine, d.sqlstr, 0, 0, ArgsOf(d));
   if (!rows) return rows.error();
   if (CanDescend(d))
     for (auto& row : *rows)
@@ -91,9 +92,10 @@ e::Result<nlohmann::json> ReadLevel(Descent& d) {
 
 }  // namespace
 
-e::Result<nlohmann::json> GetRecuData_BySql(const std::string& sqlstr, const std::string& param_list,
-                                            const std::string& idname, TreeParams& params) {
-  Descent d{sqlstr, SplitParamNames(param_list), idname, params, {}, 0};
+e::Result<nlohmann::json> GetRecuData_BySql(db_driver::Engine& engine, const std::string& sqlstr,
+                                            const std::string& param_list, const std::string& idname,
+                                            TreeParams& params) {
+  Descent d{engine, sqlstr, SplitParamNames(param_list), idname, params, {}, 0};
   if (params.list_mode && !params.values["params"].is_array()) params.values["params"] = nlohmann::json::array();
   return ReadLevel(d);
 }

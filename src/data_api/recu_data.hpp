@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db_driver/engine.hpp"
 #include "e/result.hpp"
 
 namespace data_api {
@@ -25,7 +26,8 @@ struct TreeParams {
 // "children" ([] for none, null when the child read failed). A row whose "haschildren" is 0 or
 // less, whose id is missing or null, or whose id is already on the path from the top, is not
 // descended and has no "children".
-e::Result<nlohmann::json> GetRecuData_BySql(const std::string& sqlstr, const std::string& param_list,
-                                            const std::string& idname, TreeParams& params);
+e::Result<nlohmann::json> GetRecuData_BySql(db_driver::Engine& engine, const std::string& sqlstr,
+                                            const std::string& param_list, const std::string& idname,
+                                            TreeParams& params);
 
 }  // namespace data_api

@@ -112,9 +112,9 @@ std::string Bootstrap(const Target& target, const std::string& script) {
 
 void Testpartitions(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   Target target{app::Text(body, "databaseName"), app::Text(body, "user"), app::Text(body, "passWord"),
                 app::Text(body, "host"), app::Text(body, "port")};
   auto script = ReadScript(*services.engine);
@@ -122,11 +122,11 @@ void Testpartitions(http::Context& c, const app::Services& services) {
   reply.Response(200, e::SUCCESS, Bootstrap(target, *script));
 }
 
-void TestData(http::Context& c) {
+void TestData(http::Context& c, const app::Services& /*services*/) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   reply.Response(200, e::SUCCESS, "你录入的名字是：" + app::Text(body, "sql") + "；token:" + c.login_name.value_or(""));
 }
 

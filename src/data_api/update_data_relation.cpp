@@ -90,9 +90,9 @@ e::Result<nlohmann::json> Rewrite(const Relation& r, db_driver::Session& session
 
 void UpdateDataRelation(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  Relation r = ReadRelation(read.value);
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  Relation r = ReadRelation(read->value);
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
   if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
 

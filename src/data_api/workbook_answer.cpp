@@ -6,9 +6,9 @@
 
 namespace data_api {
 
-e::Status AnswerWorkbook(http::Context& c, const std::string& sqlstr, const db_driver::Args& args,
-                         const WorkbookHeaders& headers) {
-  auto book = QueryByXlsx(sqlstr, args);
+e::Status AnswerWorkbook(http::Context& c, db_driver::Engine& engine, const std::string& sqlstr,
+                         const db_driver::Args& args, const WorkbookHeaders& headers) {
+  auto book = QueryByXlsx(engine, sqlstr, args);
   if (!book) return book.error();
   auto file = std::make_shared<file::TempFile>(std::move(book).value());
   c.set_header("Content-Type", headers.content_type);

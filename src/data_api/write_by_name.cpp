@@ -5,9 +5,9 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "data_api/binding.hpp"
-#include "data_api/getsql.hpp"
 #include "db/post_commit.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
@@ -20,34 +20,34 @@ void LogWrite(const http::Context& c, const nlohmann::json& body, const std::str
 }
 
 // The write did not happen: the transaction is rolled back on the way out.
-void AnswerFailure(const app::Reply& reply, db::TxGuard& tx, const e::Error& error) {
-  app::AnswerTxError(reply, tx, error, app::TxEnd::AtScope, "PostDataByName  err: ");
+void AnswerFailure(const app::Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, const e::Error& error) {
+  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::AtScope, "PostDataByName  err: ");
 }
 
 }  // namespace
 
-void WriteByName(http::Context& c, db_driver::Engine& engine, const WriteByNameOptions& options) {
+void WriteByName(http::Context& c, db::StatementStore& statements, const WriteByNameOptions& options) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
   std::string name = app::Text(body, "name") + options.suffix;
 
-  db::TxGuard tx(engine, db::Notice::Console);
+  db::TxGuard tx(statements.engine(), db::Notice::Console);
   if (options.runs_write_triggers)
     for (auto& task : db::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
-  auto statement = GetSqlByNameDBT(name, tx);
-  if (!statement) return AnswerFailure(reply, tx, statement.error());
+  auto statement = statements.GetSqlByNameDBT(name, tx);
+  if (!statement) return AnswerFailure(reply, statements.errors(), tx, statement.error());
   if (statement->sqlstr.empty()) {
-    if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+    if (auto err = tx.Commit()) return AnswerFailure(reply, statements.errors(), tx, *err);
     reply.Response(200, e::SUCCESS, nullptr);
     return;
   }
   auto bound = BindJsonParams(statement->params, body, c.login_name.value_or(""));
   LogWrite(c, body, name, bound);
   auto result = db::ExecQueryT(*tx.session(), statement->sqlstr, bound.args);
-  if (!result) return AnswerFailure(reply, tx, result.error());
-  if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+  if (!result) return AnswerFailure(reply, statements.errors(), tx, result.error());
+  if (auto err = tx.Commit()) return AnswerFailure(reply, statements.errors(), tx, *err);
   reply.Response(200, e::SUCCESS, *result);
 }
 

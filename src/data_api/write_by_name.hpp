@@ -2,7 +2,7 @@
 // The write of one named statement in the request's transaction, shared by PostDataByName and its twin.
 #include <string>
 
-#include "db_driver/engine.hpp"
+#include "db/statement_store.hpp"
 #include "http/context.hpp"
 
 namespace data_api {
@@ -12,6 +12,6 @@ struct WriteByNameOptions {
   bool runs_write_triggers = false;  // the statement's write triggers follow the commit
 };
 
-void WriteByName(http::Context& c, db_driver::Engine& engine, const WriteByNameOptions& options);
+void WriteByName(http::Context& c, db::StatementStore& statements, const WriteByNameOptions& options);
 
 }  // namespace data_api

@@ -5,7 +5,6 @@
 #include "data_api/default_text.hpp"
 #include "data_api/getvalue.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "workbook/writer.hpp"
 
 namespace data_api {
@@ -60,18 +59,16 @@ class SheetSink : public db_driver::RowSink {
 
 }  // namespace
 
-e::Result<file::TempFile> QueryByXlsx(const std::string& sql, const db_driver::Args& args,
+e::Result<file::TempFile> QueryByXlsx(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args,
                                       const workbook::SheetLimits& limits) {
   if (auto refused = db::sqlCheckParam(sql)) return *refused;
-  auto engine = db::Engine;
-  if (!engine) return e::Error{"database engine not set up"};
   auto file = file::TempFile::CreateInTemp("equipment-", ".xlsx");
   if (!file.ok()) return file.error();
   file->Close();  // the workbook writer opens it by name
   auto writer = workbook::Writer::Create(file->path(), "Sheet1");
   if (!writer.ok()) return writer.error();
   SheetSink sink(*writer, limits);
-  if (auto err = engine->Stream(sql, args, sink)) return *err;
+  if (auto err = engine.Stream(sql, args, sink)) return *err;
   if (sink.failed()) return *sink.failed();
   if (auto err = writer->Close()) return *err;
   return std::move(file).value();

@@ -3,8 +3,6 @@
 #include <string_view>
 
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
-#include "db/task_pool.hpp"
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
@@ -13,13 +11,6 @@ namespace {
 
 const char* const kLookupSql = "SELECT msg FROM err_msg where err = ? ";
 const char* const kRecordSql = "insert into err_msg(err,msg) VALUES(?,?) ON DUPLICATE KEY UPDATE err=err";
-
-// Recordings run on two workers; past 256 waiting texts a text is not recorded this time (it
-// is tried again when it next occurs).
-TaskPool& Recorders() {
-  static TaskPool pool(2, 256);
-  return pool;
-}
 
 // The first character of a UTF-8 text (U+FFFD for a byte that does not decode).
 char32_t FirstChar(std::string_view s) {
@@ -50,8 +41,8 @@ std::string Shortened(const std::string& text) {
   return "Duplicate entry :" + std::string(piece);
 }
 
-void Record(const std::shared_ptr<db_driver::Engine>& engine, const std::string& text) {
-  auto session = engine->Open();
+void Record(db_driver::Engine& engine, const std::string& text) {
+  auto session = engine.Open();
   if (!session.ok()) {
     logging::Error("insert into err_msg(err,msg) err", session.error().message);
     logging::Error("tx.Begin 事务启动失败__error:", session.error().message);
@@ -70,20 +61,20 @@ void Record(const std::shared_ptr<db_driver::Engine>& engine, const std::string&
 
 }  // namespace
 
-std::string geterrmsg(const std::string& text) {
+ErrorTexts::ErrorTexts(std::shared_ptr<db_driver::Engine> engine) : engine_(std::move(engine)) {}
+
+std::string ErrorTexts::geterrmsg(const std::string& text) {
   if (text.empty()) return text;
   const char32_t first = FirstChar(text);
   if (first >= 0x4E00 && first <= 0x9FA5) return text;
   std::string err = Shortened(text);
-  auto engine = Engine;
-  if (!engine) return err;
-  auto found = engine->Query(kLookupSql, {err});
+  auto found = engine_->Query(kLookupSql, {err});
   if (!found.ok()) return err;
   if (!found->rows.empty()) return found->rows.front().empty() ? std::string() : CellText(found->rows.front()[0]);
-  Recorders().Post([engine, err] { Record(engine, err); });
+  recorders_.Post([engine = engine_, err] { Record(*engine, err); });
   return err;
 }
 
-void WaitErrmsgRecordings() { Recorders().Drain(); }
+void ErrorTexts::WaitRecordings() { recorders_.Drain(); }
 
 }  // namespace db

@@ -7,7 +7,6 @@
 
 #include "console/console.hpp"
 #include "db/page.hpp"
-#include "db/shared_engine.hpp"
 #include "json/write_error.hpp"
 
 namespace db {
@@ -15,11 +14,8 @@ namespace {
 
 using Runner = std::function<e::Result<db_driver::ResultSet>(const std::string&, const db_driver::Args&)>;
 
-Runner OnEngine() {
-  return [engine = Engine](const std::string& sql, const db_driver::Args& args) -> e::Result<db_driver::ResultSet> {
-    if (!engine) return e::Error{"database engine not set up"};
-    return engine->Query(sql, args);
-  };
+Runner OnEngine(db_driver::Engine& engine) {
+  return [&engine](const std::string& sql, const db_driver::Args& args) { return engine.Query(sql, args); };
 }
 
 Runner OnSession(db_driver::Session& session) {
@@ -29,10 +25,9 @@ Runner OnSession(db_driver::Session& session) {
 // Runs a statement with its rows handed to a sink as they are read.
 using Streamer = std::function<e::Status(const std::string&, const db_driver::Args&, db_driver::RowSink&)>;
 
-Streamer StreamOnEngine() {
-  return [engine = Engine](const std::string& sql, const db_driver::Args& args, db_driver::RowSink& sink) -> e::Status {
-    if (!engine) return e::Error{"database engine not set up"};
-    return engine->Stream(sql, args, sink);
+Streamer StreamOnEngine(db_driver::Engine& engine) {
+  return [&engine](const std::string& sql, const db_driver::Args& args, db_driver::RowSink& sink) {
+    return engine.Stream(sql, args, sink);
   };
 }
 
@@ -147,17 +142,17 @@ e::Status sqlCheckParam(const std::string& sql) {
   return std::nullopt;
 }
 
-e::Result<nlohmann::json> QueryByMap(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                     const db_driver::Args& args) {
-  return Paged(Shape::Map, OnEngine(), StreamOnEngine(), sql, offset, count, args);
+e::Result<nlohmann::json> QueryByMap(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                     std::int64_t count, const db_driver::Args& args) {
+  return Paged(Shape::Map, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
-e::Result<MapList> QueryMapList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
+e::Result<MapList> QueryMapList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                std::int64_t count, const db_driver::Args& args) {
+  auto plan = PlanOf(Shape::Map, OnEngine(engine), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapListSink sink;
-  if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
+  if (auto err = StreamOnEngine(engine)(plan->sql, args, sink)) return *err;
   db_driver::ResultSet first = sink.first();
   auto list = std::move(sink).Take();
   if (!list.ok()) return list.error();
@@ -183,12 +178,12 @@ struct FirstAndText : db_driver::RowSink {
 
 }  // namespace
 
-e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                        const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, OnEngine(), sql, offset, count, args);
+e::Result<MapListText> QueryMapListText(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                        std::int64_t count, const db_driver::Args& args) {
+  auto plan = PlanOf(Shape::Map, OnEngine(engine), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   FirstAndText sink;
-  if (auto err = StreamOnEngine()(plan->sql, args, sink)) return *err;
+  if (auto err = StreamOnEngine(engine)(plan->sql, args, sink)) return *err;
   MapListText out{{}, std::move(sink.first), nullptr};
   try {
     auto text = std::move(sink.text).TakeList();
@@ -200,9 +195,9 @@ e::Result<MapListText> QueryMapListText(const std::string& sql, std::int64_t off
   return out;
 }
 
-e::Result<PageText> QueryByMapText(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                   const db_driver::Args& args) {
-  return PagedText(OnEngine(), StreamOnEngine(), sql, offset, count, args);
+e::Result<PageText> QueryByMapText(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                   std::int64_t count, const db_driver::Args& args) {
+  return PagedText(OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
 e::Result<PageText> QueryByMapTextT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
@@ -210,14 +205,14 @@ e::Result<PageText> QueryByMapTextT(db_driver::Session& session, const std::stri
   return PagedText(OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> QueryByList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                      const db_driver::Args& args) {
-  return Paged(Shape::List, OnEngine(), StreamOnEngine(), sql, offset, count, args);
+e::Result<nlohmann::json> QueryByList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                      std::int64_t count, const db_driver::Args& args) {
+  return Paged(Shape::List, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> QueryByListList(const std::string& sql, std::int64_t offset, std::int64_t count,
-                                          const db_driver::Args& args) {
-  return Paged(Shape::ListList, OnEngine(), StreamOnEngine(), sql, offset, count, args);
+e::Result<nlohmann::json> QueryByListList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
+                                          std::int64_t count, const db_driver::Args& args) {
+  return Paged(Shape::ListList, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByMapT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
@@ -235,11 +230,9 @@ e::Result<nlohmann::json> QueryByListListT(db_driver::Session& session, const st
   return Paged(Shape::ListList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
-e::Result<nlohmann::json> ExecQuery(const std::string& sql, const db_driver::Args& args) {
+e::Result<nlohmann::json> ExecQuery(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
-  auto engine = Engine;
-  if (!engine) return e::Error{"database engine not set up"};
-  auto r = engine->Exec(sql, args);
+  auto r = engine.Exec(sql, args);
   if (!r.ok()) return r.error();
   return ExecEnvelope(*r);
 }

@@ -11,9 +11,9 @@ namespace erp {
 
 void EasSync(http::Context& c, const app::Services& services, const std::shared_ptr<erp::Erp>& client) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  const auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  const auto& body = read->value;
   const std::int64_t kind = app::Integer(body, "typeIn");
   const std::string code = app::Text(body, "billCode");
   logging::Error("EasSync  date: ", kind, code);

@@ -52,9 +52,9 @@ std::optional<std::filesystem::path> Build(const app::Services& services, const 
 }  // namespace
 
 void DownloadMailReport(http::Context& c, const app::Services& services) {
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  const auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  const auto& body = read->value;
   const DownloadRequest r{app::Text(body, "name"), app::Text(body, "date"), app::Text(body, "pastureName"),
                           app::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);

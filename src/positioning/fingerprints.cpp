@@ -43,13 +43,13 @@ e::Result<std::string> saveData(db_driver::Engine& engine, const std::string& Re
   return std::string(frame->readings.empty() ? kNoPairs : kSaved);
 }
 
-e::Result<nlohmann::json> savePointData(const std::string& ReceStr, std::int64_t limit) {
+e::Result<nlohmann::json> savePointData(db_driver::Engine& engine, const std::string& ReceStr, std::int64_t limit) {
   auto frame = ReadReplyFrame(ReceStr);
   if (!frame) return frame.error();
   if (frame->readings.empty()) return nlohmann::json(kNoPairs);
   for (const auto& [beacon, rssi] : frame->readings)
-    if (auto r = db::ExecQuery(kSaveReading, {frame->tag, beacon, rssi, rssi}); !r) return r.error();
-  return db::QueryByMap(kLocate, 0, 0, {frame->tag, limit});
+    if (auto r = db::ExecQuery(engine, kSaveReading, {frame->tag, beacon, rssi, rssi}); !r) return r.error();
+  return db::QueryByMap(engine, kLocate, 0, 0, {frame->tag, limit});
 }
 
 }  // namespace positioning

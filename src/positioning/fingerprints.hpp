@@ -20,6 +20,6 @@ e::Result<std::string> saveData(db_driver::Engine& engine, const std::string& Re
 
 // Stores the reply's pairs as the tag's readings and answers the locator's paging envelope over
 // the `limit` closest positions; the text "没有收到数据" for a reply without pairs.
-e::Result<nlohmann::json> savePointData(const std::string& ReceStr, std::int64_t limit);
+e::Result<nlohmann::json> savePointData(db_driver::Engine& engine, const std::string& ReceStr, std::int64_t limit);
 
 }  // namespace positioning

@@ -18,7 +18,7 @@ namespace positioning {
 using AskReader = std::function<std::optional<std::string>(std::int64_t id)>;
 
 void ProcessHttp(http::Context& c, const app::Services& services, const AskReader& ask);
-void ProcessHttpCPS(http::Context& c, const AskReader& ask);
+void ProcessHttpCPS(http::Context& c, const app::Services& services, const AskReader& ask);
 
 // The path parameters as integers, in order; none when one is not an integer.
 std::optional<std::vector<std::int64_t>> IntegerParams(const http::Context& c,

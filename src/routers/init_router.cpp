@@ -55,7 +55,7 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<positioni
 
   auto authdata = router.Group("/authdata");
   auth::UseTokenCheck(authdata);
-  auth::AddUserRoutes(authdata);
+  auth::AddUserRoutes(authdata, services);
   data_api::AddAuthdataRoutes(authdata, services);
   reports::AddReportRoutes(authdata, services);
   store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata);

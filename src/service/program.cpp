@@ -7,7 +7,6 @@
 #include "auth/token/token.hpp"
 #include "clocks/clock.hpp"
 #include "console/console.hpp"
-#include "db/shared_engine.hpp"
 #include "routers/router.hpp"
 #include "service/listeners.hpp"
 #include "service/running.hpp"
@@ -15,6 +14,8 @@
 #include "setting/setting.hpp"
 
 namespace service {
+
+program::program(std::shared_ptr<db::StatementStore> statements) : statements_(std::move(statements)) {}
 
 e::Status program::Start() {
   if (!body_.joinable()) body_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
@@ -29,12 +30,18 @@ e::Status program::Stop() {
 void program::run(std::stop_token stop) {
   const auto& server = setting::ServerSetting;
   if (auto warning = auth::token::EmptyJwtSecretWarning()) console::WriteStderr(*warning);
-  Running running({server, setting::CommSetting, setting::CurrentPath}, db::Engine, clocks::SystemClock());
-  const app::Services services{
-      db::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, clocks::SystemClock()};
+  auto engine = statements_ ? statements_->shared_engine() : nullptr;
+  Running running({server, setting::CommSetting, setting::CurrentPath}, engine, clocks::SystemClock());
+  const app::Services services{engine,
+                               statements_,
+                               server,
+                               setting::AppSetting,
+                               setting::CommSetting,
+                               setting::CurrentPath,
+                               clocks::SystemClock()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
-      db::Engine ? db::Engine->options().request_timeout : std::chrono::milliseconds(0);
+      engine ? engine->options().request_timeout : std::chrono::milliseconds(0);
   ServeByMode(server.Https, PlainListener(server, request_timeout, router),
               TlsListener(server, request_timeout, router), EndWithFailure, std::move(stop));
 }

@@ -1,8 +1,8 @@
 #include "app/json_body.hpp"
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
-#include "data_api/getsql.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
 #include "store/folder.hpp"
@@ -51,10 +51,10 @@ std::string MessageOf(const e::Error& error) { return error.message; }
 void RemovePicByName(http::Context& c, const app::Services& services) {
   logging::Info("RemovePicByName ", c.values);
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  auto& body = read.value;
-  auto statement = data_api::GetSqlByNameDB(app::Text(body, "name"));
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  auto& body = read->value;
+  auto statement = services.statements->GetSqlByNameDB(app::Text(body, "name"));
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 

@@ -26,7 +26,7 @@ void AddUpload(const http::RouterGroup& group, const std::string& path, http::Ha
 void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which) {
   const bool authdata = which == StoreRoutes::kAuthdata;
   AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, UploadFile), DocumentTooLarge);
-  group.POST("/uploads", UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
+  group.POST("/uploads", app::Bind(services, UploadFiles), http::Blocking::kMay, http::Uploads::kYes);
   AddUpload(group, "/uploaderimage", app::Bind(services, UploaderImage), PictureTooLarge);
   group.POST("/removeimage", app::Bind(services, RemovePicByName));
   group.GET("/getthumbnailimage/:filename", app::Bind(services, GetThumbnailImage));

@@ -13,7 +13,7 @@ void UploadFile(http::Context& c, const app::Services& services);
 void UploaderImage(http::Context& c, const app::Services& services);
 // POST /authdata/uploads, /data/uploads: every file of the field "upload" under its base name in
 // the working directory.
-void UploadFiles(http::Context& c);
+void UploadFiles(http::Context& c, const app::Services& services);
 
 // GET /authdata/getfileraw/:filename: a document of the document root by its name.
 void GetFileRaw(http::Context& c, const app::Services& services);

@@ -37,7 +37,7 @@ void UploadFile(http::Context& c, const app::Services& services) {
   if (!upload) return AnswerUploadFailure(c, upload.error());
   const auto& stored = upload->stored;
   UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};
-  auto result = RunRecordStatement(optname, c, values);
+  auto result = RunRecordStatement(*services.statements, optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error());
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }

@@ -36,7 +36,7 @@ e::Status SaveOne(const Folder& folder, const http::FormFile& file) {
 
 }  // namespace
 
-void UploadFiles(http::Context& c) {
+void UploadFiles(http::Context& c, const app::Services& /*services*/) {
   logging::Info("UploadFiles ", c.values);
   app::Reply reply{c};
   if (!http::FormDataBoundary(c.header("Content-Type")))

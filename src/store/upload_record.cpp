@@ -7,8 +7,8 @@
 #include "app/reply.hpp"
 #include "console/console.hpp"
 #include "data_api/binding.hpp"
-#include "data_api/getsql.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "e/msg.hpp"
 #include "setting/setting.hpp"
 #include "store/stored_file.hpp"
@@ -103,13 +103,13 @@ db_driver::Args BindUploadParams(std::string_view param_list, const http::Contex
   return args;
 }
 
-e::Result<nlohmann::json> RunRecordStatement(const std::string& optname, const http::Context& c,
-                                             const UploadValues& values) {
+e::Result<nlohmann::json> RunRecordStatement(db::StatementStore& statements, const std::string& optname,
+                                             const http::Context& c, const UploadValues& values) {
   if (optname.empty()) return nlohmann::json(nullptr);
-  auto statement = data_api::GetSqlByNameDB(optname);
+  auto statement = statements.GetSqlByNameDB(optname);
   if (!statement) return statement.error();
   if (statement->sqlstr.empty()) return nlohmann::json(nullptr);
-  auto result = db::ExecQuery(statement->sqlstr, BindUploadParams(statement->params, c, values));
+  auto result = db::ExecQuery(statements.engine(), statement->sqlstr, BindUploadParams(statement->params, c, values));
   if (!result) console::WriteStdout("execDataBySql err " + result.error().message);
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/statement_store.hpp"
 #include "db_driver/value.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
@@ -60,8 +61,8 @@ db_driver::Args BindUploadParams(std::string_view param_list, const http::Contex
 
 // Runs the statement named `optname` with the upload's values: null when the name is empty or
 // names no enabled statement, else its execution result; the error of a failed lookup or run.
-e::Result<nlohmann::json> RunRecordStatement(const std::string& optname, const http::Context& c,
-                                             const UploadValues& values);
+e::Result<nlohmann::json> RunRecordStatement(db::StatementStore& statements, const std::string& optname,
+                                             const http::Context& c, const UploadValues& values);
 
 // HTTP 200 {"execresult", "filename", "hash", "origin", "size"}.
 void AnswerUpload(http::Context& c, const nlohmann::json& execresult, const Stored& stored, const std::string& origin,

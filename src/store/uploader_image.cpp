@@ -57,7 +57,7 @@ void UploaderImage(http::Context& c, const app::Services& services) {
   const auto& stored = upload->stored;
   MakeThumbnail(services, upload->folder, *file, optname, stored.name);
   UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
-  auto result = RunRecordStatement(optname, c, values);
+  auto result = RunRecordStatement(*services.statements, optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error());
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }

@@ -21,6 +21,7 @@ class DbFailureTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     if (!engine) throw std::runtime_error(engine.error().message);
     engine_ = std::move(engine).value();
+    errors_.emplace(engine_);
     ASSERT_EQ(logging::Open(), std::nullopt);
   }
   std::string Log() const { return logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()); }
@@ -32,6 +33,7 @@ class DbFailureTest : public ::testing::Test {
   logtest::ProgramDir dir_;
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
+  std::optional<db::ErrorTexts> errors_;
 };
 
 // Texts that begin with a Chinese character are shown as they are, so no lookup is involved.
@@ -52,7 +54,7 @@ TEST_F(DbFailureTest, LogsFromTheCallersFileThenAnswersTheTranslatedText) {
     SCOPED_TRACE(c.lead);
     const std::string before = Log();
     http::Context ctx;
-    app::AnswerDbError(app::Reply{ctx}, "单号已存在", c.lead, c.suffix);
+    app::AnswerDbError(app::Reply{ctx}, *errors_, "单号已存在", c.lead, c.suffix);
     EXPECT_EQ(ctx.response.status, 200);
     EXPECT_EQ(Body(ctx), c.body);
     const std::string added = Log().substr(before.size());
@@ -76,9 +78,9 @@ TEST_F(DbFailureTest, AFailedStepRollsBackNowOrWithTheScope) {
     {
       db::TxGuard tx(*engine_, db::Notice::Log);
       ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-      EXPECT_FALSE(app::AnswerFailedBegin(app::Reply{ctx}, tx));
+      EXPECT_FALSE(app::AnswerFailedBegin(app::Reply{ctx}, *errors_, tx));
       EXPECT_FALSE(ctx.written());
-      app::AnswerTxError(app::Reply{ctx}, tx, e::Error{"值不能为空"}, end, "UpdateAndInsert err:");
+      app::AnswerTxError(app::Reply{ctx}, *errors_, tx, e::Error{"值不能为空"}, end, "UpdateAndInsert err:");
       EXPECT_EQ(Body(ctx), R"({"code":200,"data":"值不能为空","msg":"fail"})");
       const std::string log = Log().substr(before);
       const auto lead = log.find("[UpdateAndInsert err: 值不能为空]");

@@ -27,13 +27,12 @@ std::string Repeat(const std::string& s, int n) {
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_ = db::Engine;
     schema_ = users_schema::SchemaOfThisTest();
-    users_schema::Open(schema_,
-                       {"INSERT INTO `user` (`id`,`username`,`password`,`enable`) VALUES (2,'alice','" +
-                            auth::token::EncodeMD5("pw-1") + "',1),(3,'bob','" + auth::token::EncodeMD5("pw-2") +
-                            "',0),(4,'" + Repeat("用", 50) + "','" + auth::token::EncodeMD5("pw-3") + "',2)",
-                        "INSERT INTO `user_role` VALUES (2,1)"});
+    engine_ = users_schema::Open(
+        schema_, {"INSERT INTO `user` (`id`,`username`,`password`,`enable`) VALUES (2,'alice','" +
+                      auth::token::EncodeMD5("pw-1") + "',1),(3,'bob','" + auth::token::EncodeMD5("pw-2") +
+                      "',0),(4,'" + Repeat("用", 50) + "','" + auth::token::EncodeMD5("pw-3") + "',2)",
+                  "INSERT INTO `user_role` VALUES (2,1)"});
     saved_app_ = setting::AppSetting;
     saved_server_ = setting::ServerSetting;
     setting::AppSetting.JwtSecret = kSecret;
@@ -44,11 +43,10 @@ class LoginTest : public ::testing::Test {
   void TearDown() override {
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
-    db::Engine = engine_;
   }
 
   http::Context Post(const std::string& path, const std::string& body) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(testsvc::Store(engine_)));
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     ctx.body = body;
     ::testing::internal::CaptureStdout();
@@ -153,7 +151,7 @@ TEST_F(LoginTest, EmptySecretAnswersTheSigningFailure) {
 TEST_F(LoginTest, DatabaseDownAnswersTheCheckFailure) {
   auto options = testdb::Options(schema_);
   options.port = static_cast<unsigned>(fakehttp::ClosedPort());
-  db::Engine = db_driver::Engine::Create(options).value();
+  engine_ = db_driver::Engine::Create(options).value();
   auto ctx = Post("/auth", R"({"username":"alice","password":"pw-1"})");
   EXPECT_EQ(ctx.response.status, 500);
   auto answer = nlohmann::json::parse(testreq::Body(ctx));

@@ -21,21 +21,20 @@ class UserinfoTest : public ::testing::Test {
     setting::AppSetting.JwtSecret = "userinfo-secret";
     setting::ServerSetting.RunMode = "test";
     setting::CurrentPath = ::testing::TempDir();
-    engine_ = db::Engine;
-    users_schema::Open(users_schema::SchemaOfThisTest(),
-                       {"INSERT INTO `role` VALUES (2,'clerk',1),(3,'retired',0)",
-                        "INSERT INTO `user` (`id`,`username`,`password`,`empid`,`enable`,`created_on`,`modified_on`) "
-                        "VALUES (2,'alice','x',7,1,NULL,1700000000),(3,'carol','x',-1,1,5,5),(4,'bob','x',-1,0,5,5)",
-                        "INSERT INTO `user_role` VALUES (2,1),(2,2),(2,3),(4,1)"});
+    engine_ = users_schema::Open(
+        users_schema::SchemaOfThisTest(),
+        {"INSERT INTO `role` VALUES (2,'clerk',1),(3,'retired',0)",
+         "INSERT INTO `user` (`id`,`username`,`password`,`empid`,`enable`,`created_on`,`modified_on`) "
+         "VALUES (2,'alice','x',7,1,NULL,1700000000),(3,'carol','x',-1,1,5,5),(4,'bob','x',-1,0,5,5)",
+         "INSERT INTO `user_role` VALUES (2,1),(2,2),(2,3),(4,1)"});
   }
   void TearDown() override {
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
-    db::Engine = engine_;
   }
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(testsvc::Store(engine_)));
     auto ctx =
         testreq::Request(method, target, {{"token", auth::token::GenerateToken(user, clocks::SystemClock()).value()}});
     ::testing::internal::CaptureStdout();
@@ -79,7 +78,7 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "nobody")), none);
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
-  auto router = routers::InitRouter(testsvc::Services());
+  auto router = routers::InitRouter(testsvc::Services(testsvc::Store(engine_)));
   const std::string token = auth::token::GenerateToken("alice", clocks::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
   auto info = testreq::Request("GET", "/authdata/userinfo", {{"token", token}});
@@ -95,12 +94,12 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
 TEST_F(UserinfoTest, DatabaseDownHasDataNull) {
   auto options = testdb::Options(users_schema::SchemaOfThisTest());
   options.database = "t_no_such_schema_here";
-  db::Engine = db_driver::Engine::Create(options).value();
+  engine_ = db_driver::Engine::Create(options).value();
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "alice")), R"({"code":200,"data":null,"msg":"ok"})");
 }
 
 TEST_F(UserinfoTest, RoutesNeedAToken) {
-  auto router = routers::InitRouter(testsvc::Services());
+  auto router = routers::InitRouter(testsvc::Services(testsvc::Store(engine_)));
   for (auto [method, target] : {std::pair{"GET", "/authdata/userinfo"}, std::pair{"POST", "/authdata/logout"}}) {
     auto ctx = testreq::Request(method, target);
     ::testing::internal::CaptureStdout();

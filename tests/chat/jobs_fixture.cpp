@@ -4,7 +4,6 @@
 #include <regex>
 #include <sstream>
 
-#include "db/shared_engine.hpp"
 #include "db/value_text.hpp"
 #include "logging/setup.hpp"
 #include "support/testdb.hpp"
@@ -33,7 +32,7 @@ void JobsTest::SetUp() {
   settings_.WXworkCorpid = kCorpid;
   settings_.WXworkSecret = kSecret;
   settings_.WXworkAgentid = "1000002";
-  cron_ = std::make_unique<chat::CronWXwork>(settings_, db::Engine, clock_, chat::NewClient(settings_, clock_));
+  cron_ = std::make_unique<chat::CronWXwork>(settings_, engine_, clock_, chat::NewClient(settings_, clock_));
 }
 
 void JobsTest::TearDown() {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "chat/jobs_fixture.hpp"
-#include "db/shared_engine.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -76,7 +75,7 @@ TEST_F(WXworkPoll, AFailedMarkingStillHandsTheRowsOver) {
 TEST_F(WXworkPoll, AFullQueueDoesNotHoldThePoll) {
   auto queue = std::make_shared<chat::MsgChan>(1);
   ASSERT_TRUE(queue->Push({}));
-  chat::PollMessages(*db::Engine, queue);  // returns with the batch still waiting
+  chat::PollMessages(*engine_, queue);  // returns with the batch still waiting
   EXPECT_EQ(Select("SELECT COUNT(*) FROM wxworkmsg WHERE status = 0"), (Rows{{"0"}}));
   EXPECT_TRUE(queue->Pop()->empty());
   EXPECT_EQ(queue->Pop()->size(), 3u);

@@ -73,7 +73,7 @@ TEST_F(DataApiTest, AnUnreachableDatabaseIsAFailureInEveryHandler) {
   auto options = testdb::Options(schema_);
   options.unix_socket.clear();
   options.port = 1;
-  db::Engine = db_driver::Engine::Create(options).value();
+  UseEngine(db_driver::Engine::Create(options).value());
   const std::string refused = R"("Error 2002: Can't connect to server on [^"]*")";
   struct Case {
     std::string path, body, answer;

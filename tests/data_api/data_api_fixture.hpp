@@ -1,5 +1,5 @@
 #pragma once
-// A schema with named statements and an item table, the shared engine on it, the service's
+// A schema with named statements and an item table, an engine and a statement store on it, the service's
 // router, a token for "alice" and the log file of the test.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "erp/erp.hpp"
 #include "logging/log_fixture.hpp"
@@ -61,7 +60,6 @@ class DataApiTest : public ::testing::Test {
     saved_app_ = setting::AppSetting;
     saved_server_ = setting::ServerSetting;
     saved_db_ = setting::DatabaseSetting;
-    saved_engine_ = db::Engine;
     dir_.emplace();
     ASSERT_EQ(logging::Open(), std::nullopt);
     setting::AppSetting.JwtSecret = kSecret;
@@ -72,10 +70,10 @@ class DataApiTest : public ::testing::Test {
     setting::DatabaseSetting.ShowGetSqllog = false;
     schema_ = restful_test::TestSchema("t_api");
     testdb::FreshSchema(schema_, Schema());
-    db::Engine = db_driver::Engine::Create(testdb::Options(schema_)).value();
+    UseEngine(db_driver::Engine::Create(testdb::Options(schema_)).value());
   }
   void TearDown() override {
-    db::Engine = saved_engine_;
+    if (statements_) statements_->errors().WaitRecordings();
     setting::AppSetting = saved_app_;
     setting::ServerSetting = saved_server_;
     setting::DatabaseSetting = saved_db_;
@@ -85,9 +83,16 @@ class DataApiTest : public ::testing::Test {
     return tokens::Signed(R"({"username":")" + user + R"(","exp":4102444800})", kSecret);
   }
 
+  // The engine the requests run on, and a store over it with the [database] settings as they are now.
+  void UseEngine(std::shared_ptr<db_driver::Engine> engine) {
+    engine_ = std::move(engine);
+    statements_ = testsvc::Store(engine_);
+  }
+  app::Services Services() const { return testsvc::Services(statements_); }
+
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services(), nullptr, erp_client_);
+    auto router = routers::InitRouter(Services(), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -104,7 +109,7 @@ class DataApiTest : public ::testing::Test {
 
   // The first column of every row of a query, as texts.
   std::vector<std::string> Column(const std::string& sql) {
-    auto rs = db::Engine->Query(sql);
+    auto rs = engine_->Query(sql);
     EXPECT_TRUE(rs) << (rs ? "" : rs.error().message);
     std::vector<std::string> out;
     if (!rs) return out;
@@ -121,6 +126,8 @@ class DataApiTest : public ::testing::Test {
   }
 
   std::string schema_;
+  std::shared_ptr<db_driver::Engine> engine_;
+  std::shared_ptr<db::StatementStore> statements_;
   std::shared_ptr<erp::Erp> erp_client_;  // the ERP client the router hands EasSync
   std::string console_;                   // what the request printed on standard output
 
@@ -129,7 +136,6 @@ class DataApiTest : public ::testing::Test {
   setting::App saved_app_;
   setting::Server saved_server_;
   setting::Database saved_db_;
-  std::shared_ptr<db_driver::Engine> saved_engine_;
 };
 
 }  // namespace data_api_test

@@ -108,7 +108,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
     testdb::Run(schema_, kLockedWrites);
     auto options = testdb::Options(schema_);
     options.request_timeout = std::chrono::seconds(1);
-    db::Engine = db_driver::Engine::Create(options).value();
+    UseEngine(db_driver::Engine::Create(options).value());
     auto& app = setting::AppSetting;
     app.FileSavePath = "uploads/file/";
     app.FileMaxSize = 1000;
@@ -119,7 +119,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
   // The request as the server runs it: admitted, then handled within its deadline.
   std::string Send(http::Context ctx) {
     ctx.headers.emplace("token", Token());
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(Services());
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     {

@@ -142,7 +142,7 @@ TEST_F(TreeTest, TheAnswersRowsAreTheWritersTextOfTheRowObjects) {
     {"name":"rows","resultmaps":{"list":[{"id":7}]},"children":[
       {"name":"getHeads","type":"sm"}]},
     {"name":"getAllHeads","type":"sm","resultname":"again"}]})";
-  auto heads = db::QueryByMap("SELECT * FROM bill_head ORDER BY id", 0, 0, {});
+  auto heads = db::QueryByMap(*engine_, "SELECT * FROM bill_head ORDER BY id", 0, 0, {});
   ASSERT_TRUE(heads) << heads.error().message;
   const std::string rows = json::Write((*heads)["list"]);
   const std::string answer = Answer(kExec, body);

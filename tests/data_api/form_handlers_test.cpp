@@ -11,7 +11,7 @@ class FormTest : public tree_test::TreeTest {
  protected:
   // Posts an url-encoded form; `target` may carry a query string.
   http::Context PostForm(const std::string& target, const std::string& form, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(Services());
     auto ctx = testreq::Request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = form;
@@ -32,7 +32,9 @@ std::string Envelope(const std::string& message, int error_no, const std::string
 }
 
 // The database's own text for the statement badColumn, quoted.
-std::string BadColumn() { return '"' + db::Engine->Query("SELECT nosuch FROM item").error().message + '"'; }
+std::string BadColumn(db_driver::Engine& engine) {
+  return '"' + engine.Query("SELECT nosuch FROM item").error().message + '"';
+}
 
 TEST_F(FormTest, ReadAnswersInTheFormEnvelope) {
   struct Case {
@@ -59,7 +61,7 @@ TEST_F(FormTest, ReadAnswersInTheFormEnvelope) {
       {get, "name=getItems&page=1&pageNum=%2B1&pageSize=1.5", Envelope("fail", 0, R"("每页行数不是整数")")},
       {get, "name=nosuch&page=1&pageNum=1&pageSize=1", Envelope("ok", 0, R"("后台没有数据接口")")},
       {get, "name=disabledOne", Envelope("ok", 0, R"("后台没有数据接口")")},
-      {get, "name=badColumn", Envelope("fail", 1, BadColumn())},
+      {get, "name=badColumn", Envelope("fail", 1, BadColumn(*engine_))},
       {get, "name=twoStatements", Envelope("fail", 1, R"("can not have ;")")},
       {get, "name=whoForm&JwtUserName=eve",
        Envelope("ok", 0, R"({"code":0,"list":[{"who":"alice"}],"message":"ok","pageSize":0,"total":1})")},
@@ -100,7 +102,7 @@ TEST_F(FormTest, TheWorkbookIsNamedAfterTheStatement) {
   EXPECT_EQ(testreq::Header(ctx, "Content-Disposition"), "attachment; filename=getItems.xlsx");
   EXPECT_EQ(testreq::Header(ctx, "Content-Transfer-Encoding"), "binary");
   EXPECT_EQ(testreq::Body(ctx), "<file>");
-  EXPECT_EQ(Form("/authdata/GetDataByNameForm", "name=badColumn&page=xlsx"), Envelope("fail", 1, BadColumn()));
+  EXPECT_EQ(Form("/authdata/GetDataByNameForm", "name=badColumn&page=xlsx"), Envelope("fail", 1, BadColumn(*engine_)));
 }
 
 }  // namespace

@@ -54,10 +54,7 @@ class ImportTest : public data_api_test::DataApiTest {
     DataApiTest::SetUp();
     testdb::Run(schema_, kImportSchema);
   }
-  void TearDown() override {
-    db::WaitErrmsgRecordings();
-    DataApiTest::TearDown();
-  }
+  void TearDown() override { DataApiTest::TearDown(); }
 
   // A workbook of one sheet, written by the service's own workbook writer.
   std::filesystem::path Workbook(const std::string& sheet_name, const Sheet& rows) {
@@ -100,7 +97,7 @@ class ImportTest : public data_api_test::DataApiTest {
 
   std::string Import(const std::multimap<std::string, std::string>& form, std::optional<http::FormFile> file,
                      const std::string& path = "/authdata/ImportExcel", bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(Services());
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "multipart/form-data; boundary=b"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.form = form;

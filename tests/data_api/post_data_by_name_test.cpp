@@ -112,7 +112,7 @@ TEST_F(WriteTest, NoDatabaseSession) {
   Watch("addItem");
   auto options = testdb::Options(schema_);
   options.port = 1;
-  db::Engine = db_driver::Engine::Create(options).value();
+  UseEngine(db_driver::Engine::Create(options).value());
   EXPECT_THAT(
       Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7}})"),
       ::testing::MatchesRegex(R"(\{"code":200,"data":"Error 2002: Can't connect to server on .*","msg":"fail"\})"));

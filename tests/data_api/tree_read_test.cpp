@@ -57,7 +57,7 @@ TEST_F(TreeTest, ListModeBindsTheLoginNameAndReplacesTheLastElement) {
 TEST_F(TreeTest, FailuresAnswerOneEnvelope) {
   EXPECT_EQ(
       Answer(kTree, R"({"name":"badColumn","idname":"id"})"),
-      R"({"code":200,"data":")" + db::Engine->Query("SELECT nosuch FROM item").error().message + R"(","msg":"fail"})");
+      R"({"code":200,"data":")" + engine_->Query("SELECT nosuch FROM item").error().message + R"(","msg":"fail"})");
   EXPECT_EQ(Answer(kTree, R"({"name":"twoStatements","idname":"id"})"),
             R"({"code":200,"data":"can not have ;","msg":"fail"})");
   EXPECT_EQ(Answer(kTree, R"({"name":"nosuch","idname":"id"})", true).rfind(R"({"code":200,"data":"Error 1065)", 0),

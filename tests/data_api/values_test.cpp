@@ -43,8 +43,8 @@ TEST_F(TypedRow, MapShapeOnEngineAndOnSessionWithAndWithoutArguments) {
   auto session = Session();
   const std::string with_arg = std::string(kTyped).replace(std::string(kTyped).find(" ORDER"), 0, " WHERE id = ?");
   std::vector<e::Result<Json>> got;
-  got.push_back(db::QueryByMap(kTyped, 0, 0, {}));
-  got.push_back(db::QueryByMap(with_arg, 0, 0, {std::int64_t{1}}));
+  got.push_back(db::QueryByMap(*engine_, kTyped, 0, 0, {}));
+  got.push_back(db::QueryByMap(*engine_, with_arg, 0, 0, {std::int64_t{1}}));
   got.push_back(db::QueryByMapT(session, kTyped, 0, 0, {}));
   got.push_back(db::QueryByMapT(session, with_arg, 0, 0, {std::string("1")}));
   for (auto& g : got) {
@@ -54,13 +54,13 @@ TEST_F(TypedRow, MapShapeOnEngineAndOnSessionWithAndWithoutArguments) {
 }
 
 TEST_F(TypedRow, ListShapesKeepEveryColumnInSelectOrder) {
-  auto lists = db::QueryByList(kTyped, 0, 10, {});
+  auto lists = db::QueryByList(*engine_, kTyped, 0, 10, {});
   ASSERT_TRUE(lists.ok()) << lists.error().message;
   EXPECT_EQ(json::Write((*lists)["lists"]),
             R"({"bu":[18446744073709551615],"d":["1234567.89"],"db":[2000000],"dt":["2024-03-05T00:00:00+08:00"],)"
             R"("dtt":["2024-03-05T06:07:08.5+08:00"],"f":[1.5],"i":[-7],"id":[1],"n":[null],"tm":["12:34:56"],)"
             R"("ts":["2024-03-05T06:07:08+08:00"],"v":["a\u003cb\u0026c"],"zd":[null]})");
-  auto listlist = db::QueryByListList(kTyped, 0, 10, {});
+  auto listlist = db::QueryByListList(*engine_, kTyped, 0, 10, {});
   ASSERT_TRUE(listlist.ok()) << listlist.error().message;
   EXPECT_EQ(json::Write((*listlist)["columnsname"]),
             R"(["id","i","bu","d","f","db","v","dt","dtt","ts","tm","n","zd"])");
@@ -70,7 +70,7 @@ TEST_F(TypedRow, ListShapesKeepEveryColumnInSelectOrder) {
 }
 
 TEST_F(TypedRow, TreeRowsConvertByType) {
-  auto tree = data_api::QueryByMapMenu(kTyped, 0, 0, {});
+  auto tree = data_api::QueryByMapMenu(*engine_, kTyped, 0, 0, {});
   ASSERT_TRUE(tree.ok()) << tree.error().message;
   EXPECT_EQ(json::Write(*tree),
             R"([{"bu":18446744073709551615,"d":1234567.89,"db":2000000,"dt":"2024-03-05T00:00:00+08:00",)"
@@ -79,7 +79,7 @@ TEST_F(TypedRow, TreeRowsConvertByType) {
 }
 
 TEST_F(TypedRow, WorkbookHoldsTextCells) {
-  auto book = data_api::QueryByXlsx(kTyped, {});
+  auto book = data_api::QueryByXlsx(*engine_, kTyped, {});
   ASSERT_TRUE(book.ok()) << book.error().message;
   const auto read = restful_test::ReadWorkbook(book->path());
   ASSERT_TRUE(read.is_object()) << read;
@@ -94,7 +94,7 @@ TEST_F(TypedRow, WorkbookHoldsTextCells) {
 TEST_F(TypedRow, WorkbookFileGoesWithItsHandle) {
   std::filesystem::path path;
   {
-    auto book = data_api::QueryByXlsx(kTyped, {});
+    auto book = data_api::QueryByXlsx(*engine_, kTyped, {});
     ASSERT_TRUE(book.ok()) << book.error().message;
     path = book->path();
     EXPECT_GT(book->size(), 0u);
@@ -104,16 +104,16 @@ TEST_F(TypedRow, WorkbookFileGoesWithItsHandle) {
 
 TEST_F(TypedRow, TreeAndWorkbookOfAnEmptyResult) {
   const std::string none = "SELECT id, v FROM typed WHERE id > ?";
-  auto tree = data_api::QueryByMapMenu(none, 0, 0, {std::int64_t{5}});
+  auto tree = data_api::QueryByMapMenu(*engine_, none, 0, 0, {std::int64_t{5}});
   ASSERT_TRUE(tree.ok()) << tree.error().message;
   EXPECT_EQ(json::Write(*tree), "[]");
-  auto book = data_api::QueryByXlsx(none, {std::int64_t{5}});
+  auto book = data_api::QueryByXlsx(*engine_, none, {std::int64_t{5}});
   ASSERT_TRUE(book.ok()) << book.error().message;
   EXPECT_EQ(restful_test::ReadWorkbook(book->path())["rows"], Json::parse(R"([["id","v"]])"));
 }
 
 TEST_F(TypedRow, WorkbookCutsTextsAtTheCellLimit) {
-  auto book = data_api::QueryByXlsx("SELECT REPEAT('x', 40000) AS big, REPEAT('备', 33000) AS wide", {});
+  auto book = data_api::QueryByXlsx(*engine_, "SELECT REPEAT('x', 40000) AS big, REPEAT('备', 33000) AS wide", {});
   ASSERT_TRUE(book.ok()) << book.error().message;
   const auto rows = restful_test::ReadWorkbook(book->path())["rows"];
   ASSERT_EQ(rows.size(), 2u);
@@ -150,7 +150,7 @@ TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
       {"16385 columns", Columns(16385), {}, "the result has 16385 columns, more than the 16384 a sheet holds"},
   };
   for (const auto& c : cases) {
-    auto book = data_api::QueryByXlsx(c.sql, {}, c.limits);
+    auto book = data_api::QueryByXlsx(*engine_, c.sql, {}, c.limits);
     if (!c.error.empty()) {
       ASSERT_FALSE(book.ok()) << c.what;
       EXPECT_EQ(book.error().message, c.error) << c.what;
@@ -165,7 +165,7 @@ TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
 }
 
 TEST_F(TypedRow, FailingStatementGivesNoWorkbook) {
-  auto book = data_api::QueryByXlsx("SELECT nothing FROM typed", {});
+  auto book = data_api::QueryByXlsx(*engine_, "SELECT nothing FROM typed", {});
   ASSERT_FALSE(book.ok());
   EXPECT_EQ(book.error().code, 1054u);
 }
@@ -177,7 +177,7 @@ TEST_F(TypedRow, TreeLimitClause) {
     std::vector<int> ids;
   } cases[] = {{0, 0, {1, 2, 3, 4}}, {1, 2, {2, 3}}, {-5, 2, {1, 2}}, {3, 10, {4}}};
   for (const auto& c : cases) {
-    auto tree = data_api::QueryByMapMenu("SELECT id FROM typed ORDER BY id", c.offset, c.count, {});
+    auto tree = data_api::QueryByMapMenu(*engine_, "SELECT id FROM typed ORDER BY id", c.offset, c.count, {});
     ASSERT_TRUE(tree.ok()) << tree.error().message;
     std::vector<int> ids;
     for (const auto& row : *tree) ids.push_back(row["id"].get<int>());

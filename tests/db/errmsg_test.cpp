@@ -6,7 +6,6 @@
 
 #include "db/fixture.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 
 namespace {
 
@@ -19,10 +18,11 @@ class ErrMsg : public restful_test::DbTest {
          "INSERT INTO err_msg (err, msg) VALUES ('Error 1146: Table ''x'' doesn''t exist', '表不存在'), "
          "('Duplicate entry :uk_code''', '编码重复'), ('blank', '')"});
   }
+  db::ErrorTexts& errors() { return statements().errors(); }
   // The recorded rows (err, msg), in id order.
   std::vector<std::pair<std::string, std::string>> Recorded() {
-    db::WaitErrmsgRecordings();
-    auto rs = db::Engine->Query("SELECT err, msg FROM err_msg WHERE id > 3 ORDER BY id");
+    errors().WaitRecordings();
+    auto rs = engine_->Query("SELECT err, msg FROM err_msg WHERE id > 3 ORDER BY id");
     std::vector<std::pair<std::string, std::string>> out;
     for (auto& r : rs->rows) out.emplace_back(std::get<std::string>(r[0]), std::get<std::string>(r[1]));
     return out;
@@ -49,25 +49,25 @@ TEST_F(ErrMsg, Translations) {
   };
   std::vector<std::pair<std::string, std::string>> want;
   for (const auto& c : cases) {
-    EXPECT_EQ(db::geterrmsg(c.text), c.shown) << c.text;
+    EXPECT_EQ(errors().geterrmsg(c.text), c.shown) << c.text;
     if (c.recorded) want.emplace_back(c.shown, c.shown);
-    db::WaitErrmsgRecordings();
+    errors().WaitRecordings();
   }
   EXPECT_EQ(Recorded(), want);
 }
 
 TEST_F(ErrMsg, RecordedTextTakesTheAdministratorsWordingAfterwards) {
-  EXPECT_EQ(db::geterrmsg("Error 1048: Column 'v' cannot be null"), "Error 1048: Column 'v' cannot be null");
-  db::WaitErrmsgRecordings();
+  EXPECT_EQ(errors().geterrmsg("Error 1048: Column 'v' cannot be null"), "Error 1048: Column 'v' cannot be null");
+  errors().WaitRecordings();
   Admin({"UPDATE err_msg SET msg = '值不能为空' WHERE err = 'Error 1048: Column ''v'' cannot be null'"});
-  EXPECT_EQ(db::geterrmsg("Error 1048: Column 'v' cannot be null"), "值不能为空");
+  EXPECT_EQ(errors().geterrmsg("Error 1048: Column 'v' cannot be null"), "值不能为空");
 }
 
 TEST_F(ErrMsg, UnknownTextIsRecordedOnceUnderConcurrentCallers) {
   const std::string text = "Error 1364: Field 'x' doesn't have a default value";
   std::string a, b;
-  std::thread t1([&] { a = db::geterrmsg(text); });
-  std::thread t2([&] { b = db::geterrmsg(text); });
+  std::thread t1([&] { a = errors().geterrmsg(text); });
+  std::thread t2([&] { b = errors().geterrmsg(text); });
   t1.join();
   t2.join();
   EXPECT_EQ(a, text);
@@ -77,10 +77,10 @@ TEST_F(ErrMsg, UnknownTextIsRecordedOnceUnderConcurrentCallers) {
 
 TEST_F(ErrMsg, FailingLookupOrRecordingGivesTheTextItself) {
   const std::string long_text = "Error 1: " + std::string(600, 'x');
-  EXPECT_EQ(db::geterrmsg(long_text), long_text);  // too long for the err column: not recorded
+  EXPECT_EQ(errors().geterrmsg(long_text), long_text);  // too long for the err column: not recorded
   EXPECT_TRUE(Recorded().empty());
   Admin({"DROP TABLE err_msg"});
-  EXPECT_EQ(db::geterrmsg("Error 1062: Duplicate entry '1' for key 'PRIMARY'"), "Duplicate entry :PRIMARY'");
+  EXPECT_EQ(errors().geterrmsg("Error 1062: Duplicate entry '1' for key 'PRIMARY'"), "Duplicate entry :PRIMARY'");
 }
 
 }  // namespace

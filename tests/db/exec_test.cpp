@@ -13,10 +13,10 @@ class Execute : public restful_test::DbTest {
 };
 
 TEST_F(Execute, InsertAndUnchangingUpdate) {
-  auto ins = db::ExecQuery("INSERT INTO e (v) VALUES (?)", {std::string("x")});
+  auto ins = db::ExecQuery(*engine_, "INSERT INTO e (v) VALUES (?)", {std::string("x")});
   ASSERT_TRUE(ins.ok()) << ins.error().message;
   EXPECT_EQ(*ins, Json::parse(R"({"result":{},"LastInsertId":1,"RowsAffected":1})"));
-  auto upd = db::ExecQuery("UPDATE e SET v = 'x' WHERE id = 1", {});
+  auto upd = db::ExecQuery(*engine_, "UPDATE e SET v = 'x' WHERE id = 1", {});
   ASSERT_TRUE(upd.ok()) << upd.error().message;
   EXPECT_EQ(*upd, Json::parse(R"({"result":{},"LastInsertId":0,"RowsAffected":0})"));
 }
@@ -40,7 +40,7 @@ TEST_F(Execute, SessionRoutineFailureLeavesTheTransactionToRollBack) {
   ASSERT_TRUE(seen.ok()) << seen.error().message;
   EXPECT_EQ((*seen)["total"], 1);
   ASSERT_FALSE(s.Rollback());
-  auto after = db::QueryByMap("SELECT v FROM e", 0, 0, {});
+  auto after = db::QueryByMap(*engine_, "SELECT v FROM e", 0, 0, {});
   ASSERT_TRUE(after.ok());
   EXPECT_EQ((*after)["list"], nullptr);
 }

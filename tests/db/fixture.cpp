@@ -2,10 +2,8 @@
 
 #include <functional>
 
-#include "data_api/apisql_cache.hpp"
-#include "db/errmsg.hpp"
-#include "db/shared_engine.hpp"
 #include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/testdb.hpp"
 
 namespace restful_test {
@@ -24,13 +22,14 @@ void DbTest::Open(const std::vector<std::string>& statements) {
   testdb::FreshSchema(schema_, statements);
   auto engine = db_driver::Engine::Create(testdb::Options(schema_));
   ASSERT_TRUE(engine.ok()) << engine.error().message;
-  db::Engine = engine.value();
+  engine_ = engine.value();
+  statements_ = testsvc::Store(engine_);
 }
 
 void DbTest::TearDown() {
-  db::WaitErrmsgRecordings();
-  db::Engine.reset();
-  data_api::Apisql_cache.reset();
+  if (statements_) statements_->errors().WaitRecordings();
+  statements_.reset();
+  engine_.reset();
   setting::DatabaseSetting = setting::Database{};
   if (!schema_.empty()) testdb::Run("", {"DROP DATABASE IF EXISTS `" + schema_ + "`"});
 }
@@ -38,7 +37,7 @@ void DbTest::TearDown() {
 void DbTest::Admin(const std::vector<std::string>& statements) { testdb::Run(schema_, statements); }
 
 db_driver::Session DbTest::Session() {
-  auto s = db::Engine->Open();
+  auto s = engine_->Open();
   if (!s.ok()) throw std::runtime_error(s.error().message);
   return std::move(s).value();
 }

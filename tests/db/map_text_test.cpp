@@ -68,8 +68,8 @@ class MapText : public restful_test::DbTest {
 TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
   auto session = Session();
   for (const auto& c : kCases) {
-    auto tree = db::QueryByMap(c.sql, c.offset, c.count, {});
-    auto text = db::QueryByMapText(c.sql, c.offset, c.count, {});
+    auto tree = db::QueryByMap(*engine_, c.sql, c.offset, c.count, {});
+    auto text = db::QueryByMapText(*engine_, c.sql, c.offset, c.count, {});
     auto text_t = db::QueryByMapTextT(session, c.sql, c.offset, c.count, {});
     ASSERT_TRUE(tree.ok()) << c.label << ": " << tree.error().message;
     ASSERT_TRUE(text.ok() && text_t.ok()) << c.label;
@@ -79,7 +79,7 @@ TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
     EXPECT_EQ(text->total, (*tree)["total"].get<std::int64_t>()) << c.label;
   }
   // The fixture reaches the escapes and the edges it is meant to.
-  const auto all = db::QueryByMapText(kAll, 0, 0, {});
+  const auto all = db::QueryByMapText(*engine_, kAll, 0, 0, {});
   for (const char* piece : {"\\u003c\\u0026\\u003e", "\\u2028", "\\u2029", "18446744073709551615", "1e+21",
                             "\"at\":\"2024-03-05T14:07:09.5+", "\"tm\":\"-838:59:59\"", "[{\"id\":1},"})
     EXPECT_NE(all->text.find(piece), std::string::npos) << piece;
@@ -88,7 +88,7 @@ TEST_F(MapText, SameBytesAsTheWrittenEnvelope) {
 TEST_F(MapText, ErrorsAsTheTreePath) {
   auto session = Session();
   for (const char* sql : {"SELECT nothing FROM t", "SELECT 'a;b'"}) {
-    auto tree = db::QueryByMap(sql, 0, 10, {});
+    auto tree = db::QueryByMap(*engine_, sql, 0, 10, {});
     auto text = db::QueryByMapTextT(session, sql, 0, 10, {});
     ASSERT_FALSE(tree.ok() || text.ok()) << sql;
     EXPECT_EQ(text.error().message, tree.error().message);

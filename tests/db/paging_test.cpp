@@ -8,7 +8,7 @@
 #include "db/fixture.hpp"
 #include "db/page.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
+#include "support/testdb.hpp"
 
 using Json = nlohmann::json;
 using db::Shape;
@@ -109,10 +109,12 @@ class Paging : public restful_test::DbTest {
   // The routine of the shape, on the engine or on the session.
   Routine Of(Shape shape, db_driver::Session* s) {
     using namespace db;
-    if (!s)
-      return shape == Shape::Map    ? Routine(QueryByMap)
-             : shape == Shape::List ? Routine(QueryByList)
-                                    : Routine(QueryByListList);
+    if (!s) {
+      auto e = shape == Shape::Map ? QueryByMap : shape == Shape::List ? QueryByList : QueryByListList;
+      return [this, e](const std::string& sql, std::int64_t o, std::int64_t c, const db_driver::Args& a) {
+        return e(engine(), sql, o, c, a);
+      };
+    }
     auto t = shape == Shape::Map ? QueryByMapT : shape == Shape::List ? QueryByListT : QueryByListListT;
     return [s, t](const std::string& sql, std::int64_t o, std::int64_t c, const db_driver::Args& a) {
       return t(*s, sql, o, c, a);
@@ -133,7 +135,7 @@ TEST_F(Paging, EnvelopesOnEngineAndSession) {
 }
 
 TEST_F(Paging, ArgumentsAreBoundAndMayHoldSemicolons) {
-  auto got = db::QueryByMap("SELECT id, name FROM p WHERE name = ? OR name = ? ORDER BY id", 0, 10,
+  auto got = db::QueryByMap(engine(), "SELECT id, name FROM p WHERE name = ? OR name = ? ORDER BY id", 0, 10,
                             {std::string("r2"), std::string("x;y")});
   ASSERT_TRUE(got.ok()) << got.error().message;
   EXPECT_EQ((*got)["list"], Json::parse(R"([{"id":2,"name":"r2"}])"));
@@ -142,9 +144,9 @@ TEST_F(Paging, ArgumentsAreBoundAndMayHoldSemicolons) {
 
 TEST_F(Paging, LaterColumnOfTheSameNameStands) {
   const std::string sql = "SELECT 1 AS a, 'x' AS b, 2 AS a";
-  auto map = db::QueryByMap(sql, 0, 0, {});
-  auto list = db::QueryByList(sql, 0, 1, {});  // no count query: a derived table refuses the duplicate
-  auto listlist = db::QueryByListList(sql, 0, 1, {});
+  auto map = db::QueryByMap(engine(), sql, 0, 0, {});
+  auto list = db::QueryByList(engine(), sql, 0, 1, {});  // no count query: a derived table refuses the duplicate
+  auto listlist = db::QueryByListList(engine(), sql, 0, 1, {});
   ASSERT_TRUE(map.ok() && list.ok() && listlist.ok());
   EXPECT_EQ((*map)["list"], Json::parse(R"([{"a":2,"b":"x"}])"));
   EXPECT_EQ((*list)["lists"], Json::parse(R"({"a":[2],"b":["x"]})"));
@@ -178,19 +180,23 @@ TEST_F(Paging, NegativePageSizeGivesTheDatabaseError) {
 }
 
 TEST_F(Paging, SemicolonIsRefusedByEveryRoutineBeforeTheDatabase) {
-  db::Engine.reset();  // nothing may reach a database
+  auto options = testdb::Options(schema_);  // nothing may reach a database
+  options.unix_socket.clear();
+  options.port = 1;
+  auto unreachable = db_driver::Engine::Create(options).value();
+  db_driver::Engine& engine = *unreachable;
   const std::string sql = "SELECT 'a;b'";
   std::vector<e::Error> errors;
   auto keep = [&](const auto& r) {
     ASSERT_FALSE(r.ok());
     errors.push_back(r.error());
   };
-  keep(db::QueryByMap(sql, 0, 10, {}));
-  keep(db::QueryByList(sql, 0, 10, {}));
-  keep(db::QueryByListList(sql, 0, 10, {}));
-  keep(db::ExecQuery(sql, {}));
-  keep(data_api::QueryByMapMenu(sql, 0, 0, {}));
-  keep(data_api::QueryByXlsx(sql, {}));
+  keep(db::QueryByMap(engine, sql, 0, 10, {}));
+  keep(db::QueryByList(engine, sql, 0, 10, {}));
+  keep(db::QueryByListList(engine, sql, 0, 10, {}));
+  keep(db::ExecQuery(engine, sql, {}));
+  keep(data_api::QueryByMapMenu(engine, sql, 0, 0, {}));
+  keep(data_api::QueryByXlsx(engine, sql, {}));
   for (const auto& e : errors) EXPECT_EQ(e.message, "can not have ;");
   EXPECT_EQ(errors.size(), 6u);
 }
@@ -210,7 +216,7 @@ TEST_F(Paging, SemicolonIsRefusedOnTheSession) {
 
 TEST_F(Paging, FailingCountQueryIsPrintedByTheMapShape) {
   testing::internal::CaptureStdout();
-  auto got = db::QueryByMap("SELECT nothing FROM p", 0, 10, {});
+  auto got = db::QueryByMap(engine(), "SELECT nothing FROM p", 0, 10, {});
   const auto out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(out, "s1 " + got.error().message + "\n");

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "db/post_commit.hpp"
-#include "db/shared_engine.hpp"
 #include "erp/erp_fixture.hpp"
 #include "erp/sync_triggers.hpp"
 #include "setting/setting.hpp"
@@ -42,7 +41,7 @@ class EasSyncTest : public ErpTest {
   // Registers the bill-sync triggers with the recording client as it is now.
   void RegisterTriggers() {
     triggers_.reset();
-    triggers_.emplace(erp::SyncDeps{db::Engine, erp_, setting::ServerSetting.EasUrlTem});
+    triggers_.emplace(erp::SyncDeps{engine_, erp_, setting::ServerSetting.EasUrlTem});
   }
   // The answer, once every sync the request started has ended.
   std::string Send(const std::string& path, const std::string& body) {

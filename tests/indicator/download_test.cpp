@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "db/shared_engine.hpp"
 #include "indicator/download_mail_report.hpp"
 #include "indicator/indicator_fixture.hpp"
 #include "indicator/xlsx_xml.hpp"
@@ -18,7 +17,7 @@ class DownloadTest : public IndicatorTest {
  protected:
   void SetUp() override {
     IndicatorTest::SetUp();
-    globals_.emplace(engine_, root_);
+    globals_.emplace(root_);
   }
   void TearDown() override {
     globals_.reset();
@@ -29,7 +28,7 @@ class DownloadTest : public IndicatorTest {
     auto ctx = testreq::Request("POST", "/authdata/downloadmailreport");
     ctx.body = body;
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services());
+    indicator::DownloadMailReport(ctx, testsvc::Services(testsvc::Store(engine_)));
     testing::internal::GetCapturedStderr();
     return ctx;
   }
@@ -39,7 +38,7 @@ class DownloadTest : public IndicatorTest {
     return span ? span->path : std::filesystem::path();
   }
 
-  std::optional<UseEngineAndRoot> globals_;
+  std::optional<UseRoot> globals_;
 };
 
 TEST_F(DownloadTest, ServesTheBuiltWorkbookOfEachKind) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
 #include "indicator/download_mail_report.hpp"
@@ -121,7 +120,7 @@ class EquipmentExportTest : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / ("export-" + schema_);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "uploads");
-    globals_.emplace(engine_, root_);
+    globals_.emplace(root_);
   }
   void TearDown() override {
     globals_.reset();
@@ -141,7 +140,7 @@ class EquipmentExportTest : public ::testing::Test {
     ctx.body = body;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services());
+    indicator::DownloadMailReport(ctx, testsvc::Services(testsvc::Store(engine_)));
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return ctx;
@@ -152,7 +151,7 @@ class EquipmentExportTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
-  std::optional<UseEngineAndRoot> globals_;
+  std::optional<UseRoot> globals_;
 };
 
 // The fifteen statements of the demo installation (db/16_workbook_demo.sql, as scripts/test.sh

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "clocks/clock.hpp"
-#include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
 #include "setting/setting.hpp"
@@ -69,21 +68,16 @@ inline std::vector<std::string> IndicatorSchema() {
   };
 }
 
-// Points the process's engine and program directory at a test's own while it lives.
-class UseEngineAndRoot {
+// Points the process's program directory at a test's own while it lives.
+class UseRoot {
  public:
-  UseEngineAndRoot(std::shared_ptr<db_driver::Engine> engine, const std::filesystem::path& root)
-      : engine_(std::exchange(db::Engine, std::move(engine))),
-        path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
-  ~UseEngineAndRoot() {
-    db::Engine = std::move(engine_);
-    setting::CurrentPath = std::move(path_);
-  }
-  UseEngineAndRoot(const UseEngineAndRoot&) = delete;
-  UseEngineAndRoot& operator=(const UseEngineAndRoot&) = delete;
+  explicit UseRoot(const std::filesystem::path& root)
+      : path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
+  ~UseRoot() { setting::CurrentPath = std::move(path_); }
+  UseRoot(const UseRoot&) = delete;
+  UseRoot& operator=(const UseRoot&) = delete;
 
  private:
-  std::shared_ptr<db_driver::Engine> engine_;
   std::string path_;
 };
 

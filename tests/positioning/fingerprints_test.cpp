@@ -5,7 +5,6 @@
 
 #include "db/fixture.hpp"
 #include "db/query.hpp"
-#include "db/shared_engine.hpp"
 #include "positioning/frames.hpp"
 #include "positioning/pty.hpp"
 
@@ -47,17 +46,17 @@ class Fingerprints : public restful_test::DbTest {
     DbTest::TearDown();
   }
   Json Rows(const std::string& sql) {
-    auto page = db::QueryByMap(sql, 0, 0, {});
+    auto page = db::QueryByMap(*engine_, sql, 0, 0, {});
     EXPECT_TRUE(page.ok()) << page.error().message;
     return page.ok() ? (*page)["list"] : Json();
   }
 };
 
 TEST_F(Fingerprints, StoresAPositionAndOverwritesItsRssi) {
-  auto saved = positioning::saveData(*db::Engine, Frame(0x0A0B0C, {{10, 64}}), 3, 4);
+  auto saved = positioning::saveData(*engine_, Frame(0x0A0B0C, {{10, 64}}), 3, 4);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(*saved, "成功保存");
-  saved = positioning::saveData(*db::Engine, Frame(0x0A0B0C, {{10, 60}, {11, 200}}), 3, 4);
+  saved = positioning::saveData(*engine_, Frame(0x0A0B0C, {{10, 60}, {11, 200}}), 3, 4);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(Rows("SELECT id, barid, x, y FROM cps_m"), Json::parse(R"([{"id":1,"barid":1,"x":3,"y":4}])"));
   EXPECT_EQ(Rows("SELECT pid, beaconid, rssi FROM cps_d ORDER BY beaconid"),
@@ -67,10 +66,10 @@ TEST_F(Fingerprints, StoresAPositionAndOverwritesItsRssi) {
 TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
   // Length byte 5 or 6: no pair; the position row is still written.
   for (std::uint8_t length : {5, 6}) {
-    auto saved = positioning::saveData(*db::Engine, FrameOfLength(length), 3, 4);
+    auto saved = positioning::saveData(*engine_, FrameOfLength(length), 3, 4);
     ASSERT_TRUE(saved.ok()) << saved.error().message;
     EXPECT_EQ(*saved, "没有收到数据");
-    auto located = positioning::savePointData(FrameOfLength(length), 3);
+    auto located = positioning::savePointData(*engine_, FrameOfLength(length), 3);
     ASSERT_TRUE(located.ok()) << located.error().message;
     EXPECT_EQ(*located, Json("没有收到数据"));
   }
@@ -78,8 +77,8 @@ TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
   // Refused before anything is written: short frames, text that is no whole frame.
   for (const std::string& bad : {FrameOfLength(3), FrameOfLength(0), std::string("55aa05"), std::string("zz"),
                                  Frame(1, {{1, 1}}).substr(2), Frame(1, {{1, 1}}) + "00"}) {
-    EXPECT_FALSE(positioning::saveData(*db::Engine, bad, 8, 8).ok()) << bad;
-    EXPECT_FALSE(positioning::savePointData(bad, 1).ok()) << bad;
+    EXPECT_FALSE(positioning::saveData(*engine_, bad, 8, 8).ok()) << bad;
+    EXPECT_FALSE(positioning::savePointData(*engine_, bad, 1).ok()) << bad;
   }
   EXPECT_EQ(Rows("SELECT x FROM cps_m WHERE x = 8"), nullptr);
   EXPECT_EQ(Rows("SELECT * FROM cps_d"), nullptr);
@@ -88,16 +87,16 @@ TEST_F(Fingerprints, FramesWithoutPairsAndRefusedFrames) {
 
 TEST_F(Fingerprints, AFailedPairLeavesNoPositionBehind) {
   Admin({"DROP TABLE cps_d"});
-  auto saved = positioning::saveData(*db::Engine, Frame(1, {{1, 50}}), 5, 6);
+  auto saved = positioning::saveData(*engine_, Frame(1, {{1, 50}}), 5, 6);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.error().message.find("cps_d"), std::string::npos) << saved.error().message;
   EXPECT_EQ(Rows("SELECT x FROM cps_m"), nullptr);
 }
 
 TEST_F(Fingerprints, LocatesFromTheClosestPositions) {
-  ASSERT_TRUE(positioning::saveData(*db::Engine, Frame(0, {{1, 50}, {2, 60}}), 10, 20).ok());  // A
-  ASSERT_TRUE(positioning::saveData(*db::Engine, Frame(0, {{1, 70}}), 30, 20).ok());           // B
-  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});                                 // A scores 3, B 18
+  ASSERT_TRUE(positioning::saveData(*engine_, Frame(0, {{1, 50}, {2, 60}}), 10, 20).ok());  // A
+  ASSERT_TRUE(positioning::saveData(*engine_, Frame(0, {{1, 70}}), 30, 20).ok());           // B
+  const std::string tag = Frame(0x010203, {{1, 52}, {2, 61}});                              // A scores 3, B 18
   const struct {
     std::int64_t limit;
     const char* list;
@@ -107,7 +106,7 @@ TEST_F(Fingerprints, LocatesFromTheClosestPositions) {
       {0, R"([{}])"},  // null averages: the row object leaves NULL columns out
   };
   for (const auto& c : cases) {
-    auto located = positioning::savePointData(tag, c.limit);
+    auto located = positioning::savePointData(*engine_, tag, c.limit);
     ASSERT_TRUE(located.ok()) << located.error().message;
     EXPECT_EQ((*located)["list"], Json::parse(c.list)) << c.limit;
     EXPECT_EQ((*located)["total"], 1);
@@ -116,7 +115,7 @@ TEST_F(Fingerprints, LocatesFromTheClosestPositions) {
   EXPECT_EQ(Rows("SELECT tagid, beaconid, rssi FROM cps_point ORDER BY beaconid"),
             Json::parse(R"([{"tagid":66051,"beaconid":1,"rssi":52},{"tagid":66051,"beaconid":2,"rssi":61}])"));
 
-  auto stranger = positioning::savePointData(Frame(9, {{99, 40}}), 3);
+  auto stranger = positioning::savePointData(*engine_, Frame(9, {{99, 40}}), 3);
   ASSERT_TRUE(stranger.ok()) << stranger.error().message;
   EXPECT_EQ((*stranger)["list"], Json::parse(R"([{}])"));
   EXPECT_EQ((*stranger)["total"], 1);

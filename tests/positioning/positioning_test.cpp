@@ -18,23 +18,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ProcessHttp on the services over the test's engine.
-void ProcessHttp(http::Context& c, const positioning::AskReader& ask) {
-  positioning::ProcessHttp(c, testsvc::Services(), ask);
-}
+using positioning::ProcessHttp;
+using Handler = void (*)(http::Context&, const app::Services&, const positioning::AskReader&);
 
 class Positioning : public restful_test::DbTest {
  protected:
   void SetUp() override { Open(commtest::kCpsTables); }
 
   // The answer of a handler for the path, the reader answering `frame` (none: silent).
-  std::string Answer(void (*handler)(http::Context&, const positioning::AskReader&), const std::string& path,
-                     std::map<std::string, std::string> params, std::optional<std::string> frame) {
+  std::string Answer(Handler handler, const std::string& path, std::map<std::string, std::string> params,
+                     std::optional<std::string> frame) {
     auto ctx = testreq::Request("GET", path);
     ctx.params = std::move(params);
     asked_.clear();
     ::testing::internal::CaptureStdout();
-    handler(ctx, [&](std::int64_t id) {
+    handler(ctx, testsvc::Services(statements_), [&](std::int64_t id) {
       asked_.push_back(id);
       return frame;
     });
@@ -50,7 +48,7 @@ TEST_F(Positioning, AnswersEachOutcomeInTheResultEnvelope) {
   const std::string no_pair = positioning::HexText(commtest::Reply(7, {}));
   const struct {
     const char* name;
-    void (*handler)(http::Context&, const positioning::AskReader&);
+    Handler handler;
     std::map<std::string, std::string> params;
     std::optional<std::string> frame;
     const char* body;

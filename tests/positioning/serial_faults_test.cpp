@@ -90,7 +90,7 @@ class SerialFaults : public restful_test::DbTest {
   void StartLoop() {
     serial_ = std::make_shared<positioning::SerialLoop>(setting::CommSetting, timings_);
     serial_->Start();
-    router_.emplace(routers::InitRouter(testsvc::Services(), serial_));
+    router_.emplace(routers::InitRouter(testsvc::Services(statements_), serial_));
   }
   // Stops the loop and keeps what the console got so far (the capture ends here).
   void StopLoop() {
@@ -119,7 +119,7 @@ class SerialFaults : public restful_test::DbTest {
   }
 
   Json Rows(const std::string& sql) {
-    auto page = db::QueryByMap(sql, 0, 0, {});
+    auto page = db::QueryByMap(*engine_, sql, 0, 0, {});
     EXPECT_TRUE(page.ok()) << page.error().message;
     return page.ok() ? (*page)["list"] : Json();
   }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "data_api/sqlinit.hpp"
 #include "db_driver/setup.hpp"
 #include "setting/setting.hpp"
 #include "support/testdb.hpp"
@@ -44,19 +43,26 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
   EXPECT_EQ(bad.error().message.find("s3cret"), std::string::npos);
 }
 
-TEST(OpenDatabase, MakesTheOneEngineOnce) {
-  testdb::FreshSchema("t_models_setup");
+TEST(OpenDatabase, MakesTheEngineAndAPreloadedStore) {
+  testdb::FreshSchema("t_models_setup",
+                      {"CREATE TABLE apisql (id INT AUTO_INCREMENT PRIMARY KEY, sqlname VARCHAR(100), sqlstr TEXT, "
+                       "params VARCHAR(1000), enable INT)",
+                       "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('a', 'SELECT 1', 'x', 1)"});
   UseTestDatabase("t_models_setup");
-  service::OpenDatabase();
-  ASSERT_NE(db::Engine, nullptr);
-  EXPECT_EQ(db::Engine->options().max_open, 1000);
-  EXPECT_EQ(db::Engine->options().max_idle, 10);
-  auto rs = db::Engine->Query("SELECT DATABASE()");
+  const auto saved = setting::DatabaseSetting;
+  setting::DatabaseSetting.CacheApiSql = true;
+  auto statements = service::OpenDatabase();
+  setting::DatabaseSetting = saved;
+  ASSERT_NE(statements, nullptr);
+  auto& engine = statements->engine();
+  EXPECT_EQ(engine.options().max_open, 1000);
+  EXPECT_EQ(engine.options().max_idle, 10);
+  auto rs = engine.Query("SELECT DATABASE()");
   ASSERT_TRUE(rs) << rs.error().message;
   EXPECT_EQ(rs->rows.at(0).at(0), db_driver::Cell(std::string("t_models_setup")));
-  auto first = db::Engine;
-  EXPECT_FALSE(data_api::SQLInit("mysql", db_driver::EngineOptions{}, 1, 1, true).has_value());
-  EXPECT_EQ(db::Engine, first);  // the second call changes nothing
+  EXPECT_EQ(statements->cache().Get("a"), (db::ApiSql{"SELECT 1", "x"}));
+  testdb::Run("t_models_setup", {"UPDATE apisql SET sqlstr = 'SELECT 2'"});
+  EXPECT_EQ(statements->GetSqlByNameDB("a")->sqlstr, "SELECT 1");  // CacheApiSql reached the store
 }
 
 TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
@@ -68,13 +74,10 @@ TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} invalid data source name: [^\n]*\n$");
 }
 
-TEST(OpenDatabaseDeathTest, FailedInitLeavesNoEngine) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto check = [] {
-    bool ok = data_api::SQLInit("postgres", db_driver::EngineOptions{}, 1000, 10, false) && !db::Engine;
-    std::exit(ok ? 0 : 2);
-  };
-  EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
+TEST(OpenDatabase, AnUnknownDriverMakesNoEngine) {
+  auto engine = service::SQLInit("postgres", db_driver::EngineOptions{}, 1000, 10, false);
+  ASSERT_FALSE(engine);
+  EXPECT_EQ(engine.error().message, "sql: unknown driver \"postgres\"");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "db/fixture.hpp"
 #include "db/post_commit.hpp"
-#include "db/shared_engine.hpp"
 #include "discovery/responder.hpp"
 #include "http/router.hpp"
 #include "service/listeners.hpp"
@@ -61,7 +60,7 @@ class RunningTest : public restful_test::DbTest {
 TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
   ASSERT_TRUE(NoSyncTriggers());
   std::optional<service::Running> running;
-  running.emplace(Everything(), db::Engine, clock_);
+  running.emplace(Everything(), engine_, clock_);
   ASSERT_NE(running->serial(), nullptr);
   const auto port = running->discovery_port();
   ASSERT_TRUE(port.has_value());
@@ -85,7 +84,7 @@ TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
 TEST_F(RunningTest, GoingWithoutStopStopsEveryPart) {
   const auto start = Clock::now();
   {
-    service::Running running(Everything(), db::Engine, clock_);
+    service::Running running(Everything(), engine_, clock_);
     EXPECT_TRUE(SyncTriggersRegistered());
   }
   EXPECT_LT(Clock::now() - start, 5s);
@@ -94,7 +93,7 @@ TEST_F(RunningTest, GoingWithoutStopStopsEveryPart) {
 
 // Without any optional part: the inventory timer and the ERP client only.
 TEST_F(RunningTest, TheOptionalPartsStayOff) {
-  service::Running running({}, db::Engine, clock_);
+  service::Running running({}, engine_, clock_);
   EXPECT_EQ(running.serial(), nullptr);
   EXPECT_FALSE(running.discovery_port().has_value());
   EXPECT_TRUE(SyncTriggersRegistered());
@@ -135,7 +134,7 @@ class ProgramTest : public RunningTest {
 
 TEST_F(ProgramTest, DestroyingAStartedProgramStopsItsBody) {
   ::testing::internal::CaptureStderr();
-  auto program = std::make_unique<service::program>();
+  auto program = std::make_unique<service::program>(statements_);
   ASSERT_EQ(program->Start(), std::nullopt);
   std::this_thread::sleep_for(300ms);  // the body built, serving or on its way there
   const auto asked = Clock::now();

@@ -46,7 +46,7 @@ class Store : public DataApiTest {
           " ('twoStatements2', 'SELECT 1; SELECT 2', ''),"
           " ('delPic', 'DELETE FROM eq_pic WHERE id = ?', 'id'),"
           " ('delPicFails', 'DELETE FROM nosuch WHERE id = ?', 'id')"}) {
-      auto done = db::Engine->Exec(sql);
+      auto done = engine_->Exec(sql);
       ASSERT_TRUE(done) << done.error().message;
     }
   }
@@ -62,7 +62,7 @@ class Store : public DataApiTest {
       auto eq = pair.find('=');
       ctx.query.emplace(std::string(pair.substr(0, eq)), eq == pair.npos ? "" : std::string(pair.substr(eq + 1)));
     }
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(Services());
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
@@ -127,7 +127,7 @@ class Store : public DataApiTest {
     return names;
   }
   void Exec(const std::string& sql) {
-    auto done = db::Engine->Exec(sql);
+    auto done = engine_->Exec(sql);
     ASSERT_TRUE(done) << done.error().message;
   }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "db/shared_engine.hpp"
 #include "db_driver/engine.hpp"
 #include "support/testdb.hpp"
 
@@ -36,12 +35,12 @@ inline std::string SchemaOfThisTest() {
   return name.substr(0, 64);
 }
 
-// Creates the schema with the tables and the rows, and makes the shared engine point at it.
-inline void Open(const std::string& schema, const std::vector<std::string>& rows) {
+// Creates the schema with the tables and the rows, and an engine on it.
+inline std::shared_ptr<db_driver::Engine> Open(const std::string& schema, const std::vector<std::string>& rows) {
   auto statements = Statements();
   statements.insert(statements.end(), rows.begin(), rows.end());
   testdb::FreshSchema(schema, statements);
-  db::Engine = db_driver::Engine::Create(testdb::Options(schema)).value();
+  return db_driver::Engine::Create(testdb::Options(schema)).value();
 }
 
 }  // namespace users_schema

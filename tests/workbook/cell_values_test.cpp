@@ -147,8 +147,8 @@ class CellValuesTest : public indicator_test::IndicatorTest {
 };
 
 TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
-  indicator_test::UseEngineAndRoot globals(engine_, root_);
-  auto exported = data_api::QueryByXlsx("SELECT v, bits FROM vals ORDER BY seq", {});
+  indicator_test::UseRoot globals(root_);
+  auto exported = data_api::QueryByXlsx(*engine_, "SELECT v, bits FROM vals ORDER BY seq", {});
   ASSERT_TRUE(exported.ok()) << exported.error().message;
   clocks::FakeClock clock(indicator_test::LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();

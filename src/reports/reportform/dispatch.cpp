@@ -64,7 +64,7 @@ std::optional<nlohmann::json> praseReportform(const std::string& name, const nlo
   const auto& table = Builders();
   auto it = table.find(name);
   if (it == table.end()) return std::nullopt;
-  return it->second(ReportCall{name, params, services.clock, services.engine});
+  return it->second(ReportCall{name, params, services.clock, services.statements});
 }
 
 }  // namespace reports::reportform

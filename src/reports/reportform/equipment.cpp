@@ -73,7 +73,7 @@ Report getEqRunSurveyListPasture(const ReportCall& call) {
 
 Report geteqclassFeeSum(const ReportCall& call) {
   const std::string class_name = Param(call, "eqClassName");
-  auto rows = Run(call, ReportSql(call.name), {Param(call, "year"), Param(call, "month"), class_name, class_name});
+  auto rows = Run(call, ReportSql(call), {Param(call, "year"), Param(call, "month"), class_name, class_name});
   if (!rows) {
     LogFailure(call.name, rows.error());
     console::WriteStdout("wwwwwwwwwwwwww " + rows.error().message);

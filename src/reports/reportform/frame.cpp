@@ -1,8 +1,8 @@
 #include "reports/reportform/frame.hpp"
 
 #include "app/request_values.hpp"
-#include "data_api/getsql.hpp"
 #include "db/query.hpp"
+#include "db/statement_store.hpp"
 #include "db/value_text.hpp"
 #include "logging/log.hpp"
 
@@ -42,10 +42,14 @@ void LogFailure(const std::string& report, const e::Error& error) {
   logging::Error("GetReportform", report, error.message);
 }
 
-std::string ReportSql(const std::string& report) {
-  auto found = data_api::GetSqlByNameDB(report);
+std::string ReportSql(const ReportCall& call) {
+  if (!call.statements) {
+    LogFailure(call.name, e::Error{"the database engine is not set up"});
+    return "";
+  }
+  auto found = call.statements->GetSqlByNameDB(call.name);
   if (!found) {
-    LogFailure(report, found.error());
+    LogFailure(call.name, found.error());
     return "";
   }
   return found->sqlstr;
@@ -54,9 +58,8 @@ std::string ReportSql(const std::string& report) {
 e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args) {
   if (sql.empty()) return Rows{};
   if (auto refused = db::sqlCheckParam(sql)) return *refused;
-  const auto& engine = call.engine;
-  if (!engine) return e::Error{"the database engine is not set up"};
-  auto rs = engine->Query(sql, db_driver::Args(args.begin(), args.end()));
+  if (!call.statements) return e::Error{"the database engine is not set up"};
+  auto rs = call.statements->engine().Query(sql, db_driver::Args(args.begin(), args.end()));
   if (!rs) return rs.error();
   return RowsOf(*rs);
 }
@@ -68,7 +71,7 @@ Rows RunReport(const ReportCall& call, const std::string& sql, const Texts& args
   return {};
 }
 
-Rows LookupAndRun(const ReportCall& call, const Texts& args) { return RunReport(call, ReportSql(call.name), args); }
+Rows LookupAndRun(const ReportCall& call, const Texts& args) { return RunReport(call, ReportSql(call), args); }
 
 Texts PastureNames(const ReportCall& call, const char* sql) {
   Texts names;

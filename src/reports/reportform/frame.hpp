@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clocks/clock.hpp"
+#include "db/statement_store.hpp"
 #include "db_driver/engine.hpp"
 #include "e/result.hpp"
 
@@ -24,7 +25,7 @@ struct ReportCall {
   const std::string& name;
   const nlohmann::json& params;
   const clocks::Clock& clock;
-  const std::shared_ptr<db_driver::Engine>& engine;
+  const std::shared_ptr<db::StatementStore>& statements;  // empty without a database
 };
 
 // A report object, or none (the answer's data is then null).
@@ -46,7 +47,7 @@ void LogFailure(const std::string& report, const e::Error& error);
 
 // The report's statement text by the report name ("" when there is none or the lookup failed;
 // a failed lookup is logged naming the report).
-std::string ReportSql(const std::string& report);
+std::string ReportSql(const ReportCall& call);
 // Runs a statement on the call's engine with the texts as arguments; an empty text gives no rows.
 e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args);
 // Run, with a failure logged naming the report and read as no rows.

@@ -26,9 +26,9 @@ nlohmann::json Parammaps(const nlohmann::json& body) {
 
 void GetReportform(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) return c.status_only(static_cast<int>(read.refused));
-  const auto& body = read.value;
+  auto read = app::ReadJsonBodyOrRefuse(c);
+  if (!read) return;
+  const auto& body = read->value;
   const std::string name = app::Text(body, "name");
   const auto params = Parammaps(body);
   logging::Info("GetReportform ", c.values, name, data_api::MaskedParammaps(body));

@@ -37,7 +37,7 @@ Report geteCow(const ReportCall& call) {
   const std::string year = Param(call, "year");
   const EndDates ends = EndsOf(year, call.clock);
   const int times = call.name == "geteCowAllList" ? 6 : 3;
-  const std::string sql = ReportSql(call.name);
+  const std::string sql = ReportSql(call);
   const auto now = RunReport(call, sql, Times(times, {year, ends.this_year}));
   const auto last = RunReport(call, sql, Times(times, {PreviousYear(year), ends.last_year}));
   return Finish({{"chart_data", SideBySide(call, now, last, {{"psum", "nowYear"}, {"lsum", "budgetYear"}}, "0.0000")}});
@@ -47,7 +47,7 @@ Report getpSumNow(const ReportCall& call) {
   const std::string year = Param(call, "receiveTime");
   const std::string last_end = EndsOf(year, call.clock).last_year;
   const Texts departments = call.name == "getpSumNow" ? Times(6, {Param(call, "departmentName")}) : Texts{};
-  const std::string sql = ReportSql(call.name);
+  const std::string sql = ReportSql(call);
   const auto now = RunReport(call, sql, Join({{"", "", year}, departments}));
   const auto last = RunReport(call, sql, Join({{last_end, last_end, PreviousYear(year)}, departments}));
   return Finish({{"chart_data", SideBySide(call, now, last, {{"psum", "nowYear"}}, "0")}});

@@ -45,7 +45,7 @@ struct TwoRuns {
   Rows now, last;
 };
 TwoRuns RunTwice(const ReportCall& call, const Texts& now_args, const Texts& last_args) {
-  const std::string sql = ReportSql(call.name);
+  const std::string sql = ReportSql(call);
   return {RunReport(call, sql, now_args), RunReport(call, sql, last_args)};
 }
 

@@ -12,19 +12,10 @@ db_driver::Engine* OpenEngine(const app::Services& services, const app::Reply& r
   return services.engine.get();
 }
 
-std::optional<app::JsonBody> ReadBody(http::Context& c) {
-  auto read = app::ReadJsonBody(c);
-  if (read.refused) {
-    c.status_only(static_cast<int>(read.refused));
-    return std::nullopt;
-  }
-  return read;
-}
-
 std::optional<Request> OpenRequest(http::Context& c, const app::Services& services, const app::Reply& reply) {
   db_driver::Engine* engine = OpenEngine(services, reply);
   if (engine == nullptr) return std::nullopt;
-  auto body = ReadBody(c);
+  auto body = app::ReadJsonBodyOrRefuse(c);
   if (!body) return std::nullopt;
   return Request{*engine, std::move(*body)};
 }

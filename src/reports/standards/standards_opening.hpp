@@ -13,9 +13,6 @@ namespace reports::standards {
 // The open engine; else null, answered {"code":200,"data":"the database engine is not open","msg":"fail"}.
 db_driver::Engine* OpenEngine(const app::Services& services, const app::Reply& reply);
 
-// The request's body; none when it was refused, answered with the refusal's status alone.
-std::optional<app::JsonBody> ReadBody(http::Context& c);
-
 struct Request {
   db_driver::Engine& engine;
   app::JsonBody body;

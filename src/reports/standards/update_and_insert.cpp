@@ -122,15 +122,15 @@ e::Result<bool> IsDuplicate(db_driver::Session& session, const Standard& s) {
   return !rows->rows.empty();
 }
 
-void AnswerFailure(const app::Reply& reply, db::TxGuard& tx, const e::Error& error) {
-  app::AnswerTxError(reply, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
+void AnswerFailure(const app::Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, const e::Error& error) {
+  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
 }
 
 }  // namespace
 
 void UpdateAndInsert(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto read = ReadBody(c);
+  auto read = app::ReadJsonBodyOrRefuse(c);
   if (!read) return;
   auto& body = read->value;
   std::string check = app::Text(body, "check");
@@ -149,16 +149,18 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "error"}, {"error", s.step_error->message}});
     return;
   }
+  auto& errors = services.statements->errors();
   db::TxGuard tx(*engine, db::Notice::Log);
-  if (!tx.session() || tx.watched()) return AnswerFailure(reply, tx, tx.watched().value_or(e::Error{"no session"}));
+  if (!tx.session() || tx.watched())
+    return AnswerFailure(reply, errors, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
   e::Status failed;
   if (check == "insert") {
     auto duplicate = IsDuplicate(session, s);
-    if (!duplicate) return AnswerFailure(reply, tx, duplicate.error());
+    if (!duplicate) return AnswerFailure(reply, errors, tx, duplicate.error());
     if (*duplicate) {
       (void)tx.Commit();  // nothing written; a failed commit is logged
-      return app::AnswerDbError(reply, "请不输入重复数据");
+      return app::AnswerDbError(reply, errors, "请不输入重复数据");
     }
     failed = RecordPairs(session, s);
   } else if (check == "update") {
@@ -167,8 +169,8 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
   } else {
     failed = DeletePairs(session, s);
   }
-  if (failed) return AnswerFailure(reply, tx, *failed);
-  if (auto err = tx.Commit()) return AnswerFailure(reply, tx, *err);
+  if (failed) return AnswerFailure(reply, errors, tx, *failed);
+  if (auto err = tx.Commit()) return AnswerFailure(reply, errors, tx, *err);
   reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
 }
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "data_api/api_sql.hpp"
+#include "db/api_sql.hpp"
 
-namespace data_api {
+namespace db {
 
 class ApisqlCache {
  public:
@@ -53,7 +53,4 @@ class ApisqlCache {
   std::jthread sweeper_;
 };
 
-// The process's statement cache, created by SQLInit (empty pointer before).
-extern std::shared_ptr<ApisqlCache> Apisql_cache;
-
-}  // namespace data_api
+}  // namespace db

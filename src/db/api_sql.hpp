@@ -2,7 +2,7 @@
 // A named statement of table apisql.
 #include <string>
 
-namespace data_api {
+namespace db {
 
 // Its text with "?" placeholders and its parameter names joined by ",". An empty text stands for
 // a name that was not found (no enabled row).
@@ -12,4 +12,4 @@ struct ApiSql {
   bool operator==(const ApiSql&) const = default;
 };
 
-}  // namespace data_api
+}  // namespace db

@@ -1,8 +1,6 @@
-#include "data_api/apisql_cache.hpp"
+#include "db/apisql_cache.hpp"
 
-namespace data_api {
-
-std::shared_ptr<ApisqlCache> Apisql_cache;
+namespace db {
 
 ApisqlCache::ApisqlCache(std::chrono::nanoseconds life, std::chrono::nanoseconds sweep_every, Clock clock)
     : life_(life), sweep_every_(sweep_every), clock_(std::move(clock)) {
@@ -54,4 +52,4 @@ void ApisqlCache::SweepLoop(std::stop_token stop) {
   }
 }
 
-}  // namespace data_api
+}  // namespace db

@@ -1,4 +1,4 @@
-#include "data_api/apisql_cache.hpp"
+#include "db/apisql_cache.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,21 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using data_api::ApiSql;
+using db::ApiSql;
 
 namespace {
 
 struct ManualClock {
   std::atomic<std::chrono::steady_clock::time_point> now{};
   void advance(std::chrono::nanoseconds d) { now.store(now.load() + d); }
-  data_api::ApisqlCache::Clock fn() {
+  db::ApisqlCache::Clock fn() {
     return [this] { return now.load(); };
   }
 };
 
 TEST(ApisqlCache, EntryLivesFromItsLastSetAndReadsDoNotExtendIt) {
   ManualClock clock;
-  data_api::ApisqlCache cache(10min, 0s, clock.fn());
+  db::ApisqlCache cache(10min, 0s, clock.fn());
   cache.Set("a", ApiSql{"SELECT 1", ""});
   clock.advance(9min);
   EXPECT_EQ(cache.Get("a"), (ApiSql{"SELECT 1", ""}));  // a read at 9 minutes...
@@ -35,7 +35,7 @@ TEST(ApisqlCache, EntryLivesFromItsLastSetAndReadsDoNotExtendIt) {
 
 TEST(ApisqlCache, SweepRemovesOnlyExpiredEntries) {
   ManualClock clock;
-  data_api::ApisqlCache cache(10min, 0s, clock.fn());
+  db::ApisqlCache cache(10min, 0s, clock.fn());
   cache.Set("old", ApiSql{"x", ""});
   clock.advance(5min);
   cache.Set("new", ApiSql{"y", ""});
@@ -48,7 +48,7 @@ TEST(ApisqlCache, SweepRemovesOnlyExpiredEntries) {
 
 TEST(ApisqlCache, BackgroundSweepRuns) {
   ManualClock clock;
-  data_api::ApisqlCache cache(10min, 1ms, clock.fn());
+  db::ApisqlCache cache(10min, 1ms, clock.fn());
   cache.Set("a", ApiSql{"x", ""});
   clock.advance(11min);
   for (int i = 0; i < 2000 && cache.size() != 0; ++i) std::this_thread::sleep_for(1ms);
