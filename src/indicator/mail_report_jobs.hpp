@@ -17,7 +17,7 @@ class MailReportJobs {
   static constexpr const char* kBuildSchedule = "0 1 * * *";
   static constexpr const char* kMailFallback = "0 9 * * *";
 
-  // `root` is the program directory (setting::CurrentPath).
+  // `root` is the program directory (ending in "/").
   MailReportJobs(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
                  std::filesystem::path root);
 

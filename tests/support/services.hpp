@@ -1,15 +1,16 @@
 #pragma once
 // The services a test hands to the routes and handlers: the shared engine as the test set it, the
-// process's settings records and program directory, and a clock.
+// test's settings records and program directory, and a clock.
 #include "app/services.hpp"
 #include "clocks/clock.hpp"
 #include "db/shared_engine.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 
 namespace testsvc {
 
-inline app::Services Services(const clocks::Clock& clock = clocks::SystemClock()) {
-  return {db::Engine, setting::ServerSetting, setting::AppSetting, setting::CommSetting, setting::CurrentPath, clock};
+// The records must outlive what the services are handed to.
+inline app::Services Services(const setting::Loaded& settings, const clocks::Clock& clock = clocks::SystemClock()) {
+  return {db::Engine, settings.server, settings.app, settings.comm, settings.current_path, clock};
 }
 
 }  // namespace testsvc
