@@ -30,8 +30,14 @@ void program::run(std::stop_token stop) {
   const auto& server = setting::ServerSetting;
   if (auto warning = auth::token::EmptyJwtSecretWarning()) console::WriteStderr(*warning);
   Running running({server, setting::CommSetting, setting::CurrentPath}, db::Engine, clocks::SystemClock());
-  const app::Services services{
-      db::Engine, server, setting::AppSetting, setting::CommSetting, setting::CurrentPath, clocks::SystemClock()};
+  const app::Services services{db::Engine,
+                               server,
+                               setting::AppSetting,
+                               setting::CommSetting,
+                               setting::CurrentPath,
+                               clocks::SystemClock(),
+                               &running.post_commit(),
+                               running.workbook_saves()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
       db::Engine ? db::Engine->options().request_timeout : std::chrono::milliseconds(0);
