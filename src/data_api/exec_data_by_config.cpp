@@ -62,11 +62,11 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
 
   db::TxGuard tx(*services.engine, db::Notice::Console);
   if (app::AnswerFailedBegin(reply, tx)) return;
-  if (auto task = db::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
+  if (services.post_commit) services.post_commit->QueueBillHandover(tx, doc);
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  ExecRun run{common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
+  ExecRun run{common, {}, {}, tx, services.post_commit, c.login_name.value_or(""), 0, {}};
   if (auto err = ExecTree(nodes, run))
     return app::AnswerTxError(reply, tx, *err, app::TxEnd::Now, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, err->message);

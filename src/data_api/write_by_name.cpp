@@ -6,7 +6,6 @@
 #include "app/request_values.hpp"
 #include "data_api/binding.hpp"
 #include "data_api/getsql.hpp"
-#include "db/post_commit.hpp"
 #include "db/query.hpp"
 #include "db/tx_guard.hpp"
 #include "e/msg.hpp"
@@ -34,8 +33,7 @@ void WriteByName(http::Context& c, db_driver::Engine& engine, const WriteByNameO
   std::string name = app::Text(body, "name") + options.suffix;
 
   db::TxGuard tx(engine, db::Notice::Console);
-  if (options.runs_write_triggers)
-    for (auto& task : db::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
+  if (options.write_triggers) options.write_triggers->QueueWriteTriggers(tx, name, body);
   auto statement = GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerFailure(reply, tx, statement.error());
   if (statement->sqlstr.empty()) {

@@ -30,7 +30,14 @@ void program::run(std::stop_token stop) {
   const setting::App& app = settings_.app;
   if (auto warning = auth::token::EmptyJwtSecretWarning(auth::token::SigningOf(app))) console::WriteStderr(*warning);
   Running running({server, settings_.comm, settings_.current_path}, db::Engine, clocks::SystemClock());
-  const app::Services services{db::Engine, server, app, settings_.comm, settings_.current_path, clocks::SystemClock()};
+  const app::Services services{db::Engine,
+                               server,
+                               app,
+                               settings_.comm,
+                               settings_.current_path,
+                               clocks::SystemClock(),
+                               &running.post_commit(),
+                               running.workbook_saves()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
       db::Engine ? db::Engine->options().request_timeout : std::chrono::milliseconds(0);

@@ -1,6 +1,6 @@
 #pragma once
 // A schema with named statements and an item table, the shared engine on it, the service's
-// router, a token for "alice" and the log file of the test.
+// router with a post-commit seam of the test's own, a token for "alice" and the log file of the test.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data_api/getsql.hpp"
+#include "db/post_commit.hpp"
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "erp/erp.hpp"
@@ -71,7 +72,10 @@ class DataApiTest : public ::testing::Test {
     testdb::FreshSchema(schema_, Schema());
     db::Engine = db_driver::Engine::Create(testdb::Options(schema_)).value();
   }
-  void TearDown() override { db::Engine = saved_engine_; }
+  void TearDown() override {
+    after_commit_.Drain();  // the tasks may use the test's members
+    db::Engine = saved_engine_;
+  }
 
   // The records the services are made from; the program directory is the test's folder.
   setting::Loaded& settings() { return dir_->settings; }
@@ -82,7 +86,7 @@ class DataApiTest : public ::testing::Test {
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services(settings()), nullptr, erp_client_);
+    auto router = routers::InitRouter(testsvc::Services(settings(), clocks::SystemClock(), &post_commit_), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -118,6 +122,8 @@ class DataApiTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<erp::Erp> erp_client_;  // the ERP client the router hands EasSync
   std::string console_;                   // what the request printed on standard output
+  db::TaskPool after_commit_{db::kAfterCommitThreads, db::kAfterCommitQueue};
+  db::PostCommit post_commit_{after_commit_};  // the router's seam
 
  private:
   std::optional<logtest::ProgramDir> dir_;

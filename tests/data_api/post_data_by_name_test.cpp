@@ -19,13 +19,14 @@ const std::string kPost = "/authdata/PostDataByName";
 class WriteTest : public DataApiTest {
  protected:
   void Watch(const std::string& sqlname) {
-    db::RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<db::Task> {
+    post_commit_.RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<db::Task> {
       return db::Task([this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
     });
     watched_.push_back(sqlname);
   }
   void TearDown() override {
-    for (const auto& name : watched_) db::ClearWriteTriggers(name);
+    after_commit_.Drain();
+    for (const auto& name : watched_) post_commit_.ClearWriteTriggers(name);
     DataApiTest::TearDown();
   }
   // What the trigger saw, or {"(did not run)"}.

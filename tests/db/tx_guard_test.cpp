@@ -41,6 +41,7 @@ class TxGuardTest : public ::testing::Test {
 
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
+  db::TaskPool pool_{db::kAfterCommitThreads, db::kAfterCommitQueue};  // last: its tasks end before the rest goes
 };
 
 bool Ready(std::future<std::int64_t>& f) { return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
@@ -52,7 +53,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     EXPECT_EQ(Count(), 0);  // not yet committed
     EXPECT_EQ(future.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   }
@@ -68,7 +69,7 @@ TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) 
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     tx.Fail(e::Error{"Error 1062: Duplicate entry '1' for key 'PRIMARY'", 1062});
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "__error: Error 1062: Duplicate entry '1' for key 'PRIMARY'\n");
@@ -82,7 +83,7 @@ TEST_F(TxGuardTest, AnExceptionRollsBack) {
   try {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     throw std::runtime_error("handler failed");
   } catch (const std::runtime_error&) {
   }
@@ -138,7 +139,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
     ASSERT_TRUE(tx.watched());
     watched = tx.watched()->message;
     EXPECT_FALSE(tx.session()->in_transaction());
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
   }
   testdb::Run("", {"DROP USER 'txguard'@'127.0.0.1'"});
   std::string log = logtest::ReadFile(dir.log_file());
@@ -158,7 +159,7 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     testdb::Run("", {"KILL " + std::to_string(tx.session()->connection_id())});
     committed = tx.Commit();
     auto again = tx.Commit();  // said once, kept
@@ -208,7 +209,7 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     EXPECT_FALSE(tx.Commit());
     EXPECT_EQ(Count(), 1);  // committed while the guard still lives
     ASSERT_TRUE(Ready(future));

@@ -15,6 +15,7 @@
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
+#include "file/name_locks.hpp"
 #include "setting/setup.hpp"
 #include "support/testdb.hpp"
 
@@ -104,6 +105,7 @@ class IndicatorTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
+  file::NameLocks saves_;  // the workbooks' name locks
 };
 
 }  // namespace indicator_test

@@ -188,7 +188,9 @@ TEST_F(SmtpFaults, TheNextTimerRunSendsOnceTheServerIsBack) {
   FaultProxy proxy("127.0.0.1", std::uint16_t(server.port()), milliseconds(200));
   setting::Server settings;
   settings.CronFormula = "* * * * *";
-  indicator::mail::CronMail cron(settings, engine_, clock_, dir_.root(), Client(proxy), date::locate_zone("Etc/UTC"));
+  file::NameLocks saves;
+  indicator::mail::CronMail cron(settings, engine_, clock_, dir_.root(), saves, Client(proxy),
+                                 date::locate_zone("Etc/UTC"));
   auto minute = clock_.Now();
   auto next_run = [&] {
     minute += std::chrono::minutes(1);
