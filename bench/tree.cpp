@@ -12,7 +12,7 @@
 #include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "http/context.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 
 namespace {
 
@@ -121,10 +121,9 @@ std::string ExecBody() {
 void BM_ExecTree200(benchmark::State& state) {
   auto store = UseEngine();
   const std::string body = ExecBody();
-  const app::Services services{store->shared_engine(), store,
-                               setting::ServerSetting, setting::AppSetting,
-                               setting::CommSetting,   setting::CurrentPath,
-                               clocks::SystemClock()};
+  const setting::Loaded settings;
+  const app::Services services{store->shared_engine(), store,         settings.server,       settings.app,
+                               settings.comm,          settings.current_path, clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;

@@ -20,11 +20,11 @@ void AddUserRoutes(http::RouterGroup& authdata, const app::Services& services) {
   authdata.POST("/logout", app::Bind(services, UserLogout));
 }
 
-http::Handler TokenMiddleware() { return JWT(); }
+http::Handler TokenMiddleware(const app::Services& services) { return JWT(services); }
 
-void UseTokenCheck(http::RouterGroup& group) {
-  group.Guard(Guard());
-  group.Use(TokenMiddleware());
+void UseTokenCheck(http::RouterGroup& group, const app::Services& services) {
+  group.Guard(Guard(services));
+  group.Use(TokenMiddleware(services));
 }
 
 }  // namespace auth

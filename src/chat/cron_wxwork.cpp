@@ -36,12 +36,12 @@ CronWXwork::CronWXwork(const setting::Server& settings, std::shared_ptr<db_drive
     : engine_(std::move(engine)),
       clock_(clock),
       client_(std::move(client)),
-      queue_(std::make_shared<MsgChan>(kMsgChanCapacity)),
-      sender_(*client_, *queue_, settings) {}
+      queue_(kMsgChanCapacity),
+      sender_(*client_, queue_, settings) {}
 
 CronWXwork::~CronWXwork() {
   timer_.reset();  // no job runs once the queue closes
-  queue_->Close();
+  queue_.Close();
   if (sending_.joinable()) sending_.join();
 }
 

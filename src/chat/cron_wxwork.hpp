@@ -41,13 +41,13 @@ class CronWXwork {
   void GetMsg();
   void GetPartsInfo();
 
-  MsgChan& queue() { return *queue_; }
+  MsgChan& queue() { return queue_; }
 
  private:
   std::shared_ptr<db_driver::Engine> engine_;
   const clocks::Clock& clock_;
   std::shared_ptr<Client> client_;
-  std::shared_ptr<MsgChan> queue_;  // shared with the hand-over tasks of the poll
+  MsgChan queue_;
   Sender sender_;
   std::thread sending_;
   std::unique_ptr<cron::Cron> timer_;

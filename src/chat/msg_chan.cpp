@@ -11,9 +11,9 @@ bool MsgChan::Push(Batch batch) {
   return true;
 }
 
-bool MsgChan::TryPush(Batch& batch) {
+bool MsgChan::PushNow(Batch batch) {
   std::lock_guard lock(mutex_);
-  if (closed_ || batches_.size() >= capacity_) return false;
+  if (closed_) return false;
   batches_.push_back(std::move(batch));
   not_empty_.notify_one();
   return true;

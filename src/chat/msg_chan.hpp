@@ -26,8 +26,9 @@ class MsgChan {
 
   // Waits while the queue is full; false (the batch dropped) once it is closed.
   bool Push(Batch batch);
-  // Puts the batch in when there is room at once; false leaves it with the caller.
-  bool TryPush(Batch& batch);
+  // Puts the batch in at once, without waiting: past the capacity when the queue is full (Push
+  // then waits until it is below its capacity again); false (the batch dropped) once it is closed.
+  bool PushNow(Batch batch);
   // Waits while the queue is empty; none once it is closed and empty.
   std::optional<Batch> Pop();
   // Wakes every waiter: pushes are refused from now on, pops drain what is left.

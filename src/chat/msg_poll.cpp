@@ -1,7 +1,5 @@
 #include "chat/msg_poll.hpp"
 
-#include <thread>
-
 #include "chat/job_tx.hpp"
 #include "logging/log.hpp"
 
@@ -42,11 +40,6 @@ Batch BatchOf(const db_driver::ResultSet& rs) {
   return batch;
 }
 
-void HandOver(Batch batch, const std::shared_ptr<MsgChan>& queue) {
-  if (queue->TryPush(batch)) return;
-  std::thread([queue, waiting = std::move(batch)]() mutable { queue->Push(std::move(waiting)); }).detach();
-}
-
 // The selected rows, marked; none when the select failed.
 Batch SelectAndMark(JobTx& tx, const Statements& sql) {
   auto selected = tx.Query(sql.select);
@@ -61,7 +54,7 @@ Batch SelectAndMark(JobTx& tx, const Statements& sql) {
 
 }  // namespace
 
-void PollMessages(db_driver::Engine& engine, const std::shared_ptr<MsgChan>& queue) {
+void PollMessages(db_driver::Engine& engine, MsgChan& queue) {
   JobTx tx(engine, db::Notice::Stderr);
   auto statements = ReadStatements(tx);
   if (!statements) {
@@ -72,7 +65,7 @@ void PollMessages(db_driver::Engine& engine, const std::shared_ptr<MsgChan>& que
   if (!*statements) return;
   Batch batch = SelectAndMark(tx, **statements);
   if (tx.End()) return;  // the marking is undone: the rows come again at the next poll
-  if (!batch.empty()) HandOver(std::move(batch), queue);
+  if (!batch.empty()) (void)queue.PushNow(std::move(batch));  // refused only once the queue closed
 }
 
 }  // namespace chat

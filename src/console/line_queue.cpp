@@ -52,7 +52,7 @@ bool LineQueue::FinishStop(Deadline until) {
   lock.unlock();
   if (drained)
     writer.join();
-  else
+  else  // a stuck sink: the writer goes on with what is left, in a queue never destroyed (the console's, the log's)
     writer.detach();
   return drained;
 }

@@ -63,11 +63,11 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   auto& statements = *services.statements;
   db::TxGuard tx(statements.engine(), db::Notice::Console);
   if (app::AnswerFailedBegin(reply, statements.errors(), tx)) return;
-  if (auto task = db::BillHandoverTask(doc)) tx.AfterCommit(std::move(*task));
+  if (services.post_commit) services.post_commit->QueueBillHandover(tx, doc);
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  ExecRun run{statements, common, {}, {}, tx, c.login_name.value_or(""), 0, {}};
+  ExecRun run{statements, common, {}, {}, tx, services.post_commit, c.login_name.value_or(""), 0, {}};
   if (auto err = ExecTree(nodes, run))
     return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::Now, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);

@@ -6,7 +6,6 @@
 #include "console/console.hpp"
 #include "data_api/binding.hpp"
 #include "db/page.hpp"
-#include "db/post_commit.hpp"
 #include "db/query.hpp"
 #include "db/statement_store.hpp"
 #include "db/value_text.hpp"
@@ -42,7 +41,7 @@ std::string IdText(const nlohmann::json* row) {
 }
 
 void QueuePartPush(ExecRun& run, const nlohmann::json* parent_row) {
-  if (auto task = db::PartPushHandoverTask(IdText(parent_row), "1")) run.tx.AfterCommit(std::move(*task));
+  if (run.post_commit) run.post_commit->QueuePartPush(run.tx, IdText(parent_row), "1");
 }
 
 e::Result<db_driver::Args> BindNode(const nlohmann::json& node, const db::ApiSql& statement, ExecRun& run,

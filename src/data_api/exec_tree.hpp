@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_api/exec_params.hpp"
+#include "db/post_commit.hpp"
 #include "db/statement_store.hpp"
 #include "db/tx_guard.hpp"
 #include "e/result.hpp"
@@ -33,7 +34,8 @@ struct ExecRun {
   std::vector<Holder> top_level;
   std::vector<FieldTimes> top_times;  // one per top-level node
   db::TxGuard& tx;
-  std::string login;  // bound for every parameter named jwt_username (any case)
+  const db::PostCommit* post_commit;  // where the part-master pushes go; none: they are left out
+  std::string login;                  // bound for every parameter named jwt_username (any case)
   std::size_t runs = 0;
   std::vector<WrittenList> lists;  // in the order of their nodes
 };

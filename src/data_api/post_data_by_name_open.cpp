@@ -4,7 +4,7 @@
 namespace data_api {
 
 void PostDataByNameOPEN(http::Context& c, const app::Services& services) {
-  WriteByName(c, *services.statements, WriteByNameOptions{"OPEN", false});
+  WriteByName(c, *services.statements, WriteByNameOptions{"OPEN", nullptr});
 }
 
 }  // namespace data_api

@@ -34,8 +34,7 @@ void WriteByName(http::Context& c, db::StatementStore& statements, const WriteBy
   std::string name = app::Text(body, "name") + options.suffix;
 
   db::TxGuard tx(statements.engine(), db::Notice::Console);
-  if (options.runs_write_triggers)
-    for (auto& task : db::WriteTriggerTasks(name, body)) tx.AfterCommit(std::move(task));
+  if (options.write_triggers) options.write_triggers->QueueWriteTriggers(tx, name, body);
   auto statement = statements.GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerFailure(reply, statements.errors(), tx, statement.error());
   if (statement->sqlstr.empty()) {

@@ -2,14 +2,15 @@
 // The write of one named statement in the request's transaction, shared by PostDataByName and its twin.
 #include <string>
 
+#include "db/post_commit.hpp"
 #include "db/statement_store.hpp"
 #include "http/context.hpp"
 
 namespace data_api {
 
 struct WriteByNameOptions {
-  std::string suffix;                // appended to the requested name
-  bool runs_write_triggers = false;  // the statement's write triggers follow the commit
+  std::string suffix;                              // appended to the requested name
+  const db::PostCommit* write_triggers = nullptr;  // whose triggers of the statement follow the commit
 };
 
 void WriteByName(http::Context& c, db::StatementStore& statements, const WriteByNameOptions& options);

@@ -6,16 +6,10 @@
 
 namespace db {
 
-TaskPool& AfterCommitPool() {
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never destroyed: tasks may run as the process ends
-  static TaskPool* pool = new TaskPool(4, 1024);
-  return *pool;
-}
-
-void CommitTasks::Run(TaskPool& pool) {
-  for (auto& task : tasks_) {
+void CommitTasks::Run() {
+  for (auto& [pool, task] : tasks_) {
     Task copy = task;
-    if (pool.Post(std::move(task))) continue;
+    if (pool->Post(std::move(task))) continue;
     try {
       copy();
     } catch (const std::exception& e) {

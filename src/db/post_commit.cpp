@@ -1,23 +1,9 @@
 #include "db/post_commit.hpp"
 
-#include <map>
 #include <mutex>
-#include <shared_mutex>
 
 namespace db {
 namespace {
-
-struct Registry {
-  std::shared_mutex mu;
-  std::map<std::string, std::vector<WriteTrigger>> triggers;
-  BillHandover bill;
-  PartPushHandover part_push;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
 
 // What the bill sync reads of a body, its first node's name and values, instead of a copy of
 // the whole request.
@@ -38,22 +24,32 @@ nlohmann::json BillView(const nlohmann::json& body) {
 
 }  // namespace
 
-void RegisterWriteTrigger(const std::string& sqlname, WriteTrigger trigger) {
-  std::unique_lock lock(registry().mu);
-  registry().triggers[sqlname].push_back(std::move(trigger));
+void PostCommit::RegisterWriteTrigger(const std::string& sqlname, WriteTrigger trigger) {
+  std::unique_lock lock(mu_);
+  triggers_[sqlname].push_back(std::move(trigger));
 }
 
-void ClearWriteTriggers(const std::string& sqlname) {
-  std::unique_lock lock(registry().mu);
-  registry().triggers.erase(sqlname);
+void PostCommit::ClearWriteTriggers(const std::string& sqlname) {
+  std::unique_lock lock(mu_);
+  triggers_.erase(sqlname);
 }
 
-std::vector<Task> WriteTriggerTasks(const std::string& sqlname, const nlohmann::json& body) {
+void PostCommit::RegisterBillHandover(BillHandover handover) {
+  std::unique_lock lock(mu_);
+  bill_ = std::move(handover);
+}
+
+void PostCommit::RegisterPartPushHandover(PartPushHandover handover) {
+  std::unique_lock lock(mu_);
+  part_push_ = std::move(handover);
+}
+
+std::vector<Task> PostCommit::WriteTriggerTasks(const std::string& sqlname, const nlohmann::json& body) const {
   std::vector<WriteTrigger> found;
   {
-    std::shared_lock lock(registry().mu);
-    auto it = registry().triggers.find(sqlname);
-    if (it == registry().triggers.end()) return {};
+    std::shared_lock lock(mu_);
+    auto it = triggers_.find(sqlname);
+    if (it == triggers_.end()) return {};
     found = it->second;
   }
   std::vector<Task> tasks;
@@ -62,26 +58,28 @@ std::vector<Task> WriteTriggerTasks(const std::string& sqlname, const nlohmann::
   return tasks;
 }
 
-void RegisterBillHandover(BillHandover handover) {
-  std::unique_lock lock(registry().mu);
-  registry().bill = std::move(handover);
+std::optional<Task> PostCommit::BillHandoverTask(const nlohmann::json& body) const {
+  std::shared_lock lock(mu_);
+  if (!bill_) return std::nullopt;
+  return Task([run = bill_, view = BillView(body)] { run(view); });
 }
 
-void RegisterPartPushHandover(PartPushHandover handover) {
-  std::unique_lock lock(registry().mu);
-  registry().part_push = std::move(handover);
+std::optional<Task> PostCommit::PartPushHandoverTask(std::string id, std::string statue) const {
+  std::shared_lock lock(mu_);
+  if (!part_push_) return std::nullopt;
+  return Task([run = part_push_, id = std::move(id), statue = std::move(statue)] { run(id, statue); });
 }
 
-std::optional<Task> BillHandoverTask(const nlohmann::json& body) {
-  std::shared_lock lock(registry().mu);
-  if (!registry().bill) return std::nullopt;
-  return Task([run = registry().bill, view = BillView(body)] { run(view); });
+void PostCommit::QueueWriteTriggers(TxGuard& tx, const std::string& sqlname, const nlohmann::json& body) const {
+  for (auto& task : WriteTriggerTasks(sqlname, body)) tx.AfterCommit(pool_, std::move(task));
 }
 
-std::optional<Task> PartPushHandoverTask(std::string id, std::string statue) {
-  std::shared_lock lock(registry().mu);
-  if (!registry().part_push) return std::nullopt;
-  return Task([run = registry().part_push, id = std::move(id), statue = std::move(statue)] { run(id, statue); });
+void PostCommit::QueueBillHandover(TxGuard& tx, const nlohmann::json& body) const {
+  if (auto task = BillHandoverTask(body)) tx.AfterCommit(pool_, std::move(*task));
+}
+
+void PostCommit::QueuePartPush(TxGuard& tx, std::string id, std::string statue) const {
+  if (auto task = PartPushHandoverTask(std::move(id), std::move(statue))) tx.AfterCommit(pool_, std::move(*task));
 }
 
 }  // namespace db

@@ -35,8 +35,8 @@ class TxGuard {
   db_driver::Session* session() { return session_ ? &*session_ : nullptr; }
   void Fail(e::Error error) { watched_ = std::move(error); }
   const e::Status& watched() const { return watched_; }
-  // A task that starts only after a successful commit.
-  void AfterCommit(Task task) { tasks_.Add(std::move(task)); }
+  // A task that starts on the pool only after a successful commit; the pool must outlive the guard.
+  void AfterCommit(TaskPool& pool, Task task) { tasks_.Add(pool, std::move(task)); }
 
   // Ends the transaction now, as leaving the scope would, and gives the commit's error (also
   // written to the error log). Nothing to commit is no error: with the watched error set the

@@ -12,25 +12,23 @@ namespace {
 constexpr const char* kQuitOfUseForm =
     "select id from bigpartquit where useForm=? and issync = 0  order by id  limit 1";
 
-using Builder = Built (*)(const SyncEnv&, const nlohmann::json&, const std::string&, const std::string&);
-
 struct Kind {
   std::int64_t kind;
-  Builder builder;  // null for the part-master push
+  const BillShape& (*shape)();  // null for the part-master push
   const char* sqlname;
   const char* bill_type;
   const char* table;  // lower case, as the installation's tables are named
 };
 
 constexpr Kind kKinds[] = {
-    {1, BigpartLaid, "syncEASPpartlaid", "006", "bigpartlaid"},
-    {2, BigpartUse, "syncEASPpartuse", "100", "bigpartuse"},
-    {3, BigpartUse, "syncEASPpartquit", "100", "bigpartquit"},
-    {4, BigpartLaid, "syncEASPpartrefund", "006", "bigpartrefund"},
+    {1, Receipts, "syncEASPpartlaid", "006", "bigpartlaid"},
+    {2, Issues, "syncEASPpartuse", "100", "bigpartuse"},
+    {3, Issues, "syncEASPpartquit", "100", "bigpartquit"},
+    {4, Receipts, "syncEASPpartrefund", "006", "bigpartrefund"},
     {5, nullptr, "syncEASParts", "", "parts"},
-    {6, BigpartLaid, "syncEASPpartlaid", "008", "bigparttransfer"},
-    {7, BigpartUseTransfer, "syncEASPpartuse", "009", "bigpartuse"},
-    {10, BigpartUse, "syncEASPpartquit", "100", "bigpartquit"},
+    {6, Receipts, "syncEASPpartlaid", "008", "bigparttransfer"},
+    {7, TransferIssues, "syncEASPpartuse", "009", "bigpartuse"},
+    {10, Issues, "syncEASPpartquit", "100", "bigpartquit"},
 };
 
 const Kind* FindKind(std::int64_t kind) {
@@ -47,9 +45,9 @@ nlohmann::json QuitCode(db_driver::Engine& engine, const nlohmann::json& use_for
 }
 
 Built Build(const SyncEnv& env, const Kind& k, const nlohmann::json& code, const std::string& statue) {
-  if (!k.builder) return {CodeText(code), CheckEASWebServiceParts(env, statue, k.sqlname, CodeText(code))};
-  if (k.kind == 3) return k.builder(env, QuitCode(env.engine, code), k.sqlname, k.bill_type);
-  return k.builder(env, code, k.sqlname, k.bill_type);
+  if (!k.shape) return {CodeText(code), CheckEASWebServiceParts(env, statue, k.sqlname, CodeText(code))};
+  if (k.kind == 3) return SyncRows(env, QuitCode(env.engine, code), k.sqlname, k.bill_type, k.shape());
+  return SyncRows(env, code, k.sqlname, k.bill_type, k.shape());
 }
 
 void Record(db_driver::Engine& engine, const Kind& k, const Built& built) {

@@ -77,13 +77,13 @@ void Runsessionid::Loop() {
 }
 
 std::string Runsessionid::Turn() {
-  if (clock_.Now() - lasttime_ <= kSessionLife) return sessionId_;
+  if (clock_.Now() - lasttime_ <= kSessionLife) return session_id_;
   console::WriteStderr("重新登录");
   Login got = call_(login_);
   if (got.error) return "error: " + *got.error;
   lasttime_ = clock_.Now();
-  sessionId_ = got.session_id;
-  return sessionId_;
+  session_id_ = got.session_id;
+  return session_id_;
 }
 
 }  // namespace erp

@@ -49,7 +49,7 @@ class Runsessionid {
   bool stop_ = false;
 
   // The keeper thread's own.
-  std::string sessionId_;
+  std::string session_id_;
   clocks::Clock::TimePoint lasttime_;
 
   std::thread thread_;

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/request_values.hpp"
-#include "db/post_commit.hpp"
 #include "erp/bill_type.hpp"
 
 namespace erp {
@@ -26,19 +25,20 @@ std::optional<db::Task> PartsChargeTrigger(const Deps& deps, const nlohmann::jso
 
 }  // namespace
 
-SyncTriggers::SyncTriggers(SyncDeps sync_deps) {
+SyncTriggers::SyncTriggers(db::PostCommit& seam, SyncDeps sync_deps) : seam_(seam) {
   auto deps = std::make_shared<const SyncDeps>(std::move(sync_deps));
-  db::ClearWriteTriggers(kPartsCharge);
-  db::RegisterWriteTrigger(kPartsCharge, [deps](const nlohmann::json& body) { return PartsChargeTrigger(deps, body); });
-  db::RegisterPartPushHandover(
+  seam_.ClearWriteTriggers(kPartsCharge);
+  seam_.RegisterWriteTrigger(kPartsCharge,
+                             [deps](const nlohmann::json& body) { return PartsChargeTrigger(deps, body); });
+  seam_.RegisterPartPushHandover(
       [deps](const std::string& id, const std::string& statue) { (void)EASBillSync(*deps, kPartMaster, id, statue); });
-  db::RegisterBillHandover([deps](const nlohmann::json& body) { BillType(*deps, body); });
+  seam_.RegisterBillHandover([deps](const nlohmann::json& body) { BillType(*deps, body); });
 }
 
 SyncTriggers::~SyncTriggers() {
-  db::ClearWriteTriggers(kPartsCharge);
-  db::RegisterPartPushHandover({});
-  db::RegisterBillHandover({});
+  seam_.ClearWriteTriggers(kPartsCharge);
+  seam_.RegisterPartPushHandover({});
+  seam_.RegisterBillHandover({});
 }
 
 }  // namespace erp

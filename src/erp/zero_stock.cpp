@@ -1,18 +1,12 @@
+#include "erp/bill_fields.hpp"
 #include "erp/builders.hpp"
 
 namespace erp {
 namespace {
 
 BillLaid ReceiptHead(const TextRow& first, std::string number) {
-  BillLaid bill;
-  bill.bizType = BillNumber{"110"};
-  bill.bizDate = Col(first, "BizDate1");
-  bill.paymentType = BillNumber{"004"};
-  bill.transactionType = BillNumber{"001"};
+  BillLaid bill = LaidHead(first, LaidForm::ZeroStock);
   bill.number = std::move(number);
-  bill.storageOrgUnit.number = Col(first, "SupplyStorageOrg");
-  bill.currency = BillNumber{"BB01"};
-  bill.creator.number = Col(first, "Creator");
   return bill;
 }
 
@@ -35,7 +29,7 @@ std::vector<BillLaid> ZeroStockReceipts(const std::vector<TextRow>& rows) {
       filling = ReceiptHead(first, base + "-" + std::to_string(counter++));
       supplier = own;
     }
-    filling.entry.push_back(ReceiptEntryOfIssueRow(row));
+    filling.entry.push_back(LaidEntry(row, LaidForm::ZeroStock));
     filling.supplier.number = own;
   }
   receipts.push_back(std::move(filling));

@@ -38,12 +38,12 @@ e::Status IsNotExistMkDir(const std::string& path) {
   return std::nullopt;
 }
 
-e::Result<File> MustOpen(const std::string& fileName, const std::string& filePath) {
-  if (CheckPermission(filePath)) return e::Error{"file.CheckPermission Permission denied src: " + filePath};
-  if (auto err = IsNotExistMkDir(filePath)) {
-    return e::Error{"file.IsNotExistMkDir src: " + filePath + ", err: " + err->message};
+e::Result<File> MustOpen(const std::string& file_name, const std::string& file_path) {
+  if (CheckPermission(file_path)) return e::Error{"file.CheckPermission Permission denied src: " + file_path};
+  if (auto err = IsNotExistMkDir(file_path)) {
+    return e::Error{"file.IsNotExistMkDir src: " + file_path + ", err: " + err->message};
   }
-  std::string path = filePath + fileName;
+  std::string path = file_path + file_name;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return e::Error{"Fail to OpenFile :" + SystemError("open", path, errno)};
   return File(fd);

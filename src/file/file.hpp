@@ -13,9 +13,9 @@ bool CheckNotExist(const std::string& path);
 bool CheckPermission(const std::string& path);
 // Creates the folder with all missing parents (rwxrwxrwx less the umask) when it does not exist.
 e::Status IsNotExistMkDir(const std::string& path);
-// Opens filePath + fileName for appending, created rw-r--r-- when missing, making the folder first.
-// Errors: "file.CheckPermission Permission denied src: <filePath>",
-// "file.IsNotExistMkDir src: <filePath>, err: <error>", "Fail to OpenFile :<error>".
-e::Result<File> MustOpen(const std::string& fileName, const std::string& filePath);
+// Opens file_path + file_name for appending, created rw-r--r-- when missing, making the folder first.
+// Errors: "file.CheckPermission Permission denied src: <file_path>",
+// "file.IsNotExistMkDir src: <file_path>, err: <error>", "Fail to OpenFile :<error>".
+e::Result<File> MustOpen(const std::string& file_name, const std::string& file_path);
 
 }  // namespace file

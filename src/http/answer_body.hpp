@@ -33,8 +33,8 @@ struct AnswerBody {
    public:
     using const_buffers_type = boost::asio::const_buffer;
 
-    template <bool isRequest, class Fields>
-    writer(const boost::beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+    template <bool IsRequest, class Fields>
+    writer(const boost::beast::http::header<IsRequest, Fields>&, value_type& body) : body_(body) {}
 
     void init(boost::beast::error_code& ec);
     boost::optional<std::pair<const_buffers_type, bool>> get(boost::beast::error_code& ec);

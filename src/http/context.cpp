@@ -52,7 +52,7 @@ std::string Context::param(const std::string& name) const {
   return it == params.end() ? std::string() : it->second;
 }
 
-static std::string trim(std::string s) {
+static std::string Trim(std::string s) {
   auto not_space = [](unsigned char c) { return !std::isspace(c); };
   s.erase(s.begin(), std::find_if(s.begin(), s.end(), not_space));
   s.erase(std::find_if(s.rbegin(), s.rend(), not_space).base(), s.end());
@@ -62,10 +62,10 @@ static std::string trim(std::string s) {
 std::string Context::client_ip() const {
   std::string forwarded = header("X-Forwarded-For");
   if (!forwarded.empty()) {
-    std::string first = trim(forwarded.substr(0, forwarded.find(',')));
+    std::string first = Trim(forwarded.substr(0, forwarded.find(',')));
     if (!first.empty()) return first;
   }
-  std::string real = trim(header("X-Real-Ip"));
+  std::string real = Trim(header("X-Real-Ip"));
   if (!real.empty()) return real;
   return remote_addr;
 }

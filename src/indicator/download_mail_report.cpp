@@ -22,9 +22,9 @@ void NotFound(http::Context& c) { c.text(404, "404 page not found\n"); }
 
 // The equipment export served from the file its build opened, so a later export cannot swap it;
 // a named statement missing from apisql fails the request with 500 and no body.
-void ServeEquipment(http::Context& c, db_driver::Engine& engine, const std::string& root,
+void ServeEquipment(http::Context& c, db_driver::Engine& engine, const std::string& root, file::NameLocks& saves,
                     const std::string& parammaps) {
-  auto built = indicator::DownloadEquipment(engine, root, parammaps);
+  auto built = indicator::DownloadEquipment(engine, root, saves, parammaps);
   if (built.statement_missing) {
     logging::Error("DownloadEquipment", built.error ? built.error->message : std::string());
     c.status_only(500);
@@ -42,9 +42,10 @@ std::optional<std::filesystem::path> Build(const app::Services& services, const 
   const auto& clock = services.clock;
   e::Result<std::filesystem::path> built = e::Error{"unknown download kind"};
   if (r.name == "DownloadMailReportJY")
-    built = indicator::DownloadDataJT(*engine, clock, root, r.date);
+    built = indicator::DownloadDataJT(*engine, clock, root, *services.workbook_saves, r.date);
   else if (r.name == "DownloadMailReportMC")
-    built = indicator::DownloadDataMC(*engine, clock, root, r.pasture_name, r.date, r.pasture_id);
+    built =
+        indicator::DownloadDataMC(*engine, clock, root, *services.workbook_saves, r.pasture_name, r.date, r.pasture_id);
   if (!built.ok()) return std::nullopt;
   return std::move(built).value();
 }
@@ -60,7 +61,7 @@ void DownloadMailReport(http::Context& c, const app::Services& services) {
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
   if (r.name == "DownloadEquipment") {
     if (const auto& engine = services.engine)
-      ServeEquipment(c, *engine, services.program_dir, app::Text(body, "parammaps"));
+      ServeEquipment(c, *engine, services.program_dir, *services.workbook_saves, app::Text(body, "parammaps"));
     else
       NotFound(c);
     return;

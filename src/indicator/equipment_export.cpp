@@ -171,7 +171,7 @@ e::Status FillBook(db_driver::Engine& engine, Book& book, const Bindings& bindin
 
 }  // namespace
 
-EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesystem::path& root,
+EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesystem::path& root, file::NameLocks& saves,
                                   const std::string& parammaps) {
   EquipmentExport out;
   Book book;
@@ -182,7 +182,7 @@ EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesyst
   }
   const auto folder = root / "uploads/Downloadmailreport";
   const auto path = folder / kEquipmentFile;
-  FileNameLock lock(path);
+  file::NameLock lock(saves, path);
   if (auto err = PathCheck(folder.string())) {
     console::WriteStderr("PathCheck err " + err->message);
     out.error = err;

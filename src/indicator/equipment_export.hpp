@@ -7,6 +7,7 @@
 #include "db_driver/engine.hpp"
 #include "e/result.hpp"
 #include "file/handle.hpp"
+#include "file/name_locks.hpp"
 
 namespace indicator {
 
@@ -21,7 +22,7 @@ struct EquipmentExport {
 
 // Builds root/uploads/Downloadmailreport/设备指标.xlsx; `parammaps` is the JSON text of the
 // statements' parameter values by name (anything but an object binds every name NULL).
-EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesystem::path& root,
+EquipmentExport DownloadEquipment(db_driver::Engine& engine, const std::filesystem::path& root, file::NameLocks& saves,
                                   const std::string& parammaps);
 
 }  // namespace indicator

@@ -44,14 +44,15 @@ void WriteGroupSheet(db_driver::Engine& engine, Book& book, const std::string& d
   sheet.Centre({0, kCentredRows - 1, 0, kCentredColumns - 1});
 }
 
-void BuildNightly(db_driver::Engine& engine, const clocks::Clock& clock, const std::filesystem::path& root) {
+void BuildNightly(db_driver::Engine& engine, const clocks::Clock& clock, const std::filesystem::path& root,
+                  file::NameLocks& saves) {
   const std::string day = DayText(clock);
   Book book;
   WriteGroupSheet(engine, book, day, NightlyYear(clock), [&](const std::string& name, const db_driver::Arg& id) {
     GetPastureDeptData(engine, clock, book, name, id);
   });
   const auto path = NightlyWorkbookPath(root, day);
-  FileNameLock lock(path);
+  file::NameLock lock(saves, path);
   if (auto err = PathCheck(path.parent_path().string())) console::WriteStderr("PathCheck err " + err->message);
   // The rename replaces the day's file only once the new one is complete.
   if (auto err = SaveBook(book, path)) console::WriteStderr(err->message);
@@ -63,9 +64,10 @@ std::filesystem::path NightlyWorkbookPath(const std::filesystem::path& root, con
   return root / "uploads/mailreport" / (day + kFileSuffix);
 }
 
-void GetMailData(db_driver::Engine& engine, const clocks::Clock& clock, const std::filesystem::path& root) {
+void GetMailData(db_driver::Engine& engine, const clocks::Clock& clock, const std::filesystem::path& root,
+                 file::NameLocks& saves) {
   try {
-    BuildNightly(engine, clock, root);
+    BuildNightly(engine, clock, root, saves);
   } catch (const std::exception& ex) {
     logging::Error("GetMailData pnic err", ex.what());
   } catch (...) {
@@ -74,11 +76,12 @@ void GetMailData(db_driver::Engine& engine, const clocks::Clock& clock, const st
 }
 
 e::Result<std::filesystem::path> DownloadDataJT(db_driver::Engine& engine, const clocks::Clock& clock,
-                                                const std::filesystem::path& root, const std::string& day) {
+                                                const std::filesystem::path& root, file::NameLocks& saves,
+                                                const std::string& day) {
   if (!IsDayText(day)) return e::Error{"not a day: " + day};
   const auto folder = root / "uploads/Downloadmailreport";
   const auto path = folder / (day + kFileSuffix);
-  FileNameLock lock(path);
+  file::NameLock lock(saves, path);
   const auto exists = FileExists(path.string());
   console::WriteStderr(path.string() + " " + (exists.ok() && *exists ? "true" : "false"));
   Book book;

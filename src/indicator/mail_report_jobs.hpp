@@ -8,6 +8,7 @@
 
 #include "clocks/clock.hpp"
 #include "db_driver/engine.hpp"
+#include "file/name_locks.hpp"
 #include "setting/setting.hpp"
 
 namespace indicator {
@@ -17,9 +18,10 @@ class MailReportJobs {
   static constexpr const char* kBuildSchedule = "0 1 * * *";
   static constexpr const char* kMailFallback = "0 9 * * *";
 
-  // `root` is the program directory (setting::CurrentPath).
+  // `root` is the program directory (ending in "/"); the nightly build saves under its
+  // name's lock of `saves`, which must outlive this object.
   MailReportJobs(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
-                 std::filesystem::path root);
+                 std::filesystem::path root, file::NameLocks& saves);
 
   // The report mail's schedule as configured; the timer falls back to kMailFallback when it
   // refuses it.
@@ -35,6 +37,7 @@ class MailReportJobs {
   std::shared_ptr<db_driver::Engine> engine_;
   const clocks::Clock& clock_;
   std::filesystem::path root_;
+  file::NameLocks& saves_;
 };
 
 }  // namespace indicator

@@ -62,13 +62,14 @@ void GetPastureDeptData(db_driver::Engine& engine, const clocks::Clock& clock, B
 }
 
 e::Result<std::filesystem::path> DownloadDataMC(db_driver::Engine& engine, const clocks::Clock& clock,
-                                                const std::filesystem::path& root, const std::string& pasture_name,
-                                                const std::string& day, const std::string& pasture_id) {
+                                                const std::filesystem::path& root, file::NameLocks& saves,
+                                                const std::string& pasture_name, const std::string& day,
+                                                const std::string& pasture_id) {
   if (!IsDayText(day)) return e::Error{"not a day: " + day};
   if (!IsPlainName(pasture_name)) return e::Error{"not a pasture name: " + pasture_name};
   const auto folder = root / "uploads/Downloadmailreport";
   const auto path = folder / (day + pasture_name + "设备指标.xlsx");
-  FileNameLock lock(path);
+  file::NameLock lock(saves, path);
   Book book;
   WritePastureSheet(engine, book, pasture_name, pasture_id, day, RequestedYear(day, clock));
   return SaveDownload(book, path);

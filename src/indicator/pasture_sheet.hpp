@@ -6,6 +6,7 @@
 #include "clocks/clock.hpp"
 #include "db_driver/engine.hpp"
 #include "e/result.hpp"
+#include "file/name_locks.hpp"
 #include "indicator/book.hpp"
 
 namespace indicator {
@@ -22,7 +23,8 @@ void GetPastureDeptData(db_driver::Engine& engine, const clocks::Clock& clock, B
 // returns its path; an error for a day that is no day text, a name that would leave the folder,
 // or a failed save.
 e::Result<std::filesystem::path> DownloadDataMC(db_driver::Engine& engine, const clocks::Clock& clock,
-                                                const std::filesystem::path& root, const std::string& pasture_name,
-                                                const std::string& day, const std::string& pasture_id);
+                                                const std::filesystem::path& root, file::NameLocks& saves,
+                                                const std::string& pasture_name, const std::string& day,
+                                                const std::string& pasture_id);
 
 }  // namespace indicator

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -100,19 +99,6 @@ e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::files
     return *err;
   }
   return target;
-}
-
-FileNameLock::FileNameLock(const std::filesystem::path& target) {
-  static std::mutex table_mutex;
-  static std::map<std::string, std::weak_ptr<std::mutex>> table;
-  {
-    std::lock_guard guard(table_mutex);
-    std::erase_if(table, [](const auto& entry) { return entry.second.expired(); });
-    auto& slot = table[target.string()];
-    mutex_ = slot.lock();
-    if (!mutex_) slot = mutex_ = std::make_shared<std::mutex>();
-  }
-  lock_ = std::unique_lock(*mutex_);
 }
 
 }  // namespace indicator

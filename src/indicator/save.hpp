@@ -1,9 +1,8 @@
 #pragma once
 // Writes an indicator workbook: into a temporary file beside the target, then renamed over it, so
-// a reader sees the old file or the whole new one; builds of one file name are serialised.
+// a reader sees the old file or the whole new one. Builds of one file name are serialised by
+// their callers (file::NameLock).
 #include <filesystem>
-#include <memory>
-#include <mutex>
 
 #include "e/result.hpp"
 #include "indicator/book.hpp"
@@ -16,15 +15,5 @@ e::Status SaveBook(const Book& book, const std::filesystem::path& target);
 // An on-demand build's save: its folder checked (made one level deep; a failure printed), the
 // book saved at `target` (a failure printed and given); the path of the saved file.
 e::Result<std::filesystem::path> SaveDownload(const Book& book, const std::filesystem::path& target);
-
-// Held while one file is built and saved: a second build of the same name waits for it.
-class FileNameLock {
- public:
-  explicit FileNameLock(const std::filesystem::path& target);
-
- private:
-  std::shared_ptr<std::mutex> mutex_;
-  std::unique_lock<std::mutex> lock_;
-};
 
 }  // namespace indicator

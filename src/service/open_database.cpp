@@ -29,8 +29,7 @@ e::Result<std::shared_ptr<db_driver::Engine>> SQLInit(const std::string& driverN
   return db_driver::Engine::Create(options);
 }
 
-std::shared_ptr<db::StatementStore> OpenDatabase() {
-  const auto& database = setting::DatabaseSetting;
+std::shared_ptr<db::StatementStore> OpenDatabase(const setting::Database& database) {
   auto engine = Open(database);
   if (!engine) {
     console::StdLog(engine.error().message);

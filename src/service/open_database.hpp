@@ -6,6 +6,7 @@
 #include "db/statement_store.hpp"
 #include "db_driver/engine.hpp"
 #include "e/result.hpp"
+#include "setting/setting.hpp"
 
 namespace service {
 
@@ -16,6 +17,6 @@ e::Result<std::shared_ptr<db_driver::Engine>> SQLInit(const std::string& driverN
 // Creates the engine (without connecting) and the statement store over it, with the cache
 // preloaded; ends the process with status 1 when the engine cannot be created, after writing
 // the error on standard error behind the local date and time.
-std::shared_ptr<db::StatementStore> OpenDatabase();
+std::shared_ptr<db::StatementStore> OpenDatabase(const setting::Database& database);
 
 }  // namespace service

@@ -11,11 +11,11 @@
 #include "service/listeners.hpp"
 #include "service/running.hpp"
 #include "service/serve.hpp"
-#include "setting/setting.hpp"
 
 namespace service {
 
-program::program(std::shared_ptr<db::StatementStore> statements) : statements_(std::move(statements)) {}
+program::program(const setting::Loaded& settings, std::shared_ptr<db::StatementStore> statements)
+    : settings_(settings), statements_(std::move(statements)) {}
 
 e::Status program::Start() {
   if (!body_.joinable()) body_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
@@ -28,22 +28,25 @@ e::Status program::Stop() {
 }
 
 void program::run(std::stop_token stop) {
-  const auto& server = setting::ServerSetting;
-  if (auto warning = auth::token::EmptyJwtSecretWarning()) console::WriteStderr(*warning);
+  const setting::Server& server = settings_.server;
+  const setting::App& app = settings_.app;
+  if (auto warning = auth::token::EmptyJwtSecretWarning(auth::token::SigningOf(app))) console::WriteStderr(*warning);
   auto engine = statements_ ? statements_->shared_engine() : nullptr;
-  Running running({server, setting::CommSetting, setting::CurrentPath}, engine, clocks::SystemClock());
+  Running running({server, settings_.comm, settings_.current_path}, engine, clocks::SystemClock());
   const app::Services services{engine,
                                statements_,
                                server,
-                               setting::AppSetting,
-                               setting::CommSetting,
-                               setting::CurrentPath,
-                               clocks::SystemClock()};
+                               app,
+                               settings_.comm,
+                               settings_.current_path,
+                               clocks::SystemClock(),
+                               &running.post_commit(),
+                               running.workbook_saves()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
       engine ? engine->options().request_timeout : std::chrono::milliseconds(0);
-  ServeByMode(server.Https, PlainListener(server, request_timeout, router),
-              TlsListener(server, request_timeout, router), EndWithFailure, std::move(stop));
+  ServeByMode(server.Https, PlainListener(server, app, request_timeout, router),
+              TlsListener(server, app, request_timeout, router), EndWithFailure, std::move(stop));
 }
 
 }  // namespace service

@@ -6,13 +6,15 @@
 
 #include "db/statement_store.hpp"
 #include "e/result.hpp"
+#include "setting/setup.hpp"
 
 namespace service {
 
 class program {
  public:
-  // statements: the store over the engine the service runs on; null runs it without a database.
-  explicit program(std::shared_ptr<db::StatementStore> statements = nullptr);
+  // The settings that the body hands on; they must outlive this object. statements: the store
+  // over the engine the service runs on; null runs it without a database.
+  explicit program(const setting::Loaded& settings, std::shared_ptr<db::StatementStore> statements = nullptr);
 
   // Starts run() on a thread of its own and returns at once.
   e::Status Start();
@@ -25,6 +27,7 @@ class program {
   void run(std::stop_token stop = {});
 
  private:
+  const setting::Loaded& settings_;
   const std::shared_ptr<db::StatementStore> statements_;
   // The thread of run(); going, it asks the body to stop and waits for it.
   std::jthread body_;

@@ -45,13 +45,17 @@ std::unique_ptr<discovery::ResponderThread> StartDiscovery(const setting::Server
 }  // namespace
 
 Running::Running(Settings settings, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock)
-    : settings_(std::move(settings)) {
+    : settings_(std::move(settings)),
+      after_commit_(db::kAfterCommitThreads, db::kAfterCommitQueue),
+      post_commit_(after_commit_),
+      workbook_saves_(std::make_shared<file::NameLocks>()) {
   const setting::Server& server = settings_.server;
-  if (server.MailStart == "1") mail_timer_ = indicator::mail::StartCronMail(server, engine, clock, settings_.root);
+  if (server.MailStart == "1")
+    mail_timer_ = indicator::mail::StartCronMail(server, engine, clock, settings_.root, *workbook_saves_);
   chat_ = StartChat(server, engine, clock);
   inventory_timer_ = std::make_unique<reports::inventory::CronServer>(engine, clock);
   erp_ = erp::NewClient(server, clock);
-  sync_triggers_ = std::make_unique<erp::SyncTriggers>(erp::SyncDeps{engine, erp_, server.EasUrlTem});
+  sync_triggers_ = std::make_unique<erp::SyncTriggers>(post_commit_, erp::SyncDeps{engine, erp_, server.EasUrlTem});
   if (!settings_.comm.PortName.empty()) {
     serial_ = std::make_shared<positioning::SerialLoop>(settings_.comm);
     serial_->Start();

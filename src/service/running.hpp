@@ -1,5 +1,6 @@
 #pragma once
-// The long-lived parts of the running service and their one owner: the mail-report timer, the
+// The long-lived parts of the running service and their one owner: the pool of after-commit
+// tasks and the post-commit seam on it, the workbooks' name locks, the mail-report timer, the
 // WeChat Work messaging (its timer and its sender), the inventory timer, the ERP client with its
 // session keeper, the serial loop and the discovery responder. Built in the service body from
 // the settings, the engine and a clock; started in that order, stopped in the reverse order.
@@ -9,7 +10,10 @@
 #include <optional>
 
 #include "clocks/clock.hpp"
+#include "db/post_commit.hpp"
+#include "db/task_pool.hpp"
 #include "db_driver/engine.hpp"
+#include "file/name_locks.hpp"
 #include "positioning/serial_loop.hpp"
 #include "setting/setting.hpp"
 
@@ -61,6 +65,14 @@ class Running {
   // already running, keep the ERP client to their end.
   void Stop();
 
+  // The seam that the handlers queue their post-commit work through (the ERP sync triggers
+  // registered on it while the ERP client runs), and the name locks of the workbook builds. The
+  // service body builds this object before the router and the listeners, so both outlive the
+  // request handling. The after-commit pool goes last, with this object: it waits for the tasks
+  // running then and drops those still queued.
+  const db::PostCommit& post_commit() const { return post_commit_; }
+  const std::shared_ptr<file::NameLocks>& workbook_saves() const { return workbook_saves_; }
+
   // The serial loop, for the route table; null when no port is configured, and once stopped.
   std::shared_ptr<positioning::SerialLoop> serial() const { return serial_; }
   // The ERP client, for the EasSync route; null once stopped.
@@ -69,7 +81,10 @@ class Running {
   std::optional<std::uint16_t> discovery_port() const;
 
  private:
-  const Settings settings_;  // first: parts keep references into it
+  const Settings settings_;                          // first: parts keep references into it
+  db::TaskPool after_commit_;                        // outlives the seam and every part below
+  db::PostCommit post_commit_;                       // its tasks run on after_commit_
+  std::shared_ptr<file::NameLocks> workbook_saves_;  // shared with the handlers' services
   std::unique_ptr<indicator::mail::CronMail> mail_timer_;
   std::unique_ptr<chat::CronWXwork> chat_;
   std::unique_ptr<reports::inventory::CronServer> inventory_timer_;

@@ -17,9 +17,8 @@ std::string MsgOf(const Batch& b) { return std::get<std::string>(b.at(0).at("msg
 TEST(WXworkMsgChan, AFullQueueHoldsTheProducerUntilTheSenderTakesOne) {
   MsgChan queue(1);
   ASSERT_TRUE(queue.Push(BatchOf("a")));
-  Batch b = BatchOf("b");
-  EXPECT_FALSE(queue.TryPush(b));
-  EXPECT_EQ(MsgOf(b), "b");  // left with the caller
+  ASSERT_TRUE(queue.PushNow(BatchOf("b")));  // past the capacity, without waiting
+  EXPECT_EQ(queue.size(), 2u);
 
   std::atomic<bool> pushed{false};
   std::thread producer([&] {
@@ -29,6 +28,9 @@ TEST(WXworkMsgChan, AFullQueueHoldsTheProducerUntilTheSenderTakesOne) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(pushed);
   EXPECT_EQ(MsgOf(*queue.Pop()), "a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(pushed);  // still at the capacity
+  EXPECT_EQ(MsgOf(*queue.Pop()), "b");
   producer.join();
   EXPECT_EQ(MsgOf(*queue.Pop()), "c");
 }
@@ -50,6 +52,7 @@ TEST(WXworkMsgChan, CloseWakesEveryWaiterAndLeavesTheRestToDrain) {
   full.Close();
   producer.join();
   EXPECT_TRUE(refused);
+  EXPECT_FALSE(full.PushNow(BatchOf("c")));
   EXPECT_EQ(MsgOf(*full.Pop()), "a");
   EXPECT_FALSE(full.Pop());
 }

@@ -73,12 +73,15 @@ TEST_F(WXworkPoll, AFailedMarkingStillHandsTheRowsOver) {
 }
 
 TEST_F(WXworkPoll, AFullQueueDoesNotHoldThePoll) {
-  auto queue = std::make_shared<chat::MsgChan>(1);
-  ASSERT_TRUE(queue->Push({}));
-  chat::PollMessages(*engine_, queue);  // returns with the batch still waiting
+  chat::MsgChan queue(1);
+  ASSERT_TRUE(queue.Push({}));
+  chat::PollMessages(*engine_, queue);  // returns with the batch waiting past the capacity
   EXPECT_EQ(Select("SELECT COUNT(*) FROM wxworkmsg WHERE status = 0"), (Rows{{"0"}}));
-  EXPECT_TRUE(queue->Pop()->empty());
-  EXPECT_EQ(queue->Pop()->size(), 3u);
+  EXPECT_EQ(queue.size(), 2u);
+  queue.Close();  // the batch over the capacity is drained too
+  EXPECT_TRUE(queue.Pop()->empty());
+  EXPECT_EQ(queue.Pop()->size(), 3u);
+  EXPECT_FALSE(queue.Pop());
 }
 
 TEST_F(WXworkPoll, StatementsThatCannotRunSendNothing) {

@@ -1,6 +1,7 @@
 #pragma once
-// A schema with named statements and an item table, an engine and a statement store on it, the service's
-// router, a token for "alice" and the log file of the test.
+// A schema with named statements and an item table, an engine and a statement store on it, the
+// service's router with a post-commit seam of the test's own, a token for "alice" and the log file
+// of the test.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "db/post_commit.hpp"
 #include "db/test_schema.hpp"
 #include "erp/erp.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 #include "support/testdb.hpp"
 #include "support/tokens.hpp"
@@ -57,42 +59,42 @@ inline std::vector<std::string> Schema() {
 class DataApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_app_ = setting::AppSetting;
-    saved_server_ = setting::ServerSetting;
-    saved_db_ = setting::DatabaseSetting;
     dir_.emplace();
-    ASSERT_EQ(logging::Open(), std::nullopt);
-    setting::AppSetting.JwtSecret = kSecret;
-    setting::AppSetting.JwtIssuer = "";
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.NoAuth = 0;
-    setting::DatabaseSetting.CacheApiSql = false;
-    setting::DatabaseSetting.ShowGetSqllog = false;
+    ASSERT_EQ(logging::Open(dir_->log_files()), std::nullopt);
+    settings().app.JwtSecret = kSecret;
+    settings().app.JwtIssuer = "";
+    settings().server.RunMode = "test";
+    settings().server.NoAuth = 0;
+    settings().database.CacheApiSql = false;
+    settings().database.ShowGetSqllog = false;
     schema_ = restful_test::TestSchema("t_api");
     testdb::FreshSchema(schema_, Schema());
     UseEngine(db_driver::Engine::Create(testdb::Options(schema_)).value());
   }
   void TearDown() override {
     if (statements_) statements_->errors().WaitRecordings();
-    setting::AppSetting = saved_app_;
-    setting::ServerSetting = saved_server_;
-    setting::DatabaseSetting = saved_db_;
+    after_commit_.Drain();  // the tasks may use the test's members
   }
+
+  // The records the services are made from; the program directory is the test's folder.
+  setting::Loaded& settings() { return dir_->settings; }
 
   static std::string Token(const std::string& user = "alice") {
     return tokens::Signed(R"({"username":")" + user + R"(","exp":4102444800})", kSecret);
   }
 
-  // The engine the requests run on, and a store over it with the [database] settings as they are now.
+  // The engine the requests run on, and a store over it with the [database] record as it is now.
   void UseEngine(std::shared_ptr<db_driver::Engine> engine) {
     engine_ = std::move(engine);
-    statements_ = testsvc::Store(engine_);
+    statements_ = testsvc::Store(engine_, settings().database);
   }
-  app::Services Services() const { return testsvc::Services(statements_); }
+  app::Services Services(const db::PostCommit* post_commit = nullptr) {
+    return testsvc::Services(settings(), statements_, clocks::SystemClock(), post_commit);
+  }
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(Services(), nullptr, erp_client_);
+    auto router = routers::InitRouter(Services(&post_commit_), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -105,7 +107,7 @@ class DataApiTest : public ::testing::Test {
     return testreq::Body(Post(path, body, with_token));
   }
 
-  std::string Log() const { return logtest::ReadFile(dir_->log_dir() / logging::getLogFileName()); }
+  std::string Log() const { return logtest::ReadFile(dir_->log_file()); }
 
   // The first column of every row of a query, as texts.
   std::vector<std::string> Column(const std::string& sql) {
@@ -130,12 +132,11 @@ class DataApiTest : public ::testing::Test {
   std::shared_ptr<db::StatementStore> statements_;
   std::shared_ptr<erp::Erp> erp_client_;  // the ERP client the router hands EasSync
   std::string console_;                   // what the request printed on standard output
+  db::TaskPool after_commit_{db::kAfterCommitThreads, db::kAfterCommitQueue};
+  db::PostCommit post_commit_{after_commit_};  // the router's seam
 
  private:
   std::optional<logtest::ProgramDir> dir_;
-  setting::App saved_app_;
-  setting::Server saved_server_;
-  setting::Database saved_db_;
 };
 
 }  // namespace data_api_test

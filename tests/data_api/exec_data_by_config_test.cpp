@@ -200,7 +200,7 @@ TEST_F(TreeTest, NodeRunsAreCapped) {
 }
 
 TEST_F(TreeTest, NoAuthModeKeepsTheClientsLoginValue) {
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Answer("/data/ExecDataByConfig", R"({"common":{"jwt_username":"eve"},"data":[
       {"name":"addHead","type":"e","parammaps":{"code":"HD-3","pasture":"@common.jwt_username"}}]})",
                    false),
@@ -214,17 +214,18 @@ class HandoverTest : public TreeTest {
  protected:
   void SetUp() override {
     TreeTest::SetUp();
-    db::RegisterBillHandover([this](const nlohmann::json& body) {
+    post_commit_.RegisterBillHandover([this](const nlohmann::json& body) {
       Record("bill " + body["data"][0]["name"].get<std::string>() + " " +
              Column("SELECT COUNT(*) FROM bill_head").at(0));
     });
-    db::RegisterPartPushHandover([this](const std::string& id, const std::string& statue) {
+    post_commit_.RegisterPartPushHandover([this](const std::string& id, const std::string& statue) {
       Record("part " + id + " " + statue + " " + Column("SELECT COUNT(*) FROM bill_head").at(0));
     });
   }
   void TearDown() override {
-    db::RegisterBillHandover({});
-    db::RegisterPartPushHandover({});
+    after_commit_.Drain();
+    post_commit_.RegisterBillHandover({});
+    post_commit_.RegisterPartPushHandover({});
     TreeTest::TearDown();
   }
   void Record(std::string what) {

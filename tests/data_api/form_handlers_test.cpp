@@ -88,7 +88,7 @@ TEST_F(FormTest, WriteBindsTheLoginNameAndAnswersFailures) {
 
 TEST_F(FormTest, NoAuthGroupBindsAnEmptyLoginName) {
   EXPECT_EQ(Form("/data/GetDataByNameForm", "name=whoForm&JwtUserName=eve", false), "404 page not found");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Form("/data/GetDataByNameForm", "name=whoForm&JwtUserName=eve", false),
             Envelope("ok", 0, R"({"code":0,"list":[{"who":""}],"message":"ok","pageSize":0,"total":1})"));
   EXPECT_EQ(Form("/data/PostDataByNameForm", "name=setQty&qty=8&name=a", false),

@@ -135,7 +135,7 @@ TEST_F(ImportTest, RunsEveryRowAndReportsTheFailedOnes) {
 }
 
 TEST_F(ImportTest, FieldsMayComeFromTheQueryAndDataHasNoLoginName) {
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   auto book = Workbook("s", {{"name", "qty"}, {"q1", "3"}});
   EXPECT_EQ(
       Import({{"importParams", "name,qty"}}, Spooled(book), "/data/ImportExcel?name=importItem&sheetname=s", false),
@@ -252,7 +252,7 @@ TEST_F(ImportTest, TheBoundsOfTheTextOfOneImport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    setting::ServerSetting.ImportTextLimit = c.limit_mb;
+    settings().server.ImportTextLimit = c.limit_mb;
     EXPECT_EQ(Import({{"name", "importEcho"}, {"sheetname", "Sheet1"}, {"importParams", c.import_params}},
                      InMemory(HandMade(c.rows, shared))),
               c.answer);

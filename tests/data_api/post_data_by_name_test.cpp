@@ -19,13 +19,14 @@ const std::string kPost = "/authdata/PostDataByName";
 class WriteTest : public DataApiTest {
  protected:
   void Watch(const std::string& sqlname) {
-    db::RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<db::Task> {
+    post_commit_.RegisterWriteTrigger(sqlname, [this](const nlohmann::json&) -> std::optional<db::Task> {
       return db::Task([this] { seen_.set_value(Column("SELECT IFNULL(owner, 'NULL') FROM item WHERE name = 'x'")); });
     });
     watched_.push_back(sqlname);
   }
   void TearDown() override {
-    for (const auto& name : watched_) db::ClearWriteTriggers(name);
+    after_commit_.Drain();
+    for (const auto& name : watched_) post_commit_.ClearWriteTriggers(name);
     DataApiTest::TearDown();
   }
   // What the trigger saw, or {"(did not run)"}.
@@ -99,7 +100,7 @@ TEST_F(WriteTest, ThiAndNoAuthGroups) {
   EXPECT_EQ(Answer("/thi/PostDataByName", R"({"name":"setQty","parammaps":{"name":"a","qty":11}})"),
             R"({"code":200,"data":{"LastInsertId":0,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Answer("/data/PostDataByName", R"({"name":"setQty"})", false), "404 page not found");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Answer("/data/PostDataByName", R"({"name":"addItem","parammaps":{"name":"x","qty":1}})", false),
             R"({"code":200,"data":{"LastInsertId":6,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Column("SELECT owner FROM item WHERE name = 'x'"), std::vector<std::string>{""});

@@ -6,12 +6,13 @@
 #include "app/result_budget.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "http/body_budget.hpp"
+#include "setting/megabytes.hpp"
 
 namespace {
 
 using data_api_test::DataApiTest;
 
-constexpr std::uint64_t kMiB = 1 << 20;
+using setting::kMiB;
 const std::string kLimitText = "查询结果超过单个请求的内存上限 ResultMemoryLimit（1 MB）";
 const std::string kPastLimit = R"({"code":200,"data":")" + kLimitText + R"(","msg":"fail"})";
 

@@ -16,17 +16,17 @@ TEST(CommitTasks, RunOnThePoolAndDiscardedOnesNever) {
   std::set<std::thread::id> threads;
   db::TaskPool pool(2, 64);
   db::CommitTasks dropped;
-  dropped.Add([&] { runs += 100; });
+  dropped.Add(pool, [&] { runs += 100; });
   dropped.Discard();
-  dropped.Run(pool);
+  dropped.Run();
   db::CommitTasks kept;
   for (int i = 0; i < 10; ++i)
-    kept.Add([&] {
+    kept.Add(pool, [&] {
       std::lock_guard lock(mu);
       threads.insert(std::this_thread::get_id());
       ++runs;
     });
-  kept.Run(pool);
+  kept.Run();
   EXPECT_TRUE(kept.empty());
   pool.Drain();
   EXPECT_EQ(runs, 10);
@@ -39,17 +39,17 @@ TEST(CommitTasks, AFullQueueRunsTheTaskOnTheCaller) {
   std::mutex gate;
   gate.lock();
   db::CommitTasks first;
-  first.Add([&] {
+  first.Add(pool, [&] {
     started.set_value();
     std::lock_guard lock(gate);  // holds the one worker
   });
-  first.Run(pool);
+  first.Run();
   started.get_future().wait();
   std::thread::id second_on, third_on;
   db::CommitTasks more;
-  more.Add([&] { second_on = std::this_thread::get_id(); });  // fills the queue
-  more.Add([&] { third_on = std::this_thread::get_id(); });   // finds it full
-  more.Run(pool);
+  more.Add(pool, [&] { second_on = std::this_thread::get_id(); });  // fills the queue
+  more.Add(pool, [&] { third_on = std::this_thread::get_id(); });   // finds it full
+  more.Run();
   EXPECT_EQ(third_on, std::this_thread::get_id());
   gate.unlock();
   pool.Drain();

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "setting/setting.hpp"
 #include "support/services.hpp"
 #include "support/testdb.hpp"
 
@@ -30,7 +29,6 @@ void DbTest::TearDown() {
   if (statements_) statements_->errors().WaitRecordings();
   statements_.reset();
   engine_.reset();
-  setting::DatabaseSetting = setting::Database{};
   if (!schema_.empty()) testdb::Run("", {"DROP DATABASE IF EXISTS `" + schema_ + "`"});
 }
 

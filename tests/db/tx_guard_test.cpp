@@ -41,6 +41,7 @@ class TxGuardTest : public ::testing::Test {
 
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
+  db::TaskPool pool_{db::kAfterCommitThreads, db::kAfterCommitQueue};  // last: its tasks end before the rest goes
 };
 
 bool Ready(std::future<std::int64_t>& f) { return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
@@ -52,7 +53,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     EXPECT_EQ(Count(), 0);  // not yet committed
     EXPECT_EQ(future.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   }
@@ -68,7 +69,7 @@ TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) 
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     tx.Fail(e::Error{"Error 1062: Duplicate entry '1' for key 'PRIMARY'", 1062});
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "__error: Error 1062: Duplicate entry '1' for key 'PRIMARY'\n");
@@ -82,7 +83,7 @@ TEST_F(TxGuardTest, AnExceptionRollsBack) {
   try {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     throw std::runtime_error("handler failed");
   } catch (const std::runtime_error&) {
   }
@@ -111,7 +112,7 @@ TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
 // writes the log notice, rolls back and runs no task.
 TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   logtest::ProgramDir dir;
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
   testdb::Run("", {"DROP USER IF EXISTS 'txguard'@'127.0.0.1'", "CREATE USER 'txguard'@'127.0.0.1' IDENTIFIED BY 'pw1'",
                    std::string("GRANT ALL ON `") + schema_ + "`.* TO 'txguard'@'127.0.0.1'"});
   auto options = testdb::Options(schema_);
@@ -138,10 +139,10 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
     ASSERT_TRUE(tx.watched());
     watched = tx.watched()->message;
     EXPECT_FALSE(tx.session()->in_transaction());
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
   }
   testdb::Run("", {"DROP USER 'txguard'@'127.0.0.1'"});
-  std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  std::string log = logtest::ReadFile(dir.log_file());
   EXPECT_NE(log.find("[ERROR]"), std::string::npos) << log;
   EXPECT_NE(log.find("[tx.Begin 事务启动失败__error: " + watched + "]"), std::string::npos) << log;
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -151,14 +152,14 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
 // (and logs it), nothing is stored, no task runs, and leaving the scope does nothing more.
 TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   logtest::ProgramDir dir;
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   e::Status committed;
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     testdb::Run("", {"KILL " + std::to_string(tx.session()->connection_id())});
     committed = tx.Commit();
     auto again = tx.Commit();  // said once, kept
@@ -167,7 +168,7 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   }
   ASSERT_TRUE(committed);
   EXPECT_EQ(Count(), 0);
-  std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  std::string log = logtest::ReadFile(dir.log_file());
   EXPECT_NE(log.find("[tx.Commit 事务提交失败__error: " + committed->message + "]"), std::string::npos) << log;
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 }
@@ -208,7 +209,7 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
   {
     db::TxGuard tx(*engine_, db::Notice::Console);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
-    tx.AfterCommit(CountingTask(seen));
+    tx.AfterCommit(pool_, CountingTask(seen));
     EXPECT_FALSE(tx.Commit());
     EXPECT_EQ(Count(), 1);  // committed while the guard still lives
     ASSERT_TRUE(Ready(future));

@@ -37,13 +37,37 @@ std::string LaidRowEntry(int k, const std::string& supplier) {
          R"(","storeType":{"number":""},"storeStatus":{"number":""}})";
 }
 
-// A zero-stock receipt of an issue bill whose first row is row 1.
-std::string ZeroStockReceipt(const std::string& number, const std::string& entries, const std::string& supplier) {
-  return R"({"bizType":{"number":"110"},"bizDate":"BizDate11","description":"","paymentType":{"number":"004"},)"
+// A zero-stock receipt of an issue bill whose first row is row `first`.
+std::string ZeroStockReceipt(const std::string& number, const std::string& entries, const std::string& supplier,
+                             int first = 1) {
+  const std::string n = std::to_string(first);
+  return R"({"bizType":{"number":"110"},"bizDate":"BizDate1)" + n +
+         R"(","description":"","paymentType":{"number":"004"},)"
          R"("transactionType":{"number":"001"},"number":")" +
-         number + R"(","entry":[)" + entries +
-         R"(],"storageOrgUnit":{"number":"SupplyStorageOrg1"},"supplier":{"number":")" + supplier +
-         R"("},"currency":{"number":"BB01"},"creator":{"number":"Creator1"}})";
+         number + R"(","entry":[)" + entries + R"(],"storageOrgUnit":{"number":"SupplyStorageOrg)" + n +
+         R"("},"supplier":{"number":")" + supplier + R"("},"currency":{"number":"BB01"},"creator":{"number":"Creator)" +
+         n + R"("}})";
+}
+
+// A receipt (or refund, or transfer receipt) whose first row is row k.
+std::string Receipt(int k, const std::string& entries, const std::string& supplier) {
+  const std::string n = std::to_string(k);
+  return R"({"bizType":{"number":"BizType)" + n + R"("},"bizDate":"BizDate)" + n + R"(","description":"Description)" +
+         n + R"(","paymentType":{"number":"PaymentType)" + n + R"("},"transactionType":{"number":"TransactionType)" +
+         n + R"("},"number":"BillNumber)" + n + R"(","entry":[)" + entries +
+         R"(],"storageOrgUnit":{"number":"StorageOrgUnit)" + n + R"("},"supplier":{"number":")" + supplier +
+         R"("},"currency":{"number":"Currency)" + n + R"("},"creator":{"number":"Creator)" + n + R"("}})";
+}
+
+// The transfer issue of issue row k alone.
+std::string TransferIssue(int k, const std::string& supplier) {
+  const std::string n = std::to_string(k);
+  return R"({"bizType":{"number":"BizTypeNumber)" + n + R"("},"bizDate":"BizDate1)" + n +
+         R"(","description":"Description)" + n + R"(","paymentType":{"number":"PaymentType)" + n +
+         R"("},"transactionType":{"number":"TransactionType)" + n + R"("},"number":"BillNumber)" + n +
+         R"(","entry":[)" + IssueRowEntry(k, supplier, "G", "1") + R"(],"storageOrgUnit":{"number":"SupplyStorageOrg)" +
+         n + R"("},"supplier":{"number":")" + supplier +
+         R"("},"currency":{"number":"BB01"},"creator":{"number":"Creator)" + n + R"("}})";
 }
 
 std::string IssueEntry(int k, const std::string& department) {
@@ -52,6 +76,16 @@ std::string IssueEntry(int k, const std::string& department) {
          R"(","meteredUnit":"MeteredUnit)" + n + R"(","wareHouse":"WareHouse)" + n + R"(","location":"Location)" + n +
          R"(","picker":"Picker)" + n + R"(","entryRemark":"EntryRemark)" + n + R"(","masterDepartment":")" +
          department + R"(","entryCostCenter":")" + department + R"("})";
+}
+
+// The issue bill whose first row is row k, its department as written in the JSON.
+std::string IssueBill(int k, const std::string& department, const std::string& entries) {
+  const std::string n = std::to_string(k);
+  return R"({"head":{"billNumber":"BillNumber)" + n + R"(","bizDate":"BizDate)" + n +
+         R"(","bizTypeNumber":"BizTypeNumber)" + n + R"(","transactionType":"TransactionType)" + n +
+         R"(","department":")" + department + R"(","supplyStorageOrg":"SupplyStorageOrg)" + n +
+         R"(","storageOrg":"StorageOrg)" + n + R"(","costCenter":")" + department + R"(","remark":"Remark)" + n +
+         R"(","creator":"Creator)" + n + R"("},"entrys":[)" + entries + "]}";
 }
 
 class BillSyncTest : public ErpTest {
@@ -86,13 +120,9 @@ TEST_F(BillSyncTest, AnIssueBillSendsItsZeroStockReceiptsFirstSplitBySupplierRun
                 ZeroStockReceipt("BillNumber1-RK-1", IssueRowEntry(3, "B"), "B") + "," +
                 ZeroStockReceipt("BillNumber1-RK-2", IssueRowEntry(5, "A"), "A") + "]");
   const std::string dep = R"(D\u003c\u0026\u003e)";
-  EXPECT_EQ(bills[1].json,
-            R"({"head":{"billNumber":"BillNumber1","bizDate":"BizDate1","bizTypeNumber":"BizTypeNumber1",)"
-            R"("transactionType":"TransactionType1","department":")" +
-                dep + R"(","supplyStorageOrg":"SupplyStorageOrg1","storageOrg":"StorageOrg1","costCenter":")" + dep +
-                R"(","remark":"Remark1","creator":"Creator1"},"entrys":[)" + IssueEntry(1, dep) + "," +
-                IssueEntry(2, dep) + "," + IssueEntry(3, dep) + "," + IssueEntry(4, dep) + "," + IssueEntry(5, dep) +
-                "]}");
+  EXPECT_EQ(bills[1].json, IssueBill(1, dep,
+                                     IssueEntry(1, dep) + "," + IssueEntry(2, dep) + "," + IssueEntry(3, dep) + "," +
+                                         IssueEntry(4, dep) + "," + IssueEntry(5, dep)));
   EXPECT_EQ(Marks("bigpartuse"), (Strings{"11 1 -", "71 0 -"}));
 }
 
@@ -115,13 +145,7 @@ TEST_F(BillSyncTest, AReceiptLeavesOutItsZeroStockRows) {
   Rows("(1,'RK-1','21','0','A',NULL,NULL), (2,'RK-1','21','1','B',NULL,NULL), (3,'RK-1','21','0','C',NULL,NULL)");
   EXPECT_EQ(Sync(1, "RK-1"), std::nullopt);
   ASSERT_EQ(erp_->types(), Strings{"006"});
-  EXPECT_EQ(erp_->bills()[0].json,
-            R"([{"bizType":{"number":"BizType1"},"bizDate":"BizDate1","description":"Description1",)"
-            R"("paymentType":{"number":"PaymentType1"},"transactionType":{"number":"TransactionType1"},)"
-            R"("number":"BillNumber1","entry":[)" +
-                LaidRowEntry(1, "A") + "," + LaidRowEntry(3, "C") +
-                R"(],"storageOrgUnit":{"number":"StorageOrgUnit1"},"supplier":{"number":"C"},)"
-                R"("currency":{"number":"Currency1"},"creator":{"number":"Creator1"}}])");
+  EXPECT_EQ(erp_->bills()[0].json, "[" + Receipt(1, LaidRowEntry(1, "A") + "," + LaidRowEntry(3, "C"), "C") + "]");
   EXPECT_EQ(Marks("bigpartlaid"), Strings{"21 1 -"});
 }
 
@@ -167,19 +191,49 @@ TEST_F(BillSyncTest, EveryKindSendsItsBillAndMarksItsTable) {
   EXPECT_EQ(Marks("bigpartuse"), (Strings{"11 0 -", "71 1 -"}));
 }
 
+// Each kind's bills, to the byte, from one row of its own.
+TEST_F(BillSyncTest, EveryKindsBillsToTheByte) {
+  Rows(
+      "(1,'RK-1','21','0','A',NULL,NULL), (2,'TH-1','41','0','B',NULL,NULL), (3,'DB-1','61','0','C',NULL,'DC-1'),"
+      " (7,'DC-1','71','0','S7','D7',NULL), (8,'TK-81','81','1','E','D8',NULL), (9,'LY-1','11','1','F','D9',NULL)");
+  struct Case {
+    std::int64_t kind;
+    nlohmann::json code;
+    std::vector<std::pair<std::string, std::string>> bills;  // bill type, JSON
+  };
+  const std::vector<Case> cases = {
+      {1, "RK-1", {{"006", "[" + Receipt(1, LaidRowEntry(1, "A"), "A") + "]"}}},
+      {4, "TH-1", {{"006", "[" + Receipt(2, LaidRowEntry(2, "B"), "B") + "]"}}},
+      {6,
+       "DB-1",
+       {{"008", "[" + Receipt(3, LaidRowEntry(3, "C"), "C") + "]"}, {"009", "[" + TransferIssue(7, "S7") + "]"}}},
+      {7, "DC-1", {{"009", "[" + TransferIssue(7, "S7") + "]"}}},
+      {2,
+       "LY-1",
+       {{"006", "[" + ZeroStockReceipt("BillNumber9-RK", IssueRowEntry(9, "F"), "F", 9) + "]"},
+        {"100", IssueBill(9, "D9", IssueEntry(9, "D9"))}}},
+      {10,
+       81,
+       {{"006", "[" + ZeroStockReceipt("BillNumber8-RK", IssueRowEntry(8, "E"), "E", 8) + "]"},
+        {"100", IssueBill(8, "D8", IssueEntry(8, "D8"))}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    erp_ = std::make_shared<erp_test::RecordingErp>();
+    EXPECT_EQ(Sync(c.kind, c.code), std::nullopt);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& b : erp_->bills()) sent.emplace_back(b.bill_type, b.json);
+    EXPECT_EQ(sent, c.bills);
+  }
+}
+
 TEST_F(BillSyncTest, ATransferReceiptIsFollowedByItsTransferIssue) {
   Rows("(3,'DB-1','61','0','A',NULL,'DC-1'), (7,'DC-1','71','1','S7',NULL,NULL)");
   erp_->bill_outcomes = {std::nullopt, std::string("调拨出库被拒")};
   EXPECT_EQ(Sync(6, "DB-1"), std::nullopt);
   const auto bills = erp_->bills();
   ASSERT_EQ(erp_->types(), (Strings{"008", "009"}));
-  EXPECT_EQ(bills[1].json,
-            R"([{"bizType":{"number":"BizTypeNumber7"},"bizDate":"BizDate17","description":"Description7",)"
-            R"("paymentType":{"number":"PaymentType7"},"transactionType":{"number":"TransactionType7"},)"
-            R"("number":"BillNumber7","entry":[)" +
-                IssueRowEntry(7, "S7", "G", "1") +
-                R"(],"storageOrgUnit":{"number":"SupplyStorageOrg7"},"supplier":{"number":"S7"},)"
-                R"("currency":{"number":"BB01"},"creator":{"number":"Creator7"}}])");
+  EXPECT_EQ(bills[1].json, "[" + TransferIssue(7, "S7") + "]");
   // The transfer is marked whatever its issue's outcome; the refused issue keeps its row as it was.
   EXPECT_EQ(Marks("bigparttransfer"), Strings{"61 1 -"});
   EXPECT_EQ(Marks("bigpartuse"), (Strings{"11 0 -", "71 0 -"}));

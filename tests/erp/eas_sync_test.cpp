@@ -34,19 +34,19 @@ class EasSyncTest : public ErpTest {
                  " ('batchPartsSH', 'UPDATE parts SET name = name WHERE id = ?', 'id')"});
   }
   void TearDown() override {
-    db::AfterCommitPool().Drain();
+    after_commit_.Drain();
     triggers_.reset();
     ErpTest::TearDown();
   }
   // Registers the bill-sync triggers with the recording client as it is now.
   void RegisterTriggers() {
     triggers_.reset();
-    triggers_.emplace(erp::SyncDeps{engine_, erp_, setting::ServerSetting.EasUrlTem});
+    triggers_.emplace(post_commit_, erp::SyncDeps{engine_, erp_, settings().server.EasUrlTem});
   }
   // The answer, once every sync the request started has ended.
   std::string Send(const std::string& path, const std::string& body) {
     auto answer = Answer(path, body);
-    db::AfterCommitPool().Drain();
+    after_commit_.Drain();
     return answer;
   }
   std::optional<erp::SyncTriggers> triggers_;

@@ -122,6 +122,53 @@ TEST(ErpEnvelope, BillCarriesTypeDataAndFixedStatus) {
   EXPECT_STREQ(op.child("billStatus").attribute("xsi:type").value(), "xsd:int");
 }
 
+// Each envelope as it goes out, to the byte.
+TEST(ErpEnvelope, EachEnvelopeToTheByte) {
+  const EnvelopeValues v{"u&1", "p<2", "sln", "dc", "L2", "3", "SID>4", R"({"a":"b"})", "006"};
+  const auto root = [](const std::string& prefix, const std::string& ns) {
+    return R"(<soapenv:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:)" +
+           prefix + "=\"" + ns + "\">\n";
+  };
+  const std::string session = R"(   <soapenv:Header>
+      <ns1:SessionId xmlns:ns1="urn:ns-login">SID&gt;4
+        </ns1:SessionId>
+   </soapenv:Header>
+   <soapenv:Body>
+)";
+  const std::string end = "   </soapenv:Body>\n</soapenv:Envelope>\n";
+  struct Case {
+    const char* kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"login", root("log", "urn:ns-login") + R"(   <soapenv:Header/>
+   <soapenv:Body>
+      <log:login soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
+         <userName xsi:type="xsd:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">u&amp;1</userName>
+         <password xsi:type="xsd:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">p&lt;2</password>
+         <slnName xsi:type="xsd:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">sln</slnName>
+         <dcName xsi:type="xsd:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">dc</dcName>
+         <language xsi:type="xsd:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">L2</language>
+         <dbType xsi:type="xsd:int">3</dbType>
+      </log:login>
+)" + end},
+      {"InsertParts", root("web", "urn:ns-material") + session +
+                          R"(      <web:synMaterial soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
+         <request xsi:type="soapenc:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">{"a":"b"}</request>
+      </web:synMaterial>
+)" + end},
+      {"InsertPartsuselaidStr",
+       root("app", "urn:ns-bill") + session +
+           R"(      <app:importBill soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
+         <billType xsi:type="soapenc:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">006</billType>
+         <billDataJSON xsi:type="soapenc:string" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">{"a":"b"}</billDataJSON>
+         <billStatus xsi:type="xsd:int">2</billStatus>
+      </app:importBill>
+)" + end},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplaceStrWebSevice(kNs, c.kind, v), c.text) << c.kind;
+}
+
 TEST(ErpEnvelope, UnknownKindIsEmpty) {
   for (const char* kind : {"", "Login", "InsertPartsuselaid", "bill"})
     EXPECT_EQ(ReplaceStrWebSevice(kNs, kind, EnvelopeValues{}), "") << kind;

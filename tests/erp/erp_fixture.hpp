@@ -143,7 +143,7 @@ class ErpTest : public data_api_test::DataApiTest {
     Lend(erp_);
   }
   void TearDown() override {
-    db::AfterCommitPool().Drain();
+    after_commit_.Drain();
     erp_client_.reset();
     DataApiTest::TearDown();
   }

@@ -28,7 +28,7 @@ class DownloadTest : public IndicatorTest {
     auto ctx = testreq::Request("POST", "/authdata/downloadmailreport");
     ctx.body = body;
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services(testsvc::Store(engine_)));
+    indicator::DownloadMailReport(ctx, testsvc::Services(globals_->settings, testsvc::Store(engine_)));
     testing::internal::GetCapturedStderr();
     return ctx;
   }

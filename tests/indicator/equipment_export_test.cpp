@@ -13,6 +13,7 @@
 
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
+#include "file/name_locks.hpp"
 #include "indicator/download_mail_report.hpp"
 #include "indicator/indicator_fixture.hpp"
 #include "indicator/xlsx_xml.hpp"
@@ -129,7 +130,7 @@ class EquipmentExportTest : public ::testing::Test {
 
   indicator::EquipmentExport Export(const std::string& parammaps, std::string* console = nullptr) {
     testing::internal::CaptureStdout();
-    auto built = indicator::DownloadEquipment(*engine_, root_, parammaps);
+    auto built = indicator::DownloadEquipment(*engine_, root_, saves_, parammaps);
     const std::string out = testing::internal::GetCapturedStdout();
     if (console) *console = out;
     return built;
@@ -140,7 +141,7 @@ class EquipmentExportTest : public ::testing::Test {
     ctx.body = body;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services(testsvc::Store(engine_)));
+    indicator::DownloadMailReport(ctx, testsvc::Services(globals_->settings, testsvc::Store(engine_)));
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return ctx;
@@ -151,6 +152,7 @@ class EquipmentExportTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
+  file::NameLocks saves_;  // the workbooks' name locks
   std::optional<UseRoot> globals_;
 };
 
@@ -163,8 +165,8 @@ TEST_F(EquipmentExportTest, TheDemoStatementsFillEverySheet) {
   for (const std::string pasture : {"北湖牧场", ""}) {
     SCOPED_TRACE(pasture);
     testing::internal::CaptureStdout();
-    const auto built =
-        indicator::DownloadEquipment(**demo, root_, pasture.empty() ? "{}" : R"({"pastureName":")" + pasture + R"("})");
+    const auto built = indicator::DownloadEquipment(**demo, root_, saves_,
+                                                    pasture.empty() ? "{}" : R"({"pastureName":")" + pasture + R"("})");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no statement failed
     ASSERT_FALSE(built.error) << built.error->message;
     ASSERT_FALSE(built.statement_missing);

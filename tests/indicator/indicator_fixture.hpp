@@ -14,7 +14,8 @@
 #include "clocks/clock.hpp"
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
-#include "setting/setting.hpp"
+#include "file/name_locks.hpp"
+#include "setting/setup.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
@@ -68,17 +69,14 @@ inline std::vector<std::string> IndicatorSchema() {
   };
 }
 
-// Points the process's program directory at a test's own while it lives.
+// Settings records whose program directory is a test's own root.
 class UseRoot {
  public:
-  explicit UseRoot(const std::filesystem::path& root)
-      : path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
-  ~UseRoot() { setting::CurrentPath = std::move(path_); }
+  explicit UseRoot(const std::filesystem::path& root) { settings.current_path = root.string() + "/"; }
   UseRoot(const UseRoot&) = delete;
   UseRoot& operator=(const UseRoot&) = delete;
 
- private:
-  std::string path_;
+  setting::Loaded settings;  // handed to the services
 };
 
 class IndicatorTest : public ::testing::Test {
@@ -98,6 +96,7 @@ class IndicatorTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
+  file::NameLocks saves_;  // the workbooks' name locks
 };
 
 }  // namespace indicator_test

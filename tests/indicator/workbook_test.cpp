@@ -42,7 +42,7 @@ std::size_t FilesIn(const std::filesystem::path& dir) {
 TEST_F(IndicatorTest, NightlyGroupSheetPlacesPasturesAndGroupTotal) {
   clocks::FakeClock clock(LocalTime(2021, 1, 1, 1));  // 01:00 on 1 January labels the year just ended
   testing::internal::CaptureStderr();
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_NE(console.find("nosuchtable"), std::string::npos) << console;
 
@@ -89,7 +89,7 @@ TEST_F(IndicatorTest, NightlyGroupSheetPlacesPasturesAndGroupTotal) {
 
 TEST_F(IndicatorTest, NightlyPastureSheetsHoldDepartmentsThenTotal) {
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const auto book = ReadBookXml(root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx");
   ASSERT_EQ(book.sheets.size(), 3u);
 
@@ -129,7 +129,7 @@ TEST_F(IndicatorTest, ARowThatCannotBeWrittenIsLeftOutOfTheSavedWorkbook) {
                         "UPDATE im SET dac = REPEAT('x', 32768) WHERE seq = 2"});  // its March electricity
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
   const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell H11", "cell AG12", "cell H19", "cell AC20"})
@@ -177,7 +177,7 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
                         "UPDATE pasture SET name = REPEAT('长', 32768) WHERE id = 1"});
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
   const std::string too_long = ": a text of 32768 UTF-16 units, more than the 32767 a cell holds\n";
   for (const char* cell : {"cell A11", "cell A19"})
@@ -197,7 +197,7 @@ TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
                         "UPDATE pasture SET name = REPEAT(CHAR(1), 5000) WHERE id = 1"});
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_NE(console.find("cell A11: a text written in 35000 characters, more than the 32767 the workbook writer takes"),
             std::string::npos)
@@ -214,12 +214,12 @@ TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) 
   std::filesystem::create_directories(root_ / "uploads/mailreport");
   const auto path = root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx";
   { std::ofstream(path) << "old"; }
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   EXPECT_EQ(ReadBookXml(path).names.size(), 3u);
 
   std::filesystem::remove_all(root_ / "uploads");
   testing::internal::CaptureStderr();
-  GetMailData(*engine_, clock, root_);
+  GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_NE(console.find("Mkdir err "), std::string::npos);
   EXPECT_NE(console.find("PathCheck err "), std::string::npos);
@@ -235,7 +235,7 @@ const std::vector<std::pair<std::string, std::string>> kRequestedYears = {
 TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
   clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   for (const auto& [day, label] : kRequestedYears) {
-    auto path = DownloadDataJT(*engine_, clock, root_, day);
+    auto path = DownloadDataJT(*engine_, clock, root_, saves_, day);
     ASSERT_TRUE(path.ok()) << path.error().message;
     EXPECT_EQ(*path, root_ / "uploads/Downloadmailreport" / (day + "集团设备指标.xlsx"));
     const auto book = ReadBookXml(*path);
@@ -248,7 +248,7 @@ TEST_F(IndicatorTest, OnDemandGroupWorkbookLabelsTheRequestedYear) {
 TEST_F(IndicatorTest, OnDemandPastureWorkbookLabelsTheRequestedYear) {
   clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
   for (const auto& [day, label] : kRequestedYears) {
-    auto path = DownloadDataMC(*engine_, clock, root_, "南山牧场", day, "1");
+    auto path = DownloadDataMC(*engine_, clock, root_, saves_, "南山牧场", day, "1");
     ASSERT_TRUE(path.ok()) << path.error().message;
     EXPECT_EQ(At(ReadBookXml(*path).sheets[0], "B1"), label) << day;
   }
@@ -256,7 +256,7 @@ TEST_F(IndicatorTest, OnDemandPastureWorkbookLabelsTheRequestedYear) {
 
 TEST_F(IndicatorTest, OnDemandPastureWorkbookHoldsOneSheet) {
   clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
-  auto path = DownloadDataMC(*engine_, clock, root_, "南山牧场", "2021-06-30", "1");
+  auto path = DownloadDataMC(*engine_, clock, root_, saves_, "南山牧场", "2021-06-30", "1");
   ASSERT_TRUE(path.ok()) << path.error().message;
   EXPECT_EQ(*path, root_ / "uploads/Downloadmailreport/2021-06-30南山牧场设备指标.xlsx");
   const auto book = ReadBookXml(*path);
@@ -267,8 +267,8 @@ TEST_F(IndicatorTest, OnDemandPastureWorkbookHoldsOneSheet) {
 
 TEST_F(IndicatorTest, OnDemandRequestsThatWouldLeaveTheFolderBuildNothing) {
   clocks::FakeClock clock(LocalTime(2021, 7, 1, 10));
-  EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "2021").ok());
-  EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, "../../etc/x").ok());
+  EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, saves_, "2021").ok());
+  EXPECT_FALSE(DownloadDataJT(*engine_, clock, root_, saves_, "../../etc/x").ok());
   for (const auto& [name, day] :
        std::vector<std::pair<std::string, std::string>>{{"南山牧场", ""},
                                                         {"南山牧场", "2021-6-30"},
@@ -276,7 +276,7 @@ TEST_F(IndicatorTest, OnDemandRequestsThatWouldLeaveTheFolderBuildNothing) {
                                                         {"a\\b", "2021-06-30"},
                                                         {std::string("a\0b", 3), "2021-06-30"},
                                                         {"a\nb", "2021-06-30"}})
-    EXPECT_FALSE(DownloadDataMC(*engine_, clock, root_, name, day, "1").ok()) << name << " " << day;
+    EXPECT_FALSE(DownloadDataMC(*engine_, clock, root_, saves_, name, day, "1").ok()) << name << " " << day;
   EXPECT_FALSE(std::filesystem::exists(root_ / "uploads/Downloadmailreport"));
 }
 
@@ -284,7 +284,7 @@ TEST_F(IndicatorTest, MailReportBuildJobWritesTheFileOfTheClocksDay) {
   clocks::FakeClock clock(LocalTime(2021, 3, 4, 1));
   setting::Server server;
   server.CronFormula = "30 8 * * *";
-  const indicator::MailReportJobs jobs(server, engine_, clock, root_);
+  const indicator::MailReportJobs jobs(server, engine_, clock, root_, saves_);
   EXPECT_EQ(jobs.mail_schedule(), "30 8 * * *");
   jobs.BuildWorkbook();
   EXPECT_EQ(jobs.TodaysWorkbook(), root_ / "uploads/mailreport/2021-03-04集团设备指标.xlsx");

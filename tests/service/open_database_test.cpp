@@ -9,12 +9,14 @@
 
 namespace {
 
-void UseTestDatabase(const std::string& schema) {
+setting::Database TestDatabase(const std::string& schema) {
   auto o = testdb::Options(schema);
-  setting::DatabaseSetting.User = o.user;
-  setting::DatabaseSetting.Password = o.password;
-  setting::DatabaseSetting.Host = o.host + ":" + std::to_string(o.port);
-  setting::DatabaseSetting.Name = schema;
+  setting::Database database;
+  database.User = o.user;
+  database.Password = o.password;
+  database.Host = o.host + ":" + std::to_string(o.port);
+  database.Name = schema;
+  return database;
 }
 
 TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
@@ -48,11 +50,9 @@ TEST(OpenDatabase, MakesTheEngineAndAPreloadedStore) {
                       {"CREATE TABLE apisql (id INT AUTO_INCREMENT PRIMARY KEY, sqlname VARCHAR(100), sqlstr TEXT, "
                        "params VARCHAR(1000), enable INT)",
                        "INSERT INTO apisql (sqlname, sqlstr, params, enable) VALUES ('a', 'SELECT 1', 'x', 1)"});
-  UseTestDatabase("t_models_setup");
-  const auto saved = setting::DatabaseSetting;
-  setting::DatabaseSetting.CacheApiSql = true;
-  auto statements = service::OpenDatabase();
-  setting::DatabaseSetting = saved;
+  auto database = TestDatabase("t_models_setup");
+  database.CacheApiSql = true;
+  auto statements = service::OpenDatabase(database);
   ASSERT_NE(statements, nullptr);
   auto& engine = statements->engine();
   EXPECT_EQ(engine.options().max_open, 1000);
@@ -67,10 +67,11 @@ TEST(OpenDatabase, MakesTheEngineAndAPreloadedStore) {
 
 TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setting::DatabaseSetting.User = "app";
-  setting::DatabaseSetting.Password = "s3cret";
-  setting::DatabaseSetting.Host = "127.0.0.1:notaport";
-  EXPECT_EXIT(service::OpenDatabase(), ::testing::ExitedWithCode(1),
+  setting::Database database;
+  database.User = "app";
+  database.Password = "s3cret";
+  database.Host = "127.0.0.1:notaport";
+  EXPECT_EXIT(service::OpenDatabase(database), ::testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} invalid data source name: [^\n]*\n$");
 }
 

@@ -25,16 +25,17 @@ using Clock = std::chrono::steady_clock;
 
 const nlohmann::json kCharge = {{"parammaps", {{"id", 17}, {"statue", 1}}}};
 
-// Whether the bill-sync triggers are registered: a partsCharge write and an executor request
-// would each start a sync.
-bool SyncTriggersRegistered() {
-  return !db::WriteTriggerTasks("partsCharge", kCharge).empty() &&
-         db::BillHandoverTask(nlohmann::json::object()).has_value() && db::PartPushHandoverTask("17", "1").has_value();
+// Whether the bill-sync triggers are registered on the seam: a partsCharge write and an executor
+// request would each start a sync.
+bool SyncTriggersRegistered(const db::PostCommit& seam) {
+  return !seam.WriteTriggerTasks("partsCharge", kCharge).empty() &&
+         seam.BillHandoverTask(nlohmann::json::object()).has_value() &&
+         seam.PartPushHandoverTask("17", "1").has_value();
 }
-bool NoSyncTriggers() {
-  return db::WriteTriggerTasks("partsCharge", kCharge).empty() &&
-         !db::BillHandoverTask(nlohmann::json::object()).has_value() &&
-         !db::PartPushHandoverTask("17", "1").has_value();
+bool NoSyncTriggers(const db::PostCommit& seam) {
+  return seam.WriteTriggerTasks("partsCharge", kCharge).empty() &&
+         !seam.BillHandoverTask(nlohmann::json::object()).has_value() &&
+         !seam.PartPushHandoverTask("17", "1").has_value();
 }
 
 class RunningTest : public restful_test::DbTest {
@@ -58,21 +59,20 @@ class RunningTest : public restful_test::DbTest {
 };
 
 TEST_F(RunningTest, StartsEveryConfiguredPartAndStopsThemPromptly) {
-  ASSERT_TRUE(NoSyncTriggers());
   std::optional<service::Running> running;
   running.emplace(Everything(), engine_, clock_);
   ASSERT_NE(running->serial(), nullptr);
   const auto port = running->discovery_port();
   ASSERT_TRUE(port.has_value());
   ASSERT_NE(*port, 0);
-  EXPECT_TRUE(SyncTriggersRegistered());
+  EXPECT_TRUE(SyncTriggersRegistered(running->post_commit()));
 
   const auto asked = Clock::now();
   running->Stop();
   EXPECT_LT(Clock::now() - asked, 5s);
   EXPECT_EQ(running->serial(), nullptr);
   EXPECT_FALSE(running->discovery_port().has_value());
-  EXPECT_TRUE(NoSyncTriggers());
+  EXPECT_TRUE(NoSyncTriggers(running->post_commit()));
   // The responder's socket is closed: its port can be taken again.
   auto again = discovery::Responder::Open("equipment", *port, discovery::HostNet());
   EXPECT_TRUE(again.ok()) << again.error().message;
@@ -85,10 +85,9 @@ TEST_F(RunningTest, GoingWithoutStopStopsEveryPart) {
   const auto start = Clock::now();
   {
     service::Running running(Everything(), engine_, clock_);
-    EXPECT_TRUE(SyncTriggersRegistered());
+    EXPECT_TRUE(SyncTriggersRegistered(running.post_commit()));
   }
   EXPECT_LT(Clock::now() - start, 5s);
-  EXPECT_TRUE(NoSyncTriggers());
 }
 
 // Without any optional part: the inventory timer and the ERP client only.
@@ -96,13 +95,13 @@ TEST_F(RunningTest, TheOptionalPartsStayOff) {
   service::Running running({}, engine_, clock_);
   EXPECT_EQ(running.serial(), nullptr);
   EXPECT_FALSE(running.discovery_port().has_value());
-  EXPECT_TRUE(SyncTriggersRegistered());
+  EXPECT_TRUE(SyncTriggersRegistered(running.post_commit()));
 }
 
 // A listener serving for ever ends once its stop is requested.
 TEST(Listener, PlainListenerEndsOnTheStopRequest) {
   setting::Server server;  // port 0: any free port
-  auto listener = service::PlainListener(server, 0ms, std::make_shared<const http::Router>());
+  auto listener = service::PlainListener(server, setting::App{}, 0ms, std::make_shared<const http::Router>());
   std::stop_source stop;
   std::optional<e::Status> served;
   std::jthread serving([&] { served = listener.serve(stop.get_token()); });
@@ -121,20 +120,14 @@ class ProgramTest : public RunningTest {
  protected:
   void SetUp() override {
     RunningTest::SetUp();
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting = setting::Server{};
-    setting::ServerSetting.RunMode = "release";
+    settings_.server.RunMode = "release";
   }
-  void TearDown() override {
-    setting::ServerSetting = saved_;
-    RunningTest::TearDown();
-  }
-  setting::Server saved_;
+  setting::Loaded settings_;  // what the program hands on
 };
 
 TEST_F(ProgramTest, DestroyingAStartedProgramStopsItsBody) {
   ::testing::internal::CaptureStderr();
-  auto program = std::make_unique<service::program>(statements_);
+  auto program = std::make_unique<service::program>(settings_, statements_);
   ASSERT_EQ(program->Start(), std::nullopt);
   std::this_thread::sleep_for(300ms);  // the body built, serving or on its way there
   const auto asked = Clock::now();
@@ -142,7 +135,6 @@ TEST_F(ProgramTest, DestroyingAStartedProgramStopsItsBody) {
   EXPECT_LT(Clock::now() - asked, 5s);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[info] start http server listening port :0"), std::string::npos) << err;
-  EXPECT_TRUE(NoSyncTriggers());
 }
 
 }  // namespace

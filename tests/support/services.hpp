@@ -1,33 +1,38 @@
 #pragma once
-// The services a test hands to the routes and handlers: its engine and the statement store over
-// it, the process's settings records and program directory, and a clock.
+// The services a test hands to the routes and handlers: the statement store it made over its
+// engine, the test's settings records and program directory, a clock and, when given, a
+// post-commit seam.
 #include <memory>
 
 #include "app/services.hpp"
 #include "clocks/clock.hpp"
+#include "db/post_commit.hpp"
 #include "db/statement_store.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 
 namespace testsvc {
 
-// A store over the engine read with the process's [database] settings as they are now; empty
-// without an engine.
-inline std::shared_ptr<db::StatementStore> Store(std::shared_ptr<db_driver::Engine> engine) {
+// A store over the engine read with the [database] record; empty without an engine.
+inline std::shared_ptr<db::StatementStore> Store(std::shared_ptr<db_driver::Engine> engine,
+                                                 const setting::Database& database = {}) {
   if (!engine) return nullptr;
-  const auto& database = setting::DatabaseSetting;
   return std::make_shared<db::StatementStore>(std::move(engine),
                                               db::StatementOptions{database.CacheApiSql, database.ShowGetSqllog});
 }
 
-inline app::Services Services(const std::shared_ptr<db::StatementStore>& statements = nullptr,
-                              const clocks::Clock& clock = clocks::SystemClock()) {
+// The records must outlive what the services are handed to.
+inline app::Services Services(const setting::Loaded& settings,
+                              const std::shared_ptr<db::StatementStore>& statements = nullptr,
+                              const clocks::Clock& clock = clocks::SystemClock(),
+                              const db::PostCommit* post_commit = nullptr) {
   return {statements ? statements->shared_engine() : nullptr,
           statements,
-          setting::ServerSetting,
-          setting::AppSetting,
-          setting::CommSetting,
-          setting::CurrentPath,
-          clock};
+          settings.server,
+          settings.app,
+          settings.comm,
+          settings.current_path,
+          clock,
+          post_commit};
 }
 
 }  // namespace testsvc

@@ -147,15 +147,14 @@ class CellValuesTest : public indicator_test::IndicatorTest {
 };
 
 TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
-  indicator_test::UseRoot globals(root_);
   auto exported = data_api::QueryByXlsx(*engine_, "SELECT v, bits FROM vals ORDER BY seq", {});
   ASSERT_TRUE(exported.ok()) << exported.error().message;
   clocks::FakeClock clock(indicator_test::LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
-  indicator::GetMailData(*engine_, clock, root_);
-  auto on_demand = indicator::DownloadDataJT(*engine_, clock, root_, "2021-06-29");
+  indicator::GetMailData(*engine_, clock, root_, saves_);
+  auto on_demand = indicator::DownloadDataJT(*engine_, clock, root_, saves_, "2021-06-29");
   testing::internal::CaptureStdout();
-  const auto equipment = indicator::DownloadEquipment(*engine_, root_, "");
+  const auto equipment = indicator::DownloadEquipment(*engine_, root_, saves_, "");
   testing::internal::GetCapturedStdout();
   const std::string console = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(on_demand.ok()) << on_demand.error().message;

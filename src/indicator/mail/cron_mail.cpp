@@ -14,10 +14,10 @@ constexpr std::size_t kPoolSize = 2;
 }
 
 CronMail::CronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
-                   std::filesystem::path root, SmtpClient client, const date::time_zone* zone)
+                   std::filesystem::path root, file::NameLocks& saves, SmtpClient client, const date::time_zone* zone)
     : engine_(engine),
       clock_(clock),
-      jobs_(server, std::move(engine), clock, std::move(root)),
+      jobs_(server, std::move(engine), clock, std::move(root), saves),
       client_(std::move(client)),
       timer_(clock, kPoolSize, zone) {
   console::StdLog("Starting Cron...");
@@ -60,9 +60,10 @@ void CronMail::AddBuild() {
 }
 
 std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
-                                        const clocks::Clock& clock, const std::filesystem::path& root) {
+                                        const clocks::Clock& clock, const std::filesystem::path& root,
+                                        file::NameLocks& saves) {
   try {
-    return std::make_unique<CronMail>(server, std::move(engine), clock, root, SmtpClient(server.MailHost));
+    return std::make_unique<CronMail>(server, std::move(engine), clock, root, saves, SmtpClient(server.MailHost));
   } catch (const std::exception& fault) {
     console::WriteStdout(std::string("CronTest pnic err") + fault.what() + " \n");
     logging::Error("panic recover err ", fault.what());

@@ -17,9 +17,11 @@ namespace indicator::mail {
 class CronMail {
  public:
   // Registers both jobs, writing the schedules taken or refused to the console, and starts the
-  // timer. `root` is the program directory; `client` submits to [server] MailHost.
+  // timer. `root` is the program directory, `saves` the workbooks' name locks (they must
+  // outlive this object); `client` submits to [server] MailHost.
   CronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
-           std::filesystem::path root, SmtpClient client, const date::time_zone* zone = cron::LocalZone());
+           std::filesystem::path root, file::NameLocks& saves, SmtpClient client,
+           const date::time_zone* zone = cron::LocalZone());
 
   cron::Cron& timer() { return timer_; }
 
@@ -37,6 +39,7 @@ class CronMail {
 // Builds and starts the timer from the settings for the service body; a fault while setting it
 // up is written to the console and logged, and gives null.
 std::unique_ptr<CronMail> StartCronMail(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine,
-                                        const clocks::Clock& clock, const std::filesystem::path& root);
+                                        const clocks::Clock& clock, const std::filesystem::path& root,
+                                        file::NameLocks& saves);
 
 }  // namespace indicator::mail

@@ -23,7 +23,8 @@ TEST(MailCronMail, SchedulesTheMailAndTheNightlyBuild) {
     setting::Server server;
     server.CronFormula = c.formula;
     clocks::FakeClock clock(Utc(0, 30));
-    indicator::mail::CronMail timer(server, nullptr, clock, "/nonexistent/",
+    file::NameLocks saves;
+    indicator::mail::CronMail timer(server, nullptr, clock, "/nonexistent/", saves,
                                     indicator::mail::SmtpClient("127.0.0.1", 9), date::locate_zone("Etc/UTC"));
     EXPECT_EQ(timer.timer().NextDue(), Utc(1, 0)) << c.formula;
     EXPECT_EQ(timer.timer().RunDue(Utc(1, 0)), 1u);
