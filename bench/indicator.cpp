@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "clocks/clock.hpp"
-#include "file/name_locks.hpp"
 #include "console/console.hpp"
 #include "db_driver/engine.hpp"
+#include "file/name_locks.hpp"
 #include "indicator/group_workbook.hpp"
 
 namespace {
