@@ -122,8 +122,9 @@ void BM_ExecTree200(benchmark::State& state) {
   auto store = UseEngine();
   const std::string body = ExecBody();
   const setting::Loaded settings;
-  const app::Services services{store->shared_engine(), store,         settings.server,       settings.app,
-                               settings.comm,          settings.current_path, clocks::SystemClock()};
+  const app::Services services{store->shared_engine(), store,         settings.server,
+                               settings.app,           settings.comm, settings.current_path,
+                               clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;
