@@ -89,13 +89,14 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("bench-indicator-" + std::to_string(::getpid()));
   fs::create_directories(root / "uploads");  // the build makes only the last folder level
   clocks::FakeClock clock(std::chrono::system_clock::now());
+  file::NameLocks saves;
   const double rss_before = MaxRssMb();
 
   std::vector<double> wall_ms, busy_ms, statements;
   for (int i = 0; i < runs; ++i) {
     const Busy before = ServerTotals(**engine);
     const auto start = std::chrono::steady_clock::now();
-    indicator::GetMailData(**engine, clock, root);
+    indicator::GetMailData(**engine, clock, root, saves);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const Busy after = ServerTotals(**engine);
     wall_ms.push_back(ms);

@@ -81,18 +81,27 @@ constexpr LaidEntryField kLaidEntry[] = {
 };
 
 constexpr Field<BillUseHead, 1> kIssueHead[] = {
-    {&BillUseHead::billNumber, {"BillNumber"}},       {&BillUseHead::bizDate, {"BizDate"}},
-    {&BillUseHead::bizTypeNumber, {"BizTypeNumber"}}, {&BillUseHead::transactionType, {"TransactionType"}},
-    {&BillUseHead::department, {"Department"}},       {&BillUseHead::supplyStorageOrg, {"SupplyStorageOrg"}},
-    {&BillUseHead::storageOrg, {"StorageOrg"}},       {&BillUseHead::costCenter, {"Department"}},
-    {&BillUseHead::remark, {"Remark"}},               {&BillUseHead::creator, {"Creator"}},
+    {&BillUseHead::billNumber, {"BillNumber"}},
+    {&BillUseHead::bizDate, {"BizDate"}},
+    {&BillUseHead::bizTypeNumber, {"BizTypeNumber"}},
+    {&BillUseHead::transactionType, {"TransactionType"}},
+    {&BillUseHead::department, {"Department"}},
+    {&BillUseHead::supplyStorageOrg, {"SupplyStorageOrg"}},
+    {&BillUseHead::storageOrg, {"StorageOrg"}},
+    {&BillUseHead::costCenter, {"Department"}},
+    {&BillUseHead::remark, {"Remark"}},
+    {&BillUseHead::creator, {"Creator"}},
 };
 
 constexpr Field<BillUseEntrys, 1> kIssueEntry[] = {
-    {&BillUseEntrys::materielNumber, {"MaterielNumber"}}, {&BillUseEntrys::lot, {"Lot"}},
-    {&BillUseEntrys::amount, {"Amount"}},                 {&BillUseEntrys::meteredUnit, {"MeteredUnit"}},
-    {&BillUseEntrys::wareHouse, {"WareHouse"}},           {&BillUseEntrys::location, {"Location"}},
-    {&BillUseEntrys::picker, {"Picker"}},                 {&BillUseEntrys::entryRemark, {"EntryRemark"}},
+    {&BillUseEntrys::materielNumber, {"MaterielNumber"}},
+    {&BillUseEntrys::lot, {"Lot"}},
+    {&BillUseEntrys::amount, {"Amount"}},
+    {&BillUseEntrys::meteredUnit, {"MeteredUnit"}},
+    {&BillUseEntrys::wareHouse, {"WareHouse"}},
+    {&BillUseEntrys::location, {"Location"}},
+    {&BillUseEntrys::picker, {"Picker"}},
+    {&BillUseEntrys::entryRemark, {"EntryRemark"}},
 };
 
 template <class Record, std::size_t Forms, std::size_t N>
