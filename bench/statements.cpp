@@ -157,10 +157,7 @@ void CreateSchema() {
 }
 
 // Points db::Engine at an engine with the cache on (64) or off (0).
-void UseEngine(int stmt_cache) {
-  db::Engine = db_driver::Engine::Create(Options(stmt_cache)).value();
-  setting::DatabaseSetting.CacheApiSql = false;
-}
+void UseEngine(int stmt_cache) { db::Engine = db_driver::Engine::Create(Options(stmt_cache)).value(); }
 
 void BM_DatabasePage(benchmark::State& state) {
   UseEngine(static_cast<int>(state.range(0)));

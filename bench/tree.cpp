@@ -12,7 +12,7 @@
 #include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "http/context.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 
 namespace {
 
@@ -67,10 +67,7 @@ void CreateSchema() {
   }
 }
 
-void UseEngine() {
-  db::Engine = db_driver::Engine::Create(Options(kSchema)).value();
-  setting::DatabaseSetting.CacheApiSql = false;
-}
+void UseEngine() { db::Engine = db_driver::Engine::Create(Options(kSchema)).value(); }
 
 void BM_TreeRead(benchmark::State& state) {
   UseEngine();
@@ -120,8 +117,9 @@ std::string ExecBody() {
 void BM_ExecTree200(benchmark::State& state) {
   UseEngine();
   const std::string body = ExecBody();
-  const app::Services services{db::Engine,           setting::ServerSetting, setting::AppSetting,
-                               setting::CommSetting, setting::CurrentPath,   clocks::SystemClock()};
+  const setting::Loaded settings;
+  const app::Services services{db::Engine,    settings.server,       settings.app,
+                               settings.comm, settings.current_path, clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;

@@ -14,7 +14,6 @@
 #include "check.hpp"
 #include "input.hpp"
 #include "json/parse.hpp"
-#include "setting/setting.hpp"
 
 namespace {
 
@@ -24,6 +23,7 @@ clocks::FakeClock At(std::int64_t seconds) {
   return clocks::FakeClock(clocks::Clock::TimePoint(std::chrono::seconds(seconds)));
 }
 const std::string kSecret = "fuzz-secret";
+const auth::token::Signing kSigning{kSecret, ""};
 
 std::string Signed(unsigned mode, std::string_view header, std::string_view claims) {
   const EVP_MD* md = mode == 1 ? EVP_sha256() : mode == 2 ? EVP_sha384() : EVP_sha512();
@@ -36,9 +36,9 @@ std::string Signed(unsigned mode, std::string_view header, std::string_view clai
 }
 
 void CheckIssued(std::string_view username) {
-  auto token = auth::token::GenerateToken(std::string(username), At(kNow));
+  auto token = auth::token::GenerateToken(std::string(username), kSigning, At(kNow));
   FUZZ_CHECK(token.ok());
-  auto check = auth::token::ParseToken(*token, At(kNow));
+  auto check = auth::token::ParseToken(*token, kSigning, At(kNow));
   if (!check.valid()) std::fprintf(stderr, "issued token refused: %s\n", check.error().c_str());
   FUZZ_CHECK(check.valid());
   FUZZ_CHECK(check.claims.exp == kNow + auth::token::kTokenLifetime);
@@ -49,15 +49,10 @@ void CheckIssued(std::string_view username) {
     utf8 = false;
   }
   if (utf8) FUZZ_CHECK(check.claims.username == username);
-  FUZZ_CHECK(!auth::token::ParseToken(*token, At(kNow + auth::token::kTokenLifetime + 1)).valid());
+  FUZZ_CHECK(!auth::token::ParseToken(*token, kSigning, At(kNow + auth::token::kTokenLifetime + 1)).valid());
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setting::AppSetting.JwtSecret = kSecret;
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in = fuzz::AsText(data, size);
@@ -75,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        : mode == 2 ? "HS384"
                                                    : "HS512");
   }
-  auto check = auth::token::ParseToken(token, At(kNow));
+  auto check = auth::token::ParseToken(token, kSigning, At(kNow));
   if (signed_as_named) FUZZ_CHECK((check.faults & (auth::token::kTokenAlgorithm | auth::token::kTokenSignature)) == 0);
   FUZZ_CHECK(check.valid() == (check.faults == 0) && check.valid() == check.error().empty());
   if (check.faults & auth::token::kTokenMalformed) FUZZ_CHECK(check.faults == auth::token::kTokenMalformed);

@@ -4,17 +4,19 @@
 
 #include <string>
 
+#include "setting/megabytes.hpp"
+
 namespace app {
 namespace {
 
 // After an answer this large, freed memory goes back to the system.
 constexpr std::uint64_t kTrimAfter = 8ull << 20;
-constexpr std::uint64_t kMiB = 1ull << 20;
 
 }  // namespace
 
 std::string ResultLimitText(std::uint64_t limit) {
-  return "查询结果超过单个请求的内存上限 ResultMemoryLimit（" + std::to_string((limit + kMiB - 1) / kMiB) + " MB）";
+  return "查询结果超过单个请求的内存上限 ResultMemoryLimit（" +
+         std::to_string((limit + setting::kMiB - 1) / setting::kMiB) + " MB）";
 }
 
 ResultBudget::ResultBudget(const http::Context& c) : limit_(c.result_limit) {

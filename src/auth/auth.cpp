@@ -35,7 +35,7 @@ void Auth(http::Context& c, const app::Services& services) {
     r.Response(200, e::ERROR_AUTH, std::string("用户名或密码错误"));
     return;
   }
-  auto token = token::GenerateToken(login->username, clocks::SystemClock());
+  auto token = token::GenerateToken(login->username, token::SigningOf(services.app), services.clock);
   if (!token) {
     r.Response(500, e::ERROR_AUTH_TOKEN, app::ErrorData(token.error()));
     return;

@@ -15,29 +15,37 @@ struct Verdict {
   std::string username;
 };
 
-Verdict Check(const http::Context& c) {
+// What a token is checked with: the settings record and the clock, which outlive the router.
+struct Checker {
+  const setting::App* app;
+  const clocks::Clock* clock;
+};
+
+Checker CheckerOf(const app::Services& services) { return Checker{&services.app, &services.clock}; }
+
+Verdict Check(const http::Context& c, const Checker& checker) {
   const std::string& token = c.header("token");
   if (token.empty()) return Verdict{e::INVALID_PARAMS, {}};
-  token::TokenCheck check = token::ParseToken(token, clocks::SystemClock());
+  token::TokenCheck check = token::ParseToken(token, token::SigningOf(*checker.app), *checker.clock);
   if (check.valid()) return Verdict{0, token::GetIdFromClaims("username", check.claims)};
   return Verdict{check.expired_only() ? e::ERROR_AUTH_CHECK_TOKEN_TIMEOUT : e::ERROR_AUTH_CHECK_TOKEN_FAIL, {}};
 }
 
 }  // namespace
 
-http::GuardCheck Guard() {
-  return [](http::Context& c) {
-    Verdict verdict = Check(c);
+http::GuardCheck Guard(const app::Services& services) {
+  return [checker = CheckerOf(services)](http::Context& c) {
+    Verdict verdict = Check(c, checker);
     bool valid = verdict.code == 0;
     c.verdict = std::move(verdict);
     return valid;
   };
 }
 
-http::Handler JWT() {
-  return [](http::Context& c) {
+http::Handler JWT(const app::Services& services) {
+  return [checker = CheckerOf(services)](http::Context& c) {
     auto* admitted = std::any_cast<Verdict>(&c.verdict);
-    Verdict verdict = admitted ? std::move(*admitted) : Check(c);
+    Verdict verdict = admitted ? std::move(*admitted) : Check(c, checker);
     if (verdict.code != 0) {
       c.json(200, app::TokenRefusal(verdict.code));
       c.abort();

@@ -6,8 +6,8 @@
 
 namespace auth {
 
-void GetOpenID(http::Context& c) {
-  auto openid = SendWxAuthAPI(c.param("code"));
+void GetOpenID(http::Context& c, const app::Services& services) {
+  auto openid = SendWxAuthAPI(services.server, c.param("code"));
   nlohmann::json data;
   if (openid)
     data["openid"] = *openid;

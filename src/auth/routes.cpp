@@ -8,7 +8,7 @@ namespace auth {
 
 void AddLoginRoutes(http::RouterGroup& root, const app::Services& services) {
   root.POST("/auth", app::Bind(services, Auth));
-  root.POST("/getopenid/:code", GetOpenID);
+  root.POST("/getopenid/:code", app::Bind(services, GetOpenID));
 }
 
 void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& services) {
@@ -20,11 +20,11 @@ void AddUserRoutes(http::RouterGroup& authdata) {
   authdata.POST("/logout", UserLogout);
 }
 
-http::Handler TokenMiddleware() { return JWT(); }
+http::Handler TokenMiddleware(const app::Services& services) { return JWT(services); }
 
-void UseTokenCheck(http::RouterGroup& group) {
-  group.Guard(Guard());
-  group.Use(TokenMiddleware());
+void UseTokenCheck(http::RouterGroup& group, const app::Services& services) {
+  group.Guard(Guard(services));
+  group.Use(TokenMiddleware(services));
 }
 
 }  // namespace auth

@@ -13,9 +13,9 @@ void AddManageApiRoutes(http::RouterGroup& manage_api, const app::Services& serv
 void AddUserRoutes(http::RouterGroup& authdata);
 
 // The token check in front of "/authdata" and "/thi".
-http::Handler TokenMiddleware();
+http::Handler TokenMiddleware(const app::Services& services);
 // Puts the token check on a group: made when the header is read, so that a refused request is
 // answered before its body, and by the middleware in the chain, which takes that verdict.
-void UseTokenCheck(http::RouterGroup& group);
+void UseTokenCheck(http::RouterGroup& group, const app::Services& services);
 
 }  // namespace auth

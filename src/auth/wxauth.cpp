@@ -6,7 +6,6 @@
 #include "console/console.hpp"
 #include "curl/transfer.hpp"
 #include "json/parse.hpp"
-#include "setting/setting.hpp"
 
 namespace auth {
 namespace {
@@ -15,17 +14,16 @@ using nlohmann::json;
 
 constexpr curl::Limits kLimits{std::chrono::seconds(10), std::chrono::seconds(10), 1 << 20};
 
-std::string SignInAddress(curl::Handle& curl, const std::string& code) {
-  std::string base = setting::ServerSetting.WXminiUrl;
+std::string SignInAddress(curl::Handle& curl, const setting::Server& server, const std::string& code) {
+  std::string base = server.WXminiUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/sns/jscode2session?appid=" + curl.Escape(setting::ServerSetting.WXminiAppid) +
-         "&secret=" + curl.Escape(setting::ServerSetting.WXminiSecret) + "&js_code=" + curl.Escape(code) +
+  return base + "/sns/jscode2session?appid=" + curl.Escape(server.WXminiAppid) +
+         "&secret=" + curl.Escape(server.WXminiSecret) + "&js_code=" + curl.Escape(code) +
          "&grant_type=authorization_code";
 }
 
 // Texts from the far side are passed on; the secret never is, should it come back in them.
-std::string WithoutSecret(std::string text) {
-  const std::string& secret = setting::ServerSetting.WXminiSecret;
+std::string WithoutSecret(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
   for (std::size_t at; (at = text.find(secret)) != std::string::npos;) text.replace(at, secret.size(), "***");
   return text;
@@ -69,13 +67,13 @@ std::string ReplyText(const Reply& r) {
 
 }  // namespace
 
-e::Result<std::string> SendWxAuthAPI(const std::string& code) {
+e::Result<std::string> SendWxAuthAPI(const setting::Server& server, const std::string& code) {
   curl::Handle curl;
   if (!curl.ok()) {
     console::WriteStderr("DefaultClient err  cannot create an HTTP client");
     return e::Error{"cannot create an HTTP client"};
   }
-  auto fetched = curl.Get(SignInAddress(curl, code), kLimits);
+  auto fetched = curl.Get(SignInAddress(curl, server, code), kLimits);
   if (!fetched) {
     console::WriteStderr("DefaultClient err  " + fetched.error().message);
     return fetched.error();
@@ -86,8 +84,9 @@ e::Result<std::string> SendWxAuthAPI(const std::string& code) {
     return reply.error();
   }
   if (reply->openid && !reply->openid->empty()) return *reply->openid;  // an empty one names no user
-  console::WriteStdout(WithoutSecret(ReplyText(*reply)));
-  return e::Error{reply->errmsg ? WithoutSecret(*reply->errmsg) : "openid为空"};
+  const std::string& secret = server.WXminiSecret;
+  console::WriteStdout(WithoutSecret(ReplyText(*reply), secret));
+  return e::Error{reply->errmsg ? WithoutSecret(*reply->errmsg, secret) : "openid为空"};
 }
 
 }  // namespace auth

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "e/result.hpp"
+#include "setting/setting.hpp"
 
 namespace auth {
 
-// Asks the sign-in service (setting WXminiUrl) for the openid of the code. The error is the
-// reason none came; it never holds the request address or the application secret.
-e::Result<std::string> SendWxAuthAPI(const std::string& code);
+// Asks the sign-in service (WXminiUrl, WXminiAppid and WXminiSecret of [server]) for the openid
+// of the code. The error is the reason none came; it never holds the request address or the
+// application secret.
+e::Result<std::string> SendWxAuthAPI(const setting::Server& server, const std::string& code);
 
 }  // namespace auth

@@ -27,7 +27,7 @@ void PostDataByNames(http::Context& c);
 
 // POST /authdata/ImportExcel, /data/ImportExcel: the rows of an uploaded sheet, each run through
 // a named statement with its cells matched to parameters by column title.
-void ImportExcel(http::Context& c);
+void ImportExcel(http::Context& c, const app::Services& services);
 // POST /authdata/GetUpkeepPlan: a paged read whose rows carry the maintenance calendar of a month.
 void GetUpkeepPlan(http::Context& c, const app::Services& services);
 // POST /authdata/Testpartitions: creates a database on a server the request names and runs the

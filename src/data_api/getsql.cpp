@@ -8,13 +8,19 @@
 #include "db/shared_engine.hpp"
 #include "db/tx_guard.hpp"
 #include "db/value_text.hpp"
-#include "setting/setting.hpp"
 
 namespace data_api {
 namespace {
 
 const char* const kPreloadSql = "SELECT sqlname, sqlstr, IFNULL(params,'') FROM apisql WHERE ENABLE>0 ";
 const char* const kLookupSql = "SELECT sqlstr, params FROM apisql WHERE sqlname = ? AND ENABLE>0 ";
+
+// The [database] switches of the lookups, set with the statement cache.
+struct Switches {
+  bool cache_api_sql = false;
+  bool show_get_sql_log = false;
+};
+Switches lookup_switches;
 
 std::optional<ApiSql> FromCache(const std::string& name) {
   auto cache = Apisql_cache;
@@ -32,7 +38,7 @@ e::Result<ApiSql> FromRows(const std::string& name, const e::Result<db_driver::R
 }
 
 e::Result<ApiSql> Shown(e::Result<ApiSql> found) {
-  if (found && setting::DatabaseSetting.ShowGetSqllog) {
+  if (found && lookup_switches.show_get_sql_log) {
     const std::string block =
         "==============\napisql:" + found->sqlstr + "\n--------------\nparam:" + found->params + "\n==============\n";
     console::WriteStdout(block);
@@ -48,6 +54,10 @@ e::Result<ApiSql> Lookup(const std::string& name, db_driver::Session& session, b
 }
 
 }  // namespace
+
+void SetLookupSwitches(bool cache_api_sql, bool show_get_sql_log) {
+  lookup_switches = Switches{cache_api_sql, show_get_sql_log};
+}
 
 void SetCacheSql() {
   auto engine = db::Engine;
@@ -68,7 +78,7 @@ e::Result<ApiSql> GetSqlByName(const std::string& name, db_driver::Session& sess
 }
 
 e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
-  if (setting::DatabaseSetting.CacheApiSql)
+  if (lookup_switches.cache_api_sql)
     if (auto hit = FromCache(name)) return Shown(*hit);
   auto engine = db::Engine;
   if (!engine) return e::Error{"the database engine is not set up"};
@@ -76,7 +86,7 @@ e::Result<ApiSql> GetSqlByNameDB(const std::string& name) {
 }
 
 e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, db_driver::Session& session) {
-  return Lookup(name, session, setting::DatabaseSetting.CacheApiSql);
+  return Lookup(name, session, lookup_switches.cache_api_sql);
 }
 
 e::Result<ApiSql> GetSqlByNameDBT(const std::string& name, db::TxGuard& tx) {

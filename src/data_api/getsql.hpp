@@ -15,6 +15,9 @@ namespace data_api {
 // A lookup gives the statement, an empty one for a name that was not found, or an error when it
 // could not be made (no connection, a failing read).
 
+// CacheApiSql and ShowGetSqllog of [database] for the lookups below (both off until set).
+void SetLookupSwitches(bool cache_api_sql, bool show_get_sql_log);
+
 // Preloads every enabled statement into Apisql_cache; silent when the read fails.
 void SetCacheSql();
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@
 #include "db/errmsg.hpp"
 #include "e/msg.hpp"
 #include "logging/log.hpp"
-#include "setting/setting.hpp"
+#include "setting/megabytes.hpp"
 #include "text/ascii.hpp"
 
 namespace data_api {
@@ -203,12 +202,8 @@ class RowImport {
 };
 
 // Bytes of cell text one import reads: the setting in megabytes, 64 when not above 0.
-std::uint64_t SheetTextLimit() {
-  constexpr std::uint64_t kMiB = 1 << 20;
-  std::int64_t mb = setting::ServerSetting.ImportTextLimit;
-  auto value = static_cast<std::uint64_t>(mb > 0 ? mb : kDefaultTextLimitMb);
-  return value > std::numeric_limits<std::uint64_t>::max() / kMiB ? std::numeric_limits<std::uint64_t>::max()
-                                                                  : value * kMiB;
+std::uint64_t SheetTextLimit(const setting::Server& server) {
+  return setting::LimitBytes(server.ImportTextLimit, kDefaultTextLimitMb);
 }
 
 // The row indexes of the sheet as the import went through them, on one console line.
@@ -220,7 +215,7 @@ void PrintRowIndexes(std::uint64_t rows) {
 
 }  // namespace
 
-void ImportExcel(http::Context& c) {
+void ImportExcel(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   const http::FormFile* part = c.form_file("file");
   if (part == nullptr) {
@@ -238,9 +233,10 @@ void ImportExcel(http::Context& c) {
     console::WriteStdout(upload.error().message);
     return reply.Response(200, e::ERROR, upload.error().message);
   }
-  RowImport import(statement->sqlstr, ParameterNames(form.import_params), c.login_name.value_or(""), SheetTextLimit());
+  RowImport import(statement->sqlstr, ParameterNames(form.import_params), c.login_name.value_or(""),
+                   SheetTextLimit(services.server));
   if (upload->book.HasSheet(form.sheetname)) {
-    const xlsxread::SheetLimits limits{kRowLimit, SheetTextLimit()};
+    const xlsxread::SheetLimits limits{kRowLimit, SheetTextLimit(services.server)};
     auto end =
         upload->book.ReadSheet(form.sheetname, limits, [&import](xlsxread::Row&& row) { import.Take(std::move(row)); });
     PrintRowIndexes(import.rows_read());

@@ -4,7 +4,6 @@
 #include <variant>
 #include <vector>
 
-#include "setting/setting.hpp"
 #include "text/ascii.hpp"
 
 namespace data_api {
@@ -56,10 +55,10 @@ bool HasExactlyTheColumns(const db_driver::ResultSet& columns, const std::string
 }  // namespace
 
 std::optional<std::string> RelationNameRefusal(const std::string& table, const std::string& key_column,
-                                               const std::string& value_column) {
+                                               const std::string& value_column,
+                                               const std::vector<std::string>& allowed) {
   if (text::IEquals(key_column, value_column)) return "键列与值列不能相同";
   if (IsNeverRewritten(table)) return "表 " + table + " 不允许改写";
-  const auto& allowed = setting::ServerSetting.RelationTables;
   if (!allowed.empty() && !IsListed(table, allowed)) return "表 " + table + " 不在 RelationTables 之列";
   return std::nullopt;
 }

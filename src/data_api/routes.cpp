@@ -14,7 +14,7 @@ void AddAuthdataRoutes(http::RouterGroup& authdata, const app::Services& service
   authdata.POST("/PostDataByNames", PostDataByNames);
   authdata.POST("/GetUpkeepPlan", app::Bind(services, GetUpkeepPlan));
   authdata.POST("/GetAccount", app::Bind(services, GetAccount));
-  authdata.POST("/ImportExcel", ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
+  authdata.POST("/ImportExcel", app::Bind(services, ImportExcel), http::Blocking::kMay, http::Uploads::kYes);
   authdata.POST("/testdata", TestData);
   authdata.POST("/Testpartitions", app::Bind(services, Testpartitions));
   authdata.POST("/UpdateDataRelation", app::Bind(services, UpdateDataRelation));
@@ -29,7 +29,7 @@ void AddDataRoutes(http::RouterGroup& data, const app::Services& services) {
   data.POST("/GetDataByNames", GetDataByNames);
   data.POST("/PostDataByName", app::Bind(services, PostDataByName));
   data.POST("/PostDataByNames", PostDataByNames);
-  data.POST("/ImportExcel", ImportExcel, http::Blocking::kMay, http::Uploads::kYes);
+  data.POST("/ImportExcel", app::Bind(services, ImportExcel), http::Blocking::kMay, http::Uploads::kYes);
   data.POST("/testdata", TestData);
   data.POST("/ExecDataByConfig", app::Bind(services, ExecDataByConfig));
   data.POST("/GetDataByNameForm", GetDataByNameForm);

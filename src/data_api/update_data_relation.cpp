@@ -45,9 +45,9 @@ bool IsIdentifier(std::string_view s) {
 
 // Why the names are refused before the database is asked: the table and both columns must be
 // plain identifiers, and the table one that may be rewritten at all.
-std::optional<std::string> NameRefusal(const Relation& r) {
+std::optional<std::string> NameRefusal(const Relation& r, const std::vector<std::string>& allowed) {
   if (!IsIdentifier(r.table) || !IsIdentifier(r.key_column) || !IsIdentifier(r.value_column)) return "表名或列名不合法";
-  return RelationNameRefusal(r.table, r.key_column, r.value_column);
+  return RelationNameRefusal(r.table, r.key_column, r.value_column, allowed);
 }
 
 void Refuse(app::Reply& reply, const Relation& r, const std::string& why) {
@@ -94,7 +94,7 @@ void UpdateDataRelation(http::Context& c, const app::Services& services) {
   if (read.refused) return c.status_only(static_cast<int>(read.refused));
   Relation r = ReadRelation(read.value);
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
-  if (auto why = NameRefusal(r)) return Refuse(reply, r, *why);
+  if (auto why = NameRefusal(r, services.server.RelationTables)) return Refuse(reply, r, *why);
 
   db::TxGuard tx(*services.engine, db::Notice::Console);
   if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);

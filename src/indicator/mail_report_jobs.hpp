@@ -18,7 +18,7 @@ class MailReportJobs {
   static constexpr const char* kBuildSchedule = "0 1 * * *";
   static constexpr const char* kMailFallback = "0 9 * * *";
 
-  // `root` is the program directory (setting::CurrentPath); the nightly build saves under its
+  // `root` is the program directory (ending in "/"); the nightly build saves under its
   // name's lock of `saves`, which must outlive this object.
   MailReportJobs(const setting::Server& server, std::shared_ptr<db_driver::Engine> engine, const clocks::Clock& clock,
                  std::filesystem::path root, file::NameLocks& saves);

@@ -13,7 +13,6 @@
 #include "file/file.hpp"
 #include "logging/log.hpp"
 #include "logging/sink.hpp"
-#include "setting/setting.hpp"
 
 namespace logging {
 
@@ -28,7 +27,7 @@ namespace {
   std::_Exit(1);
 }
 
-e::Result<file::File> OpenForNow() { return file::MustOpen(getLogFileName(), getLogFilePath()); }
+e::Result<file::File> OpenForNow(const LogFiles& files) { return file::MustOpen(getLogFileName(files), files.folder); }
 
 // The lines that came before go to the file they came for.
 void SwitchTo(file::File next) {
@@ -52,7 +51,7 @@ Task& TheTask() {
   return *task;
 }
 
-void RunReopening(std::chrono::milliseconds period) {
+void RunReopening(const LogFiles& files, std::chrono::milliseconds period) {
   Task& task = TheTask();
   auto due = std::chrono::steady_clock::now() + period;
   for (;;) {
@@ -61,7 +60,7 @@ void RunReopening(std::chrono::milliseconds period) {
       if (task.cv.wait_until(lock, due, [&] { return task.stop; })) return;
     }
     try {
-      if (auto err = Reopen()) Fatal("logging.Setup err: " + err->message);
+      if (auto err = Reopen(files)) Fatal("logging.Setup err: " + err->message);
     } catch (const std::exception& ex) {
       Fatal(std::string("logging.recover err: ") + ex.what());
     } catch (...) {
@@ -73,45 +72,44 @@ void RunReopening(std::chrono::milliseconds period) {
 
 }  // namespace
 
-std::string getLogFileName() {
-  const auto& app = setting::AppSetting;
-  return app.LogSaveName + console::FormatTimeLayout(app.TimeFormat, clocks::LocalTm(clocks::SystemClock().Now())) +
-         "." + app.LogFileExt;
+LogFiles LogFilesOf(const setting::App& app, const std::string& program_dir) {
+  return LogFiles{program_dir + app.RuntimeRootPath + app.LogSavePath, app.LogSaveName, app.TimeFormat, app.LogFileExt};
 }
 
-std::string getLogFilePath() {
-  return setting::CurrentPath + setting::AppSetting.RuntimeRootPath + setting::AppSetting.LogSavePath;
+std::string getLogFileName(const LogFiles& files) {
+  return files.name + console::FormatTimeLayout(files.time_format, clocks::LocalTm(clocks::SystemClock().Now())) + "." +
+         files.extension;
 }
 
-e::Status Open() {
-  auto opened = OpenForNow();
+e::Status Open(const LogFiles& files) {
+  auto opened = OpenForNow(files);
   if (!opened) return opened.error();
-  console::WriteStderr(getLogFilePath());
+  console::WriteStderr(files.folder);
   SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 
-e::Status Reopen() {
-  auto opened = OpenForNow();
+e::Status Reopen(const LogFiles& files) {
+  auto opened = OpenForNow(files);
   if (!opened) return opened.error();
   SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
 
-void Setup() {
-  if (auto err = Open()) Fatal("logging.Setup err: " + err->message);
-  StartReopening();
+void Setup(const LogFiles& files) {
+  if (auto err = Open(files)) Fatal("logging.Setup err: " + err->message);
+  StartReopening(files);
   HandOverLines();
 }
 
-void StartReopening(std::chrono::milliseconds period) {
+void StartReopening(LogFiles files, std::chrono::milliseconds period) {
   StopReopening();
   Task& task = TheTask();
   {
     std::lock_guard lock(task.mu);
     task.stop = false;
   }
-  task.thread = std::thread(RunReopening, period);
+  task.thread = std::thread(RunReopening, std::move(files), period);
 }
 
 void StopReopening() {

@@ -14,6 +14,7 @@
 #include "routers/routes.hpp"
 #include "routers/run_mode.hpp"
 #include "store/routes.hpp"
+#include "store/thumbnail_budget.hpp"
 
 namespace routers {
 
@@ -54,11 +55,13 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<positioni
   auth::AddManageApiRoutes(manage_api, services);
 
   auto authdata = router.Group("/authdata");
-  auth::UseTokenCheck(authdata);
+  auth::UseTokenCheck(authdata, services);
   auth::AddUserRoutes(authdata);
   data_api::AddAuthdataRoutes(authdata, services);
   reports::AddReportRoutes(authdata, services);
-  store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata);
+  // One budget for the thumbnails of both groups' picture uploads.
+  auto thumbnails = store::MakeThumbnailBudget(server);
+  store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata, thumbnails);
   indicator::AddIndicatorRoutes(authdata, services);
   AddErpRoutes(authdata, services, std::move(erp));
 
@@ -66,12 +69,12 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<positioni
     console::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
     data_api::AddDataRoutes(data, services);
-    AddStoreRoutes(data, services, store::StoreRoutes::kData);
+    AddStoreRoutes(data, services, store::StoreRoutes::kData, thumbnails);
     reports::AddStandardsRoutes(data, services);
   }
 
   auto thi = router.Group("/thi");
-  auth::UseTokenCheck(thi);
+  auth::UseTokenCheck(thi, services);
   data_api::AddThiRoutes(thi, services);
 
   auto openapi = router.Group("/openapi");

@@ -9,13 +9,13 @@
 #include "db_driver/deadline.hpp"
 #include "http/server.hpp"
 #include "positioning/serial_loop.hpp"
+#include "setting/megabytes.hpp"
 #include "store/upload_record.hpp"
 
 namespace service {
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 1048576;
-constexpr std::uint64_t kMiB = 1048576;
 constexpr std::int64_t kDefaultBodyMemory = 512;     // megabytes, for a limit that is not positive
 constexpr std::int64_t kDefaultDocumentMemory = 64;  // megabytes, for a limit that is not positive
 constexpr std::int64_t kDefaultResultMemory = 512;   // megabytes, for a limit that is not positive
@@ -36,26 +36,18 @@ std::string Address(std::int64_t port) {
 
 std::chrono::seconds NoneWhenNegative(std::chrono::seconds t) { return std::max(t, std::chrono::seconds(0)); }
 
-std::uint64_t MegabytesToBytes(std::int64_t mb) {
-  auto value = static_cast<std::uint64_t>(mb);
-  return value > std::numeric_limits<std::uint64_t>::max() / kMiB ? std::numeric_limits<std::uint64_t>::max()
-                                                                  : value * kMiB;
-}
-
-http::ServerOptions BodyOptions(const setting::Server& server, std::chrono::milliseconds request_timeout) {
+http::ServerOptions BodyOptions(const setting::Server& server, const setting::App& app,
+                                std::chrono::milliseconds request_timeout) {
   http::ServerOptions options;
   options.workers = kWorkers;
   options.max_workers = kMaxWorkers;
   options.long_wait_workers = kSerialLane;
   options.queue_limit = static_cast<std::size_t>(server.QueueLimit > 0 ? server.QueueLimit : kDefaultQueueLimit);
   options.request_timeout = request_timeout;
-  options.upload_limit = store::UploadBodyLimit();
-  options.body_memory_limit =
-      MegabytesToBytes(server.BodyMemoryLimit > 0 ? server.BodyMemoryLimit : kDefaultBodyMemory);
-  options.document_limit =
-      MegabytesToBytes(server.DocumentMemoryLimit > 0 ? server.DocumentMemoryLimit : kDefaultDocumentMemory);
-  options.result_limit =
-      MegabytesToBytes(server.ResultMemoryLimit > 0 ? server.ResultMemoryLimit : kDefaultResultMemory);
+  options.upload_limit = store::UploadBodyLimit(app);
+  options.body_memory_limit = setting::LimitBytes(server.BodyMemoryLimit, kDefaultBodyMemory);
+  options.document_limit = setting::LimitBytes(server.DocumentMemoryLimit, kDefaultDocumentMemory);
+  options.result_limit = setting::LimitBytes(server.ResultMemoryLimit, kDefaultResultMemory);
   return options;
 }
 
@@ -85,9 +77,9 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
 
 }  // namespace
 
-Listener PlainListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
-                       std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server, request_timeout);
+Listener PlainListener(const setting::Server& server, const setting::App& app,
+                       std::chrono::milliseconds request_timeout, std::shared_ptr<const http::Router> router) {
+  http::ServerOptions options = BodyOptions(server, app, request_timeout);
   options.read_timeout = NoneWhenNegative(server.ReadTimeout);
   options.write_timeout = NoneWhenNegative(server.WriteTimeout);
   std::int64_t port = server.HttpPort;
@@ -95,9 +87,9 @@ Listener PlainListener(const setting::Server& server, std::chrono::milliseconds 
                   [port, options, router](std::stop_token stop) { return Serve(port, options, router, stop); }};
 }
 
-Listener TlsListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+Listener TlsListener(const setting::Server& server, const setting::App& app, std::chrono::milliseconds request_timeout,
                      std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server, request_timeout);
+  http::ServerOptions options = BodyOptions(server, app, request_timeout);
   options.cert_path = server.CrtPath;
   options.key_path = server.KeyPath;
   std::int64_t port = server.HttpsPort;

@@ -10,12 +10,13 @@
 
 namespace service {
 
-// Plain HTTP on every interface at HttpPort, with ReadTimeout and WriteTimeout.
-Listener PlainListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
-                       std::shared_ptr<const http::Router> router);
+// Plain HTTP on every interface at HttpPort, with ReadTimeout and WriteTimeout. The upload
+// routes' body limit follows FileMaxSize and ImageMaxSize of `app`.
+Listener PlainListener(const setting::Server& server, const setting::App& app,
+                       std::chrono::milliseconds request_timeout, std::shared_ptr<const http::Router> router);
 // HTTPS on every interface at HttpsPort with the PEM files CrtPath and KeyPath, no read or write
 // time-outs.
-Listener TlsListener(const setting::Server& server, std::chrono::milliseconds request_timeout,
+Listener TlsListener(const setting::Server& server, const setting::App& app, std::chrono::milliseconds request_timeout,
                      std::shared_ptr<const http::Router> router);
 
 }  // namespace service

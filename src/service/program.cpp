@@ -12,7 +12,6 @@
 #include "service/listeners.hpp"
 #include "service/running.hpp"
 #include "service/serve.hpp"
-#include "setting/setting.hpp"
 
 namespace service {
 
@@ -27,22 +26,23 @@ e::Status program::Stop() {
 }
 
 void program::run(std::stop_token stop) {
-  const auto& server = setting::ServerSetting;
-  if (auto warning = auth::token::EmptyJwtSecretWarning()) console::WriteStderr(*warning);
-  Running running({server, setting::CommSetting, setting::CurrentPath}, db::Engine, clocks::SystemClock());
+  const setting::Server& server = settings_.server;
+  const setting::App& app = settings_.app;
+  if (auto warning = auth::token::EmptyJwtSecretWarning(auth::token::SigningOf(app))) console::WriteStderr(*warning);
+  Running running({server, settings_.comm, settings_.current_path}, db::Engine, clocks::SystemClock());
   const app::Services services{db::Engine,
                                server,
-                               setting::AppSetting,
-                               setting::CommSetting,
-                               setting::CurrentPath,
+                               app,
+                               settings_.comm,
+                               settings_.current_path,
                                clocks::SystemClock(),
                                &running.post_commit(),
                                running.workbook_saves()};
   auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
   const std::chrono::milliseconds request_timeout =
       db::Engine ? db::Engine->options().request_timeout : std::chrono::milliseconds(0);
-  ServeByMode(server.Https, PlainListener(server, request_timeout, router),
-              TlsListener(server, request_timeout, router), EndWithFailure, std::move(stop));
+  ServeByMode(server.Https, PlainListener(server, app, request_timeout, router),
+              TlsListener(server, app, request_timeout, router), EndWithFailure, std::move(stop));
 }
 
 }  // namespace service

@@ -4,11 +4,15 @@
 #include <thread>
 
 #include "e/result.hpp"
+#include "setting/setup.hpp"
 
 namespace service {
 
 class program {
  public:
+  // The settings that the body hands on; they must outlive this object.
+  explicit program(const setting::Loaded& settings) : settings_(settings) {}
+
   // Starts run() on a thread of its own and returns at once.
   e::Status Start();
   // Writes "程序被关闭" to standard output; the process ends right after it (see Service::Run),
@@ -21,6 +25,7 @@ class program {
   void run(std::stop_token stop = {});
 
  private:
+  const setting::Loaded& settings_;
   // The thread of run(); going, it asks the body to stop and waits for it.
   std::jthread body_;
 };

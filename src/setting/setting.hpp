@@ -1,5 +1,6 @@
 #pragma once
-// The settings records, filled once from conf/app.ini at start-up and only read afterwards.
+// The settings records, filled once from conf/app.ini at start-up (setting::Setup) and handed on
+// from the service body.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -41,8 +42,8 @@ struct Server {
   std::int64_t Mdns_serviceport = 0;
   std::int64_t HttpsPort = 0;
   std::int64_t Https = 0;
-  std::string CrtPath;  // joined to CurrentPath once loaded
-  std::string KeyPath;  // joined to CurrentPath once loaded
+  std::string CrtPath;  // joined to the program directory once loaded
+  std::string KeyPath;  // joined to the program directory once loaded
   // The tables UpdateDataRelation may rewrite; empty: any relation table.
   std::vector<std::string> RelationTables;
   std::string MailStart;
@@ -106,12 +107,5 @@ struct SerialOptions {
   std::int64_t Rs485DelayRtsBeforeSend = 0;
   std::int64_t Rs485DelayRtsAfterSend = 0;
 };
-
-// The directory of the executable, ending in "/" (empty when it could not be found).
-extern std::string CurrentPath;
-extern App AppSetting;
-extern Server ServerSetting;
-extern Database DatabaseSetting;
-extern SerialOptions CommSetting;
 
 }  // namespace setting

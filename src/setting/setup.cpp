@@ -8,6 +8,7 @@
 #include "setting/current_path.hpp"
 #include "setting/ini.hpp"
 #include "setting/map.hpp"
+#include "setting/megabytes.hpp"
 
 namespace setting {
 namespace {
@@ -29,11 +30,11 @@ std::string ChooseCurrentPath(std::string_view dir) {
 
 // Megabytes to bytes; a size too large for the type is held as the largest one.
 std::int64_t MegabytesToBytes(std::int64_t mb) {
-  constexpr std::int64_t kMiB = 1048576;
+  constexpr auto kMiBs = static_cast<std::int64_t>(kMiB);
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  if (mb > kMax / kMiB) return kMax;
-  if (mb < -(kMax / kMiB)) return -kMax;
-  return mb * kMiB;
+  if (mb > kMax / kMiBs) return kMax;
+  if (mb < -(kMax / kMiBs)) return -kMax;
+  return mb * kMiBs;
 }
 
 e::Status MapSections(const IniFile& file, Loaded& out) {
@@ -60,17 +61,13 @@ e::Result<Loaded> Load(std::string_view dir) {
   return out;
 }
 
-void Setup(std::string_view dir) {
+Loaded Setup(std::string_view dir) {
   auto loaded = Load(dir);
   if (!loaded) {
     console::StdLog(loaded.error().message);
     std::exit(1);
   }
-  CurrentPath = std::move(loaded->current_path);
-  AppSetting = std::move(loaded->app);
-  ServerSetting = std::move(loaded->server);
-  DatabaseSetting = std::move(loaded->database);
-  CommSetting = std::move(loaded->comm);
+  return std::move(*loaded);
 }
 
 }  // namespace setting

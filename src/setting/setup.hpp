@@ -10,7 +10,7 @@ namespace setting {
 
 // Everything that loading fills.
 struct Loaded {
-  std::string current_path;
+  std::string current_path;  // the directory of the executable, ending in "/" (empty when not found)
   App app;
   Server server;
   Database database;
@@ -22,8 +22,8 @@ struct Loaded {
 // "setting.Setup, fail to parse 'conf/app.ini': ..." or "Cfg.MapTo RedisSetting err: ...".
 e::Result<Loaded> Load(std::string_view dir);
 
-// Loads and fills CurrentPath and the four records; on failure writes the message to standard
-// error behind the date and time and ends the process with status 1.
-void Setup(std::string_view dir);
+// Loads and returns what was loaded; on failure writes the message to standard error behind the
+// date and time and ends the process with status 1.
+Loaded Setup(std::string_view dir);
 
 }  // namespace setting

@@ -1,6 +1,7 @@
 #pragma once
 // What the document and picture removals share: their transaction, whose failed steps are
 // answered, the check that no row names a file any longer, and the removal's console line.
+#include <functional>
 #include <string>
 
 #include "app/reply.hpp"
@@ -14,7 +15,7 @@ namespace store {
 // transaction rolls back, and answered {"code":200,"data":text(error),"msg":"fail"}.
 class RemovalTx {
  public:
-  using Text = std::string (*)(const e::Error& error);
+  using Text = std::function<std::string(const e::Error& error)>;
   RemovalTx(const app::Reply& reply, db_driver::Engine& engine, Text text);
 
   // The session; null when there is none, answered as a failed step.

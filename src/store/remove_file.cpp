@@ -39,7 +39,8 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   std::string id = c.param("id");
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
-  RemovalTx tx(reply, *services.engine, AnswerText);
+  auto text = [&services](const e::Error& error) { return AnswerText(error, services.program_dir); };
+  RemovalTx tx(reply, *services.engine, text);
   db_driver::Session* session = tx.OpenSession();
   if (!session) return;
   auto doc = LockedRow(*session, id);
@@ -55,7 +56,7 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   if (!tx.Commit()) return;
   e::Status removed = *named ? e::Status() : folder->RemoveFile(doc->name);
   PrintRemoval(removed);
-  if (removed) return reply.Response(200, e::ERROR, AnswerText(*removed));
+  if (removed) return reply.Response(200, e::ERROR, text(*removed));
   reply.Response(200, e::SUCCESS, "OK");
 }
 

@@ -9,13 +9,13 @@ namespace {
 
 // An upload route whose requests declaring a body above the upload limit are refused, before
 // the body is read, with the upload's own size refusal.
-void AddUpload(const http::RouterGroup& group, const std::string& path, http::Handler handler,
-               std::string (*too_large)()) {
+void AddUpload(const http::RouterGroup& group, const std::string& path, http::Handler handler, const setting::App& app,
+               std::string (*too_large)(const setting::App&)) {
   auto upload = group.Group("");
-  upload.Guard([](http::Context& c) { return !DeclaresOversizedUpload(c); });
-  upload.Use([too_large](http::Context& c) {
-    if (!c.refused || !DeclaresOversizedUpload(c)) return c.next();
-    RefuseUpload(c, too_large());
+  upload.Guard([&app](http::Context& c) { return !DeclaresOversizedUpload(c, app); });
+  upload.Use([&app, too_large](http::Context& c) {
+    if (!c.refused || !DeclaresOversizedUpload(c, app)) return c.next();
+    RefuseUpload(c, too_large(app));
     c.abort();
   });
   upload.POST(path, std::move(handler), http::Blocking::kMay, http::Uploads::kYes);
@@ -23,11 +23,16 @@ void AddUpload(const http::RouterGroup& group, const std::string& path, http::Ha
 
 }  // namespace
 
-void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which) {
+void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which,
+                    std::shared_ptr<DecodeBudget> thumbnails) {
   const bool authdata = which == StoreRoutes::kAuthdata;
-  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, UploadFile), DocumentTooLarge);
+  AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, UploadFile), services.app,
+            DocumentTooLarge);
   group.POST("/uploads", UploadFiles, http::Blocking::kMay, http::Uploads::kYes);
-  AddUpload(group, "/uploaderimage", app::Bind(services, UploaderImage), PictureTooLarge);
+  auto image = [services, thumbnails = std::move(thumbnails)](http::Context& c) {
+    UploaderImage(c, services, *thumbnails);
+  };
+  AddUpload(group, "/uploaderimage", image, services.app, PictureTooLarge);
   group.POST("/removeimage", app::Bind(services, RemovePicByName));
   group.GET("/getthumbnailimage/:filename", app::Bind(services, GetThumbnailImage));
   group.GET("/getfileraw/:filename", app::Bind(services, GetFileRaw));

@@ -2,6 +2,7 @@
 // The document and picture store: uploads, file answers and removals.
 #include "app/services.hpp"
 #include "http/context.hpp"
+#include "store/decode_budget.hpp"
 
 namespace store {
 
@@ -9,8 +10,9 @@ namespace store {
 // by the statement named in the header "optname".
 void UploadFile(http::Context& c, const app::Services& services);
 // POST /authdata/uploaderimage, /data/uploaderimage: one picture and its thumbnail into the
-// subfolder named by "optname", recorded by the statement of that name.
-void UploaderImage(http::Context& c, const app::Services& services);
+// subfolder named by "optname", recorded by the statement of that name; the thumbnail's decoding
+// takes its memory from `thumbnails`.
+void UploaderImage(http::Context& c, const app::Services& services, DecodeBudget& thumbnails);
 // POST /authdata/uploads, /data/uploads: every file of the field "upload" under its base name in
 // the working directory.
 void UploadFiles(http::Context& c);

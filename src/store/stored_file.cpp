@@ -4,13 +4,12 @@
 #include "http/file_answer.hpp"
 #include "http/safe_path.hpp"
 #include "setting/current_path.hpp"
-#include "setting/setting.hpp"
 #include "store/names.hpp"
 
 namespace store {
 
-std::string AnswerText(const e::Error& error) {
-  return setting::RelativeToProgram(error.message, setting::CurrentPath);
+std::string AnswerText(const e::Error& error, const std::string& program_dir) {
+  return setting::RelativeToProgram(error.message, program_dir);
 }
 
 void AnswerNotFound(http::Context& c) { c.text(404, "404 page not found\n"); }

@@ -13,7 +13,7 @@
 namespace store {
 
 // The error's text for an answer: paths below the program directory written relative to it.
-std::string AnswerText(const e::Error& error);
+std::string AnswerText(const e::Error& error, const std::string& program_dir);
 
 // HTTP 404 "404 page not found" and a line feed.
 void AnswerNotFound(http::Context& c);

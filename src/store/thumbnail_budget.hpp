@@ -1,13 +1,17 @@
 #pragma once
-// The process-wide budget of thumbnail decoding and how long a thumbnail waits for room in it.
+// The budget of thumbnail decoding that the picture uploads share, and how long a thumbnail waits
+// for room in it.
+#include <memory>
+
+#include "setting/setting.hpp"
 #include "store/decode_budget.hpp"
 
 namespace store {
 
-// Sized by [server] ThumbnailMemoryLimit (megabytes; 512 when not positive) at its first use.
-DecodeBudget& ThumbnailBudget();
+// Sized by [server] ThumbnailMemoryLimit (megabytes; 512 when not positive).
+std::shared_ptr<DecodeBudget> MakeThumbnailBudget(const setting::Server& server);
 
 // Now plus the write time-out, or plus 60 s when none is set.
-DecodeBudget::Deadline ThumbnailDeadline();
+DecodeBudget::Deadline ThumbnailDeadline(const setting::Server& server);
 
 }  // namespace store

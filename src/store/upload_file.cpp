@@ -2,7 +2,6 @@
 
 #include "console/console.hpp"
 #include "logging/log.hpp"
-#include "setting/setting.hpp"
 #include "store/folder.hpp"
 #include "store/names.hpp"
 #include "store/store_api.hpp"
@@ -13,8 +12,8 @@ namespace store {
 
 namespace {
 
-bool AllowedDocument(const std::string& extension) {
-  const auto& allowed = setting::AppSetting.FileAllowType;
+bool AllowedDocument(const setting::App& app, const std::string& extension) {
+  const auto& allowed = app.FileAllowType;
   return allowed.empty() || std::find(allowed.begin(), allowed.end(), extension) != allowed.end();
 }
 
@@ -29,16 +28,17 @@ void UploadFile(http::Context& c, const app::Services& services) {
   if (!IsPlainSegment(sub, true)) return RefuseUpload(c, "非法的目录名: " + sub);
 
   std::string extension = Extension(file->filename);
-  if (!AllowedDocument(extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
+  if (!AllowedDocument(services.app, extension)) return RefuseUpload(c, "不支持的文件类型： " + extension);
   const std::int64_t limit = services.app.FileMaxSize;
-  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, DocumentTooLarge());
+  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit))
+    return RefuseUpload(c, DocumentTooLarge(services.app));
 
   auto upload = StoreUpload(DocumentRoot(services), sub, *file, extension);
-  if (!upload) return AnswerUploadFailure(c, upload.error());
+  if (!upload) return AnswerUploadFailure(c, upload.error(), services.program_dir);
   const auto& stored = upload->stored;
   UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};
   auto result = RunRecordStatement(optname, c, values);
-  if (!result) return AnswerUploadFailure(c, result.error());
+  if (!result) return AnswerUploadFailure(c, result.error(), services.program_dir);
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 

@@ -10,15 +10,13 @@
 #include "data_api/getsql.hpp"
 #include "db/query.hpp"
 #include "e/msg.hpp"
-#include "setting/setting.hpp"
+#include "setting/megabytes.hpp"
 #include "store/stored_file.hpp"
 #include "text/ascii.hpp"
 
 namespace store {
 
 namespace {
-
-constexpr std::uint64_t kMiB = 1048576;
 
 // The value of a name that is not one of the upload's own.
 std::string RequestValue(const http::Context& c, const std::string& name) {
@@ -45,34 +43,34 @@ std::optional<db_driver::Arg> OwnValue(const std::string& lower, const UploadVal
 
 }  // namespace
 
-std::string DocumentTooLarge() {
-  return "上传文件太大, 最大限制为" +
-         std::to_string(setting::AppSetting.FileMaxSize / static_cast<std::int64_t>(kMiB)) + "(M): ";
+std::string DocumentTooLarge(const setting::App& app) {
+  return "上传文件太大, 最大限制为" + std::to_string(app.FileMaxSize / static_cast<std::int64_t>(setting::kMiB)) +
+         "(M): ";
 }
 
-std::string PictureTooLarge() {
-  return "上传文件太大, 最大文件大小限制为（byte）: " + std::to_string(setting::AppSetting.ImageMaxSize);
+std::string PictureTooLarge(const setting::App& app) {
+  return "上传文件太大, 最大文件大小限制为（byte）: " + std::to_string(app.ImageMaxSize);
 }
 
-std::uint64_t UploadBodyLimit() {
-  const auto& app = setting::AppSetting;
+std::uint64_t UploadBodyLimit(const setting::App& app) {
+  using setting::kMiB;
   auto largest = static_cast<std::uint64_t>(std::max<std::int64_t>({app.FileMaxSize, app.ImageMaxSize, 0}));
   return std::min(largest, std::numeric_limits<std::uint64_t>::max() - kMiB) + kMiB;
 }
 
-bool DeclaresOversizedUpload(const http::Context& c) {
+bool DeclaresOversizedUpload(const http::Context& c, const setting::App& app) {
   std::string length = c.header("Content-Length");
   std::uint64_t n = 0;
   auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-  return ec == std::errc() && end == length.data() + length.size() && n > UploadBodyLimit();
+  return ec == std::errc() && end == length.data() + length.size() && n > UploadBodyLimit(app);
 }
 
 void RefuseUpload(http::Context& c, std::string_view message) { app::Reply{c}.Message(400, message); }
 
 void parseFormFail(http::Context& c) { RefuseUpload(c, "Can not parse form"); }
 
-void AnswerUploadFailure(http::Context& c, const e::Error& error) {
-  app::Reply{c}.Response(200, e::ERROR, AnswerText(error));
+void AnswerUploadFailure(http::Context& c, const e::Error& error, const std::string& program_dir) {
+  app::Reply{c}.Response(200, e::ERROR, AnswerText(error, program_dir));
 }
 
 Content ContentOf(const http::FormFile& file) { return Content{file.data, file.spool}; }

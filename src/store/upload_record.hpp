@@ -10,26 +10,27 @@
 #include "db_driver/value.hpp"
 #include "e/result.hpp"
 #include "http/context.hpp"
+#include "setting/setting.hpp"
 #include "store/folder.hpp"
 #include "store/store.hpp"
 
 namespace store {
 
 // The refusal texts of a document and a picture above their limits.
-std::string DocumentTooLarge();
-std::string PictureTooLarge();
+std::string DocumentTooLarge(const setting::App& app);
+std::string PictureTooLarge(const setting::App& app);
 // The largest body of an upload route: the larger of FileMaxSize and ImageMaxSize, and 1 MiB
 // for the rest of the form.
-std::uint64_t UploadBodyLimit();
+std::uint64_t UploadBodyLimit(const setting::App& app);
 // Whether the request declares a body above UploadBodyLimit.
-bool DeclaresOversizedUpload(const http::Context& c);
+bool DeclaresOversizedUpload(const http::Context& c, const setting::App& app);
 
 // HTTP 400 {"message": text}.
 void RefuseUpload(http::Context& c, std::string_view message);
 // The refusal of a request without a readable file part: "Can not parse form".
 void parseFormFail(http::Context& c);
-// The result envelope with result code 500 and the error's text.
-void AnswerUploadFailure(http::Context& c, const e::Error& error);
+// The result envelope with result code 500 and the error's text (AnswerText).
+void AnswerUploadFailure(http::Context& c, const e::Error& error, const std::string& program_dir);
 
 Content ContentOf(const http::FormFile& file);
 

@@ -1,6 +1,5 @@
 #include "console/console.hpp"
 #include "logging/log.hpp"
-#include "setting/setting.hpp"
 #include "store/folder.hpp"
 #include "store/names.hpp"
 #include "store/store_api.hpp"
@@ -14,23 +13,23 @@ namespace store {
 
 namespace {
 
-Size ThumbnailBox() {
-  const auto& app = setting::AppSetting;
+Size ThumbnailBox(const setting::App& app) {
   auto side = [](std::int64_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; };
   return {side(app.ThumbnailMaxWidth), side(app.ThumbnailMaxHeight)};
 }
 
 // The thumbnail in the thumbnail folder of the same subfolder; a byte copy of the picture when
 // it cannot be scaled.
-void MakeThumbnail(const app::Services& services, const Folder& pictures, const http::FormFile& file,
-                   const std::string& sub, const std::string& name) {
+void MakeThumbnail(const app::Services& services, DecodeBudget& budget, const Folder& pictures,
+                   const http::FormFile& file, const std::string& sub, const std::string& name) {
   auto thumbnails = Folder::Open(ThumbnailRoot(services), sub, true);
   if (!thumbnails) {
     logging::Error("thumbnailify_err", thumbnails.error().message);
     console::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
     return;
   }
-  auto err = Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(), ThumbnailBudget(), ThumbnailDeadline());
+  auto err =
+      Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(services.app), budget, ThumbnailDeadline(services.server));
   if (!err) return;
   logging::Error("thumbnailify_err", err->message);
   console::WriteStderr((thumbnails->path() / name).string());
@@ -40,7 +39,7 @@ void MakeThumbnail(const app::Services& services, const Folder& pictures, const 
 
 }  // namespace
 
-void UploaderImage(http::Context& c, const app::Services& services) {
+void UploaderImage(http::Context& c, const app::Services& services, DecodeBudget& thumbnails) {
   logging::Info("UploaderImage ", c.values);
   const http::FormFile* file = c.form_file("file");
   if (!file) return parseFormFail(c);
@@ -50,15 +49,16 @@ void UploaderImage(http::Context& c, const app::Services& services) {
   std::string extension = text::Lower(Extension(file->filename));
   if (!IsImage(extension)) return RefuseUpload(c, "不支持的上传文件类型: " + extension);
   const std::int64_t limit = services.app.ImageMaxSize;
-  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit)) return RefuseUpload(c, PictureTooLarge());
+  if (limit < 0 || file->size > static_cast<std::uint64_t>(limit))
+    return RefuseUpload(c, PictureTooLarge(services.app));
 
   auto upload = StoreUpload(PictureRoot(services), optname, *file, extension);
-  if (!upload) return AnswerUploadFailure(c, upload.error());
+  if (!upload) return AnswerUploadFailure(c, upload.error(), services.program_dir);
   const auto& stored = upload->stored;
-  MakeThumbnail(services, upload->folder, *file, optname, stored.name);
+  MakeThumbnail(services, thumbnails, upload->folder, *file, optname, stored.name);
   UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
   auto result = RunRecordStatement(optname, c, values);
-  if (!result) return AnswerUploadFailure(c, result.error());
+  if (!result) return AnswerUploadFailure(c, result.error(), services.program_dir);
   AnswerUpload(c, *result, stored, file->filename, file->size);
 }
 

@@ -21,9 +21,9 @@ class DbFailureTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     if (!engine) throw std::runtime_error(engine.error().message);
     engine_ = std::move(engine).value();
-    ASSERT_EQ(logging::Open(), std::nullopt);
+    ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt);
   }
-  std::string Log() const { return logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()); }
+  std::string Log() const { return logtest::ReadFile(dir_.log_file()); }
   std::int64_t Rows() {
     auto rs = engine_->Query("SELECT COUNT(*) FROM t");
     return rs ? std::get<std::int64_t>(rs->rows.at(0).at(0)) : -1;

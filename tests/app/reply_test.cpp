@@ -100,10 +100,10 @@ TEST(Reply, APayloadThatCannotBeWrittenWritesNothing) {
 
 TEST(MarkErrors, LogsEachFailedCheckWithItsKeyAndMessage) {
   logtest::ProgramDir dir;
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
   app::MarkErrors({{"name", "名称不能为空"}, {"pasture_id", "必须是数字"}});
   app::MarkErrors({});
-  auto text = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  auto text = logtest::ReadFile(dir.log_file());
   const std::regex expected(
       R"(\[INFO\]\[mark_errors\.cpp:\d+\]\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[name 名称不能为空\]
 \[INFO\]\[mark_errors\.cpp:\d+\]\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[pasture_id 必须是数字\]

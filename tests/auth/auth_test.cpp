@@ -9,7 +9,7 @@
 #include "auth/token/token.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/fake_http.hpp"
 #include "support/services.hpp"
 #include "support/users_schema.hpp"
@@ -26,6 +26,7 @@ std::string Repeat(const std::string& s, int n) {
 
 class LoginTest : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
     engine_ = db::Engine;
     schema_ = users_schema::SchemaOfThisTest();
@@ -34,21 +35,15 @@ class LoginTest : public ::testing::Test {
                             auth::token::EncodeMD5("pw-1") + "',1),(3,'bob','" + auth::token::EncodeMD5("pw-2") +
                             "',0),(4,'" + Repeat("用", 50) + "','" + auth::token::EncodeMD5("pw-3") + "',2)",
                         "INSERT INTO `user_role` VALUES (2,1)"});
-    saved_app_ = setting::AppSetting;
-    saved_server_ = setting::ServerSetting;
-    setting::AppSetting.JwtSecret = kSecret;
-    setting::AppSetting.JwtIssuer = "";
-    setting::ServerSetting.RunMode = "test";
-    setting::CurrentPath = ::testing::TempDir();
+    settings_.app.JwtSecret = kSecret;
+    settings_.app.JwtIssuer = "";
+    settings_.server.RunMode = "test";
+    settings_.current_path = ::testing::TempDir();
   }
-  void TearDown() override {
-    setting::AppSetting = saved_app_;
-    setting::ServerSetting = saved_server_;
-    db::Engine = engine_;
-  }
+  void TearDown() override { db::Engine = engine_; }
 
   http::Context Post(const std::string& path, const std::string& body) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings_));
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     ctx.body = body;
     ::testing::internal::CaptureStdout();
@@ -57,8 +52,6 @@ class LoginTest : public ::testing::Test {
     return ctx;
   }
 
-  setting::App saved_app_;
-  setting::Server saved_server_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::string schema_;
 };
@@ -130,7 +123,8 @@ void ExpectTokenFor(const http::Context& ctx, const std::string& username) {
   EXPECT_EQ(answer["msg"], "ok");
   ASSERT_TRUE(answer["data"]["token"].is_string()) << answer.dump();
   EXPECT_EQ(answer["data"].size(), 1u);
-  auto check = auth::token::ParseToken(answer["data"]["token"].get<std::string>(), clocks::SystemClock());
+  auto check = auth::token::ParseToken(answer["data"]["token"].get<std::string>(), auth::token::Signing{kSecret, ""},
+                                       clocks::SystemClock());
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, username);
 }
@@ -143,7 +137,7 @@ TEST_F(LoginTest, RightPasswordGivesATokenOnBothRoutes) {
 }
 
 TEST_F(LoginTest, EmptySecretAnswersTheSigningFailure) {
-  setting::AppSetting.JwtSecret = "";
+  settings_.app.JwtSecret = "";
   auto ctx = Post("/auth", R"({"username":"alice","password":"pw-1"})");
   EXPECT_EQ(ctx.response.status, 500);
   EXPECT_EQ(testreq::Body(ctx),

@@ -7,7 +7,7 @@
 
 #include "http/router.hpp"
 #include "routers/request.hpp"
-#include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/tokens.hpp"
 
 namespace {
@@ -58,17 +58,14 @@ std::vector<TokenCase> Cases() {
 
 class JwtMiddleware : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    saved_ = setting::AppSetting;
-    setting::AppSetting.JwtSecret = kSecret;
-  }
-  void TearDown() override { setting::AppSetting = saved_; }
+  setting::Loaded settings_;  // handed to the services
+  void SetUp() override { settings_.app.JwtSecret = kSecret; }
 
   // Runs a request through a group guarded by the middleware; the handler answers the login name.
   http::Context Get(const std::string& header, const std::string& token) {
     http::Router router;
     auto group = router.Group("/authdata");
-    group.Use(auth::JWT());
+    group.Use(auth::JWT(testsvc::Services(settings_)));
     group.GET("/who", [this](http::Context& c) {
       handler_ran_ = true;
       c.text(200, c.get("jwt_username").value_or("<unset>"));
@@ -79,7 +76,6 @@ class JwtMiddleware : public ::testing::TestWithParam<int> {
     return ctx;
   }
 
-  setting::App saved_;
   bool handler_ran_ = false;
 };
 
@@ -100,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, JwtMiddleware, ::testing::Range(0, static_cast<
                          });
 
 TEST_F(JwtMiddleware, EmptySecretRefusesEveryToken) {
-  setting::AppSetting.JwtSecret = "";
+  settings_.app.JwtSecret = "";
   auto ctx = Get("token", tokens::Signed(Claims("alice", 3600), ""));
   EXPECT_FALSE(handler_ran_);
   EXPECT_EQ(testreq::Body(ctx), Refusal(20001));

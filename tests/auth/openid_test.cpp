@@ -5,7 +5,7 @@
 
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/fake_http.hpp"
 #include "support/services.hpp"
 
@@ -15,18 +15,17 @@ const std::string kSecret = "mini-secret-42";
 
 class GetOpenIDTest : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.WXminiAppid = "wx1";
-    setting::ServerSetting.WXminiSecret = kSecret;
-    setting::CurrentPath = ::testing::TempDir();
+    settings_.server.RunMode = "test";
+    settings_.server.WXminiAppid = "wx1";
+    settings_.server.WXminiSecret = kSecret;
+    settings_.current_path = ::testing::TempDir();
   }
-  void TearDown() override { setting::ServerSetting = saved_; }
 
   std::string Post(const std::string& base, const std::string& target) {
-    setting::ServerSetting.WXminiUrl = base;
-    auto router = routers::InitRouter(testsvc::Services());
+    settings_.server.WXminiUrl = base;
+    auto router = routers::InitRouter(testsvc::Services(settings_));
     auto ctx = testreq::Request("POST", target);
     ctx.body = R"({"ignored":true})";
     ::testing::internal::CaptureStdout();
@@ -37,7 +36,6 @@ class GetOpenIDTest : public ::testing::Test {
     EXPECT_EQ(console_.find(kSecret), std::string::npos) << console_;
     return testreq::Body(ctx);
   }
-  setting::Server saved_;
   std::string console_;
 };
 

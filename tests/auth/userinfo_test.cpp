@@ -7,7 +7,7 @@
 #include "auth/token/token.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 #include "support/users_schema.hpp"
 
@@ -15,12 +15,11 @@ namespace {
 
 class UserinfoTest : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_app_ = setting::AppSetting;
-    saved_server_ = setting::ServerSetting;
-    setting::AppSetting.JwtSecret = "userinfo-secret";
-    setting::ServerSetting.RunMode = "test";
-    setting::CurrentPath = ::testing::TempDir();
+    settings_.app.JwtSecret = "userinfo-secret";
+    settings_.server.RunMode = "test";
+    settings_.current_path = ::testing::TempDir();
     engine_ = db::Engine;
     users_schema::Open(users_schema::SchemaOfThisTest(),
                        {"INSERT INTO `role` VALUES (2,'clerk',1),(3,'retired',0)",
@@ -28,16 +27,14 @@ class UserinfoTest : public ::testing::Test {
                         "VALUES (2,'alice','x',7,1,NULL,1700000000),(3,'carol','x',-1,1,5,5),(4,'bob','x',-1,0,5,5)",
                         "INSERT INTO `user_role` VALUES (2,1),(2,2),(2,3),(4,1)"});
   }
-  void TearDown() override {
-    setting::AppSetting = saved_app_;
-    setting::ServerSetting = saved_server_;
-    db::Engine = engine_;
-  }
+  void TearDown() override { db::Engine = engine_; }
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
-    auto router = routers::InitRouter(testsvc::Services());
-    auto ctx =
-        testreq::Request(method, target, {{"token", auth::token::GenerateToken(user, clocks::SystemClock()).value()}});
+    auto router = routers::InitRouter(testsvc::Services(settings_));
+    auto ctx = testreq::Request(
+        method, target,
+        {{"token",
+          auth::token::GenerateToken(user, auth::token::SigningOf(settings_.app), clocks::SystemClock()).value()}});
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
     ::testing::internal::GetCapturedStdout();
@@ -48,8 +45,6 @@ class UserinfoTest : public ::testing::Test {
     return nlohmann::json::parse(testreq::Body(Call("GET", "/authdata/userinfo", user)));
   }
 
-  setting::App saved_app_;
-  setting::Server saved_server_;
   std::shared_ptr<db_driver::Engine> engine_;
 };
 
@@ -79,8 +74,9 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "nobody")), none);
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
-  auto router = routers::InitRouter(testsvc::Services());
-  const std::string token = auth::token::GenerateToken("alice", clocks::SystemClock()).value();
+  auto router = routers::InitRouter(testsvc::Services(settings_));
+  const std::string token =
+      auth::token::GenerateToken("alice", auth::token::SigningOf(settings_.app), clocks::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
   auto info = testreq::Request("GET", "/authdata/userinfo", {{"token", token}});
   auto logout = testreq::Request("POST", "/authdata/logout", {{"token", token}});
@@ -100,7 +96,7 @@ TEST_F(UserinfoTest, DatabaseDownHasDataNull) {
 }
 
 TEST_F(UserinfoTest, RoutesNeedAToken) {
-  auto router = routers::InitRouter(testsvc::Services());
+  auto router = routers::InitRouter(testsvc::Services(settings_));
   for (auto [method, target] : {std::pair{"GET", "/authdata/userinfo"}, std::pair{"POST", "/authdata/logout"}}) {
     auto ctx = testreq::Request(method, target);
     ::testing::internal::CaptureStdout();

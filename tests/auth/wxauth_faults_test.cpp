@@ -15,7 +15,7 @@
 #include "logging/setup.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/fake_http.hpp"
 #include "support/fault_proxy.hpp"
 #include "support/services.hpp"
@@ -74,16 +74,15 @@ const Failure kFailures[] = {
 
 class SignInFaults : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.WXminiAppid = "wx-app-9";
-    setting::ServerSetting.WXminiSecret = kSecret;
-    setting::ServerSetting.WXminiUrl = proxy_.base_url();
-    ASSERT_EQ(logging::Open(), std::nullopt);
-    router_.emplace(routers::InitRouter(testsvc::Services()));
+    settings_.server.RunMode = "test";
+    settings_.server.WXminiAppid = "wx-app-9";
+    settings_.server.WXminiSecret = kSecret;
+    settings_.server.WXminiUrl = proxy_.base_url();
+    ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt);
+    router_.emplace(routers::InitRouter(testsvc::Services(settings_)));
   }
-  void TearDown() override { setting::ServerSetting = saved_; }
 
   void Break(const Failure& f) {
     if (f.fault != Fault::kNone)
@@ -134,11 +133,10 @@ class SignInFaults : public ::testing::Test {
   }
   // Neither the secret nor the session key in any answer, console line or log line so far.
   void ExpectNothingSecret() {
-    const std::string all = seen_ + logtest::ReadFile(dir_.log_dir() / logging::getLogFileName());
+    const std::string all = seen_ + logtest::ReadFile(dir_.log_file());
     for (const std::string& secret : {kSecret, kSessionKey}) EXPECT_EQ(all.find(secret), std::string::npos) << all;
   }
 
-  setting::Server saved_;
   logtest::ProgramDir dir_;
   std::optional<fakehttp::Reply> failing_;
   std::mutex failing_mu_;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/fake_http.hpp"
 
 namespace {
@@ -11,19 +11,18 @@ const std::string kSecret = "0123456789abcdef-app-secret";
 
 class WxAuthTest : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting.WXminiAppid = "wx-app-1";
-    setting::ServerSetting.WXminiSecret = kSecret;
+    settings_.server.WXminiAppid = "wx-app-1";
+    settings_.server.WXminiSecret = kSecret;
   }
-  void TearDown() override { setting::ServerSetting = saved_; }
 
   // Runs the exchange against the address, capturing both console streams.
   e::Result<std::string> Exchange(const std::string& base, const std::string& code) {
-    setting::ServerSetting.WXminiUrl = base;
+    settings_.server.WXminiUrl = base;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    auto r = auth::SendWxAuthAPI(code);
+    auto r = auth::SendWxAuthAPI(settings_.server, code);
     out_ = ::testing::internal::GetCapturedStdout();
     err_ = ::testing::internal::GetCapturedStderr();
     return r;
@@ -36,7 +35,6 @@ class WxAuthTest : public ::testing::Test {
     }
   }
 
-  setting::Server saved_;
   std::string out_, err_;
 };
 

@@ -28,7 +28,7 @@ void JobsTest::SetUp() {
   copies.push_back("INSERT INTO apisql (sqlname, sqlstr, params, enable) SELECT sqlname, sqlstr, params, enable FROM " +
                    demo + "apisql WHERE sqlname IN ('getWXworkMsg', 'updateWXworkMsg')");
   Admin(copies);
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt);
   settings_.WXworkUrl = chat_.base_url();
   settings_.WXworkCorpid = kCorpid;
   settings_.WXworkSecret = kSecret;
@@ -54,7 +54,7 @@ std::vector<std::vector<std::string>> JobsTest::Select(const std::string& sql) {
 }
 
 std::vector<std::string> JobsTest::LogLines() {
-  std::istringstream in(logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()));
+  std::istringstream in(logtest::ReadFile(dir_.log_file()));
   static const std::regex prefix(R"(^\[(INFO|ERROR)\]\[[^\]]*\]\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
@@ -68,7 +68,7 @@ std::vector<std::string> JobsTest::LogLines() {
 }
 
 void JobsTest::ExpectNothingSecret() {
-  std::string all = logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()) + out_ + err_;
+  std::string all = logtest::ReadFile(dir_.log_file()) + out_ + err_;
   EXPECT_EQ(all.find(kSecret), std::string::npos) << all;
   for (const auto& token : chat_.issued()) EXPECT_EQ(all.find(token), std::string::npos) << all;
 }

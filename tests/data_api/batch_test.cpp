@@ -31,7 +31,7 @@ TEST_F(DataApiTest, ReadBatchAnswersOneResultPerName) {
 TEST_F(DataApiTest, ReadBatchOfNoArray) {
   for (const char* body : {"[]", R"({"name":"getItems"})", "nonsense"})
     EXPECT_EQ(Answer("/authdata/GetDataByNames", body), R"({"code":200,"data":{},"msg":"ok"})") << body;
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(
       Answer("/data/GetDataByNames", R"([{"name":"whoAmI","parammaps":{"pastureId":3}}])", false),
       R"({"code":200,"data":{"whoAmI":{"code":0,"list":[{"pasture":"3","who":""}],"message":"ok","pageSize":0,"total":1}},"msg":"ok"})");

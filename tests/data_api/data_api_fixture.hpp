@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_api/getsql.hpp"
 #include "db/post_commit.hpp"
 #include "db/shared_engine.hpp"
 #include "db/test_schema.hpp"
@@ -17,7 +18,7 @@
 #include "logging/setup.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 #include "support/testdb.hpp"
 #include "support/tokens.hpp"
@@ -59,18 +60,14 @@ inline std::vector<std::string> Schema() {
 class DataApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_app_ = setting::AppSetting;
-    saved_server_ = setting::ServerSetting;
-    saved_db_ = setting::DatabaseSetting;
     saved_engine_ = db::Engine;
     dir_.emplace();
-    ASSERT_EQ(logging::Open(), std::nullopt);
-    setting::AppSetting.JwtSecret = kSecret;
-    setting::AppSetting.JwtIssuer = "";
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.NoAuth = 0;
-    setting::DatabaseSetting.CacheApiSql = false;
-    setting::DatabaseSetting.ShowGetSqllog = false;
+    ASSERT_EQ(logging::Open(dir_->log_files()), std::nullopt);
+    settings().app.JwtSecret = kSecret;
+    settings().app.JwtIssuer = "";
+    settings().server.RunMode = "test";
+    settings().server.NoAuth = 0;
+    data_api::SetLookupSwitches(false, false);
     schema_ = restful_test::TestSchema("t_api");
     testdb::FreshSchema(schema_, Schema());
     db::Engine = db_driver::Engine::Create(testdb::Options(schema_)).value();
@@ -78,10 +75,10 @@ class DataApiTest : public ::testing::Test {
   void TearDown() override {
     after_commit_.Drain();  // the tasks may use the test's members
     db::Engine = saved_engine_;
-    setting::AppSetting = saved_app_;
-    setting::ServerSetting = saved_server_;
-    setting::DatabaseSetting = saved_db_;
   }
+
+  // The records the services are made from; the program directory is the test's folder.
+  setting::Loaded& settings() { return dir_->settings; }
 
   static std::string Token(const std::string& user = "alice") {
     return tokens::Signed(R"({"username":")" + user + R"(","exp":4102444800})", kSecret);
@@ -89,7 +86,7 @@ class DataApiTest : public ::testing::Test {
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services(clocks::SystemClock(), &post_commit_), nullptr, erp_client_);
+    auto router = routers::InitRouter(testsvc::Services(settings(), clocks::SystemClock(), &post_commit_), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -102,7 +99,7 @@ class DataApiTest : public ::testing::Test {
     return testreq::Body(Post(path, body, with_token));
   }
 
-  std::string Log() const { return logtest::ReadFile(dir_->log_dir() / logging::getLogFileName()); }
+  std::string Log() const { return logtest::ReadFile(dir_->log_file()); }
 
   // The first column of every row of a query, as texts.
   std::vector<std::string> Column(const std::string& sql) {
@@ -130,9 +127,6 @@ class DataApiTest : public ::testing::Test {
 
  private:
   std::optional<logtest::ProgramDir> dir_;
-  setting::App saved_app_;
-  setting::Server saved_server_;
-  setting::Database saved_db_;
   std::shared_ptr<db_driver::Engine> saved_engine_;
 };
 

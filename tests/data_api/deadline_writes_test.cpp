@@ -109,17 +109,17 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
     auto options = testdb::Options(schema_);
     options.request_timeout = std::chrono::seconds(1);
     db::Engine = db_driver::Engine::Create(options).value();
-    auto& app = setting::AppSetting;
+    auto& app = settings().app;
     app.FileSavePath = "uploads/file/";
     app.FileMaxSize = 1000;
     app.FileAllowType = {".txt"};
-    fs::create_directories(fs::path(setting::CurrentPath) / "uploads");
+    fs::create_directories(fs::path(settings().current_path) / "uploads");
   }
 
   // The request as the server runs it: admitted, then handled within its deadline.
   std::string Send(http::Context ctx) {
     ctx.headers.emplace("token", Token());
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings()));
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     {

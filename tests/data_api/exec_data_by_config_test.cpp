@@ -200,7 +200,7 @@ TEST_F(TreeTest, NodeRunsAreCapped) {
 }
 
 TEST_F(TreeTest, NoAuthModeKeepsTheClientsLoginValue) {
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Answer("/data/ExecDataByConfig", R"({"common":{"jwt_username":"eve"},"data":[
       {"name":"addHead","type":"e","parammaps":{"code":"HD-3","pasture":"@common.jwt_username"}}]})",
                    false),

@@ -11,7 +11,7 @@ class FormTest : public tree_test::TreeTest {
  protected:
   // Posts an url-encoded form; `target` may carry a query string.
   http::Context PostForm(const std::string& target, const std::string& form, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings()));
     auto ctx = testreq::Request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = form;
@@ -86,7 +86,7 @@ TEST_F(FormTest, WriteBindsTheLoginNameAndAnswersFailures) {
 
 TEST_F(FormTest, NoAuthGroupBindsAnEmptyLoginName) {
   EXPECT_EQ(Form("/data/GetDataByNameForm", "name=whoForm&JwtUserName=eve", false), "404 page not found");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Form("/data/GetDataByNameForm", "name=whoForm&JwtUserName=eve", false),
             Envelope("ok", 0, R"({"code":0,"list":[{"who":""}],"message":"ok","pageSize":0,"total":1})"));
   EXPECT_EQ(Form("/data/PostDataByNameForm", "name=setQty&qty=8&name=a", false),

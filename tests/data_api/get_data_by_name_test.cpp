@@ -120,7 +120,7 @@ TEST_P(ReadTable, AnswersExactly) {
   const auto& c = GetParam();
   testdb::Run(schema_, {"INSERT INTO err_msg (err, msg) VALUES "
                         "('Error 1054: Unknown column ''nosuch'' in ''SELECT''', '没有这个字段')"});
-  setting::ServerSetting.NoAuth = c.no_auth ? 1 : 0;
+  settings().server.NoAuth = c.no_auth ? 1 : 0;
   auto ctx = Post(c.path, c.body, c.token);
   std::string body = testreq::Body(ctx);
   EXPECT_EQ(ctx.response.status, c.answer == "404 page not found" ? 404 : 200);

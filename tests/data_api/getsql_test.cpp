@@ -50,7 +50,7 @@ class Lookups : public restful_test::DbTest {
 };
 
 TEST_F(Lookups, PreloadAnswersEveryEnabledNameWithoutTheTable) {
-  setting::DatabaseSetting.CacheApiSql = true;
+  data_api::SetLookupSwitches(true, false);
   data_api::SetCacheSql();
   Admin({"RENAME TABLE apisql TO apisql_gone"});  // any table read would now fail
   auto s = Session();
@@ -135,7 +135,7 @@ TEST_F(Lookups, FailingTableReadIsAnErrorNotAnUnknownName) {
 }
 
 TEST_F(Lookups, ShowGetSqllogPrintsEveryLookup) {
-  setting::DatabaseSetting.ShowGetSqllog = true;
+  data_api::SetLookupSwitches(false, true);
   testing::internal::CaptureStdout();
   Found(data_api::GetSqlByNameDB("a"));
   Found(data_api::GetSqlByNameDB("nope"));

@@ -100,7 +100,7 @@ class ImportTest : public data_api_test::DataApiTest {
 
   std::string Import(const std::multimap<std::string, std::string>& form, std::optional<http::FormFile> file,
                      const std::string& path = "/authdata/ImportExcel", bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings()));
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "multipart/form-data; boundary=b"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.form = form;
@@ -138,7 +138,7 @@ TEST_F(ImportTest, RunsEveryRowAndReportsTheFailedOnes) {
 }
 
 TEST_F(ImportTest, FieldsMayComeFromTheQueryAndDataHasNoLoginName) {
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   auto book = Workbook("s", {{"name", "qty"}, {"q1", "3"}});
   EXPECT_EQ(
       Import({{"importParams", "name,qty"}}, Spooled(book), "/data/ImportExcel?name=importItem&sheetname=s", false),
@@ -255,7 +255,7 @@ TEST_F(ImportTest, TheBoundsOfTheTextOfOneImport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    setting::ServerSetting.ImportTextLimit = c.limit_mb;
+    settings().server.ImportTextLimit = c.limit_mb;
     EXPECT_EQ(Import({{"name", "importEcho"}, {"sheetname", "Sheet1"}, {"importParams", c.import_params}},
                      InMemory(HandMade(c.rows, shared))),
               c.answer);

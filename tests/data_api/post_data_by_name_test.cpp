@@ -100,7 +100,7 @@ TEST_F(WriteTest, ThiAndNoAuthGroups) {
   EXPECT_EQ(Answer("/thi/PostDataByName", R"({"name":"setQty","parammaps":{"name":"a","qty":11}})"),
             R"({"code":200,"data":{"LastInsertId":0,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Answer("/data/PostDataByName", R"({"name":"setQty"})", false), "404 page not found");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Answer("/data/PostDataByName", R"({"name":"addItem","parammaps":{"name":"x","qty":1}})", false),
             R"({"code":200,"data":{"LastInsertId":6,"RowsAffected":1,"result":{}},"msg":"ok"})");
   EXPECT_EQ(Column("SELECT owner FROM item WHERE name = 'x'"), std::vector<std::string>{""});

@@ -155,7 +155,7 @@ TEST_F(RelationTables, OnlyRelationTablesOfTheCurrentSchemaAreRewritten) {
 
 // [server] RelationTables narrows the tables to its list, and never lets the forbidden ones in.
 TEST_F(RelationTables, TheSettingNarrowsTheTables) {
-  setting::ServerSetting.RelationTables = {"Rel_Auto", "err_msg", "user"};
+  settings().server.RelationTables = {"Rel_Auto", "err_msg", "user"};
   EXPECT_EQ(Request("role_menu", "role_id", "menu_id"),
             R"({"code":200,"data":"表 role_menu 不在 RelationTables 之列","msg":"fail"})");
   EXPECT_EQ(Request("err_msg", "err", "msg"), R"({"code":200,"data":"表 err_msg 不允许改写","msg":"fail"})");

@@ -6,12 +6,13 @@
 #include "app/result_budget.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "http/body_budget.hpp"
+#include "setting/megabytes.hpp"
 
 namespace {
 
 using data_api_test::DataApiTest;
 
-constexpr std::uint64_t kMiB = 1 << 20;
+using setting::kMiB;
 const std::string kLimitText = "查询结果超过单个请求的内存上限 ResultMemoryLimit（1 MB）";
 const std::string kPastLimit = R"({"code":200,"data":")" + kLimitText + R"(","msg":"fail"})";
 
@@ -36,7 +37,7 @@ class ResultMemoryTest : public DataApiTest {
   // Posts as the server does: the body budget and the request's limit set, its reads charged.
   http::Context Charged(const std::string& path, const std::string& body, std::uint64_t budget, std::uint64_t limit) {
     http::BodyBudget memory(budget);
-    auto router = routers::InitRouter(testsvc::Services(), nullptr, erp_client_);
+    auto router = routers::InitRouter(testsvc::Services(settings()), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}, {"token", Token()}});
     ctx.body = body;
     ctx.body_budget = &memory;

@@ -100,7 +100,7 @@ TEST_F(BootstrapTest, FailuresOfTheConnectionAndOfTheScript) {
 TEST_F(BootstrapTest, TestDataEchoesTheTextWithTheLoginName) {
   EXPECT_EQ(Answer("/authdata/testdata", R"({"sql":"abc"})"),
             R"({"code":200,"data":"你录入的名字是：abc；token:alice","msg":"ok"})");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   EXPECT_EQ(Answer("/data/testdata", R"({"sql":"abc"})", false),
             R"({"code":200,"data":"你录入的名字是：abc；token:","msg":"ok"})");
   EXPECT_EQ(Answer("/data/testdata", "{}", false), R"({"code":200,"data":"你录入的名字是：；token:","msg":"ok"})");

@@ -43,7 +43,7 @@ class UpkeepPlanTest : public data_api_test::DataApiTest {
     auto ctx = testreq::Request("POST", "/authdata/GetUpkeepPlan", {{"Content-Type", "application/json"}});
     ctx.body = body;
     ctx.login_name = "alice";
-    data_api::GetUpkeepPlan(ctx, testsvc::Services(clock_));
+    data_api::GetUpkeepPlan(ctx, testsvc::Services(settings(), clock_));
     if (out != nullptr) *out = ctx;
     return nlohmann::json::parse(testreq::Body(ctx), nullptr, false);
   }

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "data_api/apisql_cache.hpp"
+#include "data_api/getsql.hpp"
 #include "db/errmsg.hpp"
 #include "db/shared_engine.hpp"
-#include "setting/setting.hpp"
 #include "support/testdb.hpp"
 
 namespace restful_test {
@@ -31,7 +31,7 @@ void DbTest::TearDown() {
   db::WaitErrmsgRecordings();
   db::Engine.reset();
   data_api::Apisql_cache.reset();
-  setting::DatabaseSetting = setting::Database{};
+  data_api::SetLookupSwitches(false, false);
   if (!schema_.empty()) testdb::Run("", {"DROP DATABASE IF EXISTS `" + schema_ + "`"});
 }
 

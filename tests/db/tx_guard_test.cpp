@@ -112,7 +112,7 @@ TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
 // writes the log notice, rolls back and runs no task.
 TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   logtest::ProgramDir dir;
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
   testdb::Run("", {"DROP USER IF EXISTS 'txguard'@'127.0.0.1'", "CREATE USER 'txguard'@'127.0.0.1' IDENTIFIED BY 'pw1'",
                    std::string("GRANT ALL ON `") + schema_ + "`.* TO 'txguard'@'127.0.0.1'"});
   auto options = testdb::Options(schema_);
@@ -142,7 +142,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
     tx.AfterCommit(pool_, CountingTask(seen));
   }
   testdb::Run("", {"DROP USER 'txguard'@'127.0.0.1'"});
-  std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  std::string log = logtest::ReadFile(dir.log_file());
   EXPECT_NE(log.find("[ERROR]"), std::string::npos) << log;
   EXPECT_NE(log.find("[tx.Begin 事务启动失败__error: " + watched + "]"), std::string::npos) << log;
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -152,7 +152,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
 // (and logs it), nothing is stored, no task runs, and leaving the scope does nothing more.
 TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   logtest::ProgramDir dir;
-  ASSERT_EQ(logging::Open(), std::nullopt);
+  ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   e::Status committed;
@@ -168,7 +168,7 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   }
   ASSERT_TRUE(committed);
   EXPECT_EQ(Count(), 0);
-  std::string log = logtest::ReadFile(dir.log_dir() / logging::getLogFileName());
+  std::string log = logtest::ReadFile(dir.log_file());
   EXPECT_NE(log.find("[tx.Commit 事务提交失败__error: " + committed->message + "]"), std::string::npos) << log;
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 }

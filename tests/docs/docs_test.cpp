@@ -12,7 +12,7 @@
 
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 
 using testreq::Body;
@@ -51,13 +51,14 @@ class Viewer : public ::testing::Test {
     std::ofstream(base_ / "swagger/swagger-ui-bundle.js.map") << "{}";
     std::ofstream(base_ / "swagger/package.json") << "{}";
     std::ofstream(base_ / "swagger/swagger-initializer.js") << "url: \"https://elsewhere.example/sample.json\"";
-    setting::ServerSetting.RunMode = "test";
-    setting::CurrentPath = base_.string() + "/";
+    settings_.server.RunMode = "test";
+    settings_.current_path = base_.string() + "/";
   }
   void TearDown() override { fs::remove_all(base_); }
+  setting::Loaded settings_;  // handed to the services
 
   http::Context Get(const std::string& target) {
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings_));
     auto ctx = Request("GET", target);
     testing::internal::CaptureStdout();
     router.Handle(ctx);

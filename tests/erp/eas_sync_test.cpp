@@ -42,7 +42,7 @@ class EasSyncTest : public ErpTest {
   // Registers the bill-sync triggers with the recording client as it is now.
   void RegisterTriggers() {
     triggers_.reset();
-    triggers_.emplace(post_commit_, erp::SyncDeps{db::Engine, erp_, setting::ServerSetting.EasUrlTem});
+    triggers_.emplace(post_commit_, erp::SyncDeps{db::Engine, erp_, settings().server.EasUrlTem});
   }
   // The answer, once every sync the request started has ended.
   std::string Send(const std::string& path, const std::string& body) {

@@ -157,15 +157,9 @@ Captured Capture(Work&& work) {
 
 class ErpCallFaults : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(logging::Open(), std::nullopt); }
-  void TearDown() override {
-    setting::AppSetting = saved_app_;
-    setting::CurrentPath = saved_path_;
-  }
-  std::string Log() const { return logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()); }
+  void SetUp() override { ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt); }
+  std::string Log() const { return logtest::ReadFile(dir_.log_file()); }
 
-  const setting::App saved_app_ = setting::AppSetting;
-  const std::string saved_path_ = setting::CurrentPath;
   logtest::ProgramDir dir_;
   FaultyErp erp_;
   const erp::Peer peer_ = erp_.Record();

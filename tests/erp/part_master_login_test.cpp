@@ -31,7 +31,7 @@ class PartMasterLogin : public erp_test::ErpTest {
   void SetUp() override {
     ErpTest::SetUp();
     OneIssueAndOnePart();
-    auto& server = setting::ServerSetting;
+    auto& server = settings().server;
     server.EasName = kName;
     server.EasPassword = kPassword;
     server.EasUrl = keeper_erp_.base_url();

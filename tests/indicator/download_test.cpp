@@ -29,7 +29,7 @@ class DownloadTest : public IndicatorTest {
     auto ctx = testreq::Request("POST", "/authdata/downloadmailreport");
     ctx.body = body;
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services());
+    indicator::DownloadMailReport(ctx, testsvc::Services(globals_->settings));
     testing::internal::GetCapturedStderr();
     return ctx;
   }

@@ -142,7 +142,7 @@ class EquipmentExportTest : public ::testing::Test {
     ctx.body = body;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    indicator::DownloadMailReport(ctx, testsvc::Services());
+    indicator::DownloadMailReport(ctx, testsvc::Services(globals_->settings));
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return ctx;

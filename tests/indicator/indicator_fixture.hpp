@@ -16,7 +16,7 @@
 #include "db/test_schema.hpp"
 #include "db_driver/engine.hpp"
 #include "file/name_locks.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
@@ -70,22 +70,22 @@ inline std::vector<std::string> IndicatorSchema() {
   };
 }
 
-// Points the process's engine and program directory at a test's own while it lives.
+// Points the process's engine at a test's own while it lives, with settings records whose program
+// directory is the test's root.
 class UseEngineAndRoot {
  public:
   UseEngineAndRoot(std::shared_ptr<db_driver::Engine> engine, const std::filesystem::path& root)
-      : engine_(std::exchange(db::Engine, std::move(engine))),
-        path_(std::exchange(setting::CurrentPath, root.string() + "/")) {}
-  ~UseEngineAndRoot() {
-    db::Engine = std::move(engine_);
-    setting::CurrentPath = std::move(path_);
+      : engine_(std::exchange(db::Engine, std::move(engine))) {
+    settings.current_path = root.string() + "/";
   }
+  ~UseEngineAndRoot() { db::Engine = std::move(engine_); }
   UseEngineAndRoot(const UseEngineAndRoot&) = delete;
   UseEngineAndRoot& operator=(const UseEngineAndRoot&) = delete;
 
+  setting::Loaded settings;  // handed to the services
+
  private:
   std::shared_ptr<db_driver::Engine> engine_;
-  std::string path_;
 };
 
 class IndicatorTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder standing in for the program directory, with the log settings pointed into it.
+// A fresh folder standing in for the program directory, with settings records whose log settings
+// point into it.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "setting/setting.hpp"
+#include "logging/setup.hpp"
+#include "setting/setup.hpp"
 
 namespace logtest {
 
@@ -17,8 +19,8 @@ class ProgramDir {
   ProgramDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "logtest.XXXXXX").string();
     root_ = mkdtemp(templ.data());
-    setting::CurrentPath = root_.string() + "/";
-    auto& app = setting::AppSetting;
+    settings.current_path = root_.string() + "/";
+    auto& app = settings.app;
     app.RuntimeRootPath = "runtime/";
     app.LogSavePath = "logs/";
     app.LogSaveName = "log";
@@ -32,6 +34,11 @@ class ProgramDir {
   }
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path log_dir() const { return root_ / "runtime" / "logs"; }
+  logging::LogFiles log_files() const { return logging::LogFilesOf(settings.app, settings.current_path); }
+  // The log file of the time now.
+  std::filesystem::path log_file() const { return log_dir() / logging::getLogFileName(log_files()); }
+
+  setting::Loaded settings;  // current_path is the folder, ending in "/"
 
  private:
   std::filesystem::path root_;

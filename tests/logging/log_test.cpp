@@ -30,14 +30,14 @@ std::vector<std::string> Lines(const fs::path& path) {
 
 class LogFile : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(logging::Open(), std::nullopt); }
-  fs::path current() const { return dir_.log_dir() / logging::getLogFileName(); }
+  void SetUp() override { ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt); }
+  fs::path current() const { return dir_.log_file(); }
   // "before" lands in the file of the old name, "after" in the one of the new name.
   void SwitchFilesBetweenTwoLines() {
     logging::Info("before");
     const fs::path first = current();
-    setting::AppSetting.LogSaveName = "next";
-    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    dir_.settings.app.LogSaveName = "next";
+    ASSERT_EQ(logging::Reopen(dir_.log_files()), std::nullopt);
     logging::Info("after");
     ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
     ASSERT_NE(first, current());
@@ -50,13 +50,13 @@ class LogFile : public ::testing::Test {
   }
   // Lines for a device that takes nothing are lost; the first line of the next file says how many.
   void LoseLinesThenWriteAgain() {
-    setting::AppSetting.LogSaveName = "full";
+    dir_.settings.app.LogSaveName = "full";
     fs::create_symlink("/dev/full", current());
-    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    ASSERT_EQ(logging::Reopen(dir_.log_files()), std::nullopt);
     for (int i = 0; i < 3; ++i) logging::Info("lost", i);
     ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
-    setting::AppSetting.LogSaveName = "room";
-    ASSERT_EQ(logging::Reopen(), std::nullopt);
+    dir_.settings.app.LogSaveName = "room";
+    ASSERT_EQ(logging::Reopen(dir_.log_files()), std::nullopt);
     logging::Info("after");
     ASSERT_TRUE(logging::FlushLines(std::chrono::seconds(10)));
     auto lines = Lines(current());
@@ -94,10 +94,10 @@ TEST_F(LogFile, WritesTheLineFrameWithTheCallersFileAndLine) {
 
 TEST_F(LogFile, NamesTheFileByTheLayoutAndCreatesItsFolders) {
   // The fixture started from a folder without runtime/ or logs/.
-  EXPECT_EQ(logging::getLogFilePath(), setting::CurrentPath + "runtime/logs/");
-  EXPECT_EQ(logging::getLogFileName(),
+  EXPECT_EQ(dir_.log_files().folder, dir_.settings.current_path + "runtime/logs/");
+  EXPECT_EQ(logging::getLogFileName(dir_.log_files()),
             "log" + console::FormatTimeLayout("20060102", clocks::LocalTm(clocks::SystemClock().Now())) + ".log");
-  EXPECT_TRUE(std::regex_match(logging::getLogFileName(), std::regex(R"(log\d{8}\.log)")));
+  EXPECT_TRUE(std::regex_match(logging::getLogFileName(dir_.log_files()), std::regex(R"(log\d{8}\.log)")));
   ASSERT_TRUE(fs::is_regular_file(current()));
 
   mode_t mask = ::umask(0);
@@ -113,7 +113,7 @@ TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
   SwitchFilesBetweenTwoLines();
 
   // The same name again: the file is appended to, nothing is lost.
-  ASSERT_EQ(logging::Reopen(), std::nullopt);
+  ASSERT_EQ(logging::Reopen(dir_.log_files()), std::nullopt);
   logging::Info("again");
   EXPECT_EQ(Lines(current()).size(), 2u);
 }
@@ -121,10 +121,10 @@ TEST_F(LogFile, ReopeningSwitchesFilesWithoutLosingOrSplittingLines) {
 TEST_F(LogFile, LinesAFailedWriteLostAreCountedInTheNextLine) { LoseLinesThenWriteAgain(); }
 
 TEST_F(LogFile, TheReopeningTaskFiresOnItsPeriod) {
-  setting::AppSetting.LogSaveName = "task";
+  dir_.settings.app.LogSaveName = "task";
   const fs::path target = current();
   ASSERT_FALSE(fs::exists(target));
-  logging::StartReopening(std::chrono::milliseconds(5));
+  logging::StartReopening(dir_.log_files(), std::chrono::milliseconds(5));
   for (int i = 0; i < 2000 && !fs::exists(target); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   logging::StopReopening();
   ASSERT_TRUE(fs::exists(target));
@@ -227,9 +227,9 @@ TEST_F(HandedOverLogFile, TakingBackWritesWhatWaitsAndLaterLinesAtOnce) {
 TEST(LogEndDeathTest, WaitingLinesAreWrittenBeforeTheProcessEnds) {
   GTEST_FLAG_SET(death_test_style, "fast");  // forked here, so the child writes into this folder
   logtest::ProgramDir dir;
-  const fs::path file = dir.log_dir() / logging::getLogFileName();
-  auto log_then = [](auto end) {
-    if (logging::Open()) std::_Exit(2);
+  const fs::path file = dir.log_file();
+  auto log_then = [&dir](auto end) {
+    if (logging::Open(dir.log_files())) std::_Exit(2);
     logging::HandOverLines();
     logging::Info("last words");
     end();
@@ -240,10 +240,10 @@ TEST(LogEndDeathTest, WaitingLinesAreWrittenBeforeTheProcessEnds) {
   EXPECT_NE(lines[0].find("[last words]"), std::string::npos);
 
   // Reopening fails: the fatal end still writes the line that came before.
-  EXPECT_EXIT(log_then([] {
-                setting::AppSetting.LogSaveName = setting::AppSetting.LogFileExt = setting::AppSetting.TimeFormat = "";
-                setting::AppSetting.RuntimeRootPath = setting::AppSetting.LogSavePath = "";
-                logging::StartReopening(std::chrono::milliseconds(1));
+  EXPECT_EXIT(log_then([&dir] {
+                dir.settings.app.LogSaveName = dir.settings.app.LogFileExt = dir.settings.app.TimeFormat = "";
+                dir.settings.app.RuntimeRootPath = dir.settings.app.LogSavePath = "";
+                logging::StartReopening(dir.log_files(), std::chrono::milliseconds(1));
                 std::this_thread::sleep_for(std::chrono::seconds(30));
               }),
               ::testing::ExitedWithCode(1), "logging\\.Setup err");
@@ -265,22 +265,22 @@ TEST(LogEndDeathTest, WaitingStandardErrorLinesAreWrittenBeforeTheProcessEnds) {
 
 TEST(LogOpen, FailuresGiveTheirMessages) {
   logtest::ProgramDir dir;
-  auto& app = setting::AppSetting;
+  auto& app = dir.settings.app;
 
   // Every log key empty: the name "." is the program folder itself.
   app.RuntimeRootPath = app.LogSavePath = app.LogSaveName = app.LogFileExt = app.TimeFormat = "";
-  auto err = logging::Open();
+  auto err = logging::Open(dir.log_files());
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->message, "Fail to OpenFile :open " + setting::CurrentPath + ".: Is a directory");
+  EXPECT_EQ(err->message, "Fail to OpenFile :open " + dir.settings.current_path + ".: Is a directory");
 
   // A folder that cannot be made: runtime/ is a link to nowhere.
   fs::create_directory_symlink(dir.root() / "missing", dir.root() / "runtime");
   app.RuntimeRootPath = "runtime/";
   app.LogSavePath = "logs/";
   app.LogSaveName = "log";
-  err = logging::Open();
+  err = logging::Open(dir.log_files());
   ASSERT_TRUE(err);
-  const std::string src = setting::CurrentPath + "runtime/logs/";
+  const std::string src = dir.settings.current_path + "runtime/logs/";
   EXPECT_EQ(err->message.rfind("file.IsNotExistMkDir src: " + src + ", err: mkdir ", 0), 0u) << err->message;
 }
 
@@ -291,9 +291,9 @@ TEST(LogOpenDeathTest, AFolderThatCannotBeExaminedIsRefused) {
   fs::permissions(dir.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(dir.root() / "runtime", fs::perms::none);
   // In a child process, as an unprivileged user when run by the superuser.
-  auto open_as_user = [] {
+  auto open_as_user = [&dir] {
     if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-    auto err = logging::Open();
+    auto err = logging::Open(dir.log_files());
     std::fprintf(stderr, "<%s>", err ? err->message.c_str() : "opened");
     std::_Exit(0);
   };
@@ -304,9 +304,9 @@ TEST(LogOpenDeathTest, AFolderThatCannotBeExaminedIsRefused) {
 TEST(LogSetupDeathTest, AFileThatCannotBeOpenedEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   logtest::ProgramDir dir;
-  auto& app = setting::AppSetting;
+  auto& app = dir.settings.app;
   app.RuntimeRootPath = app.LogSavePath = app.LogSaveName = app.LogFileExt = app.TimeFormat = "";
-  EXPECT_EXIT(logging::Setup(), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(logging::Setup(dir.log_files()), ::testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} logging\\.Setup err: Fail to OpenFile :");
 }
 

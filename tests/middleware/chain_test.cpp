@@ -43,17 +43,18 @@ void PrintTo(const CorsCase& c, std::ostream* os) {
 
 class ServiceRouter : public ::testing::TestWithParam<CorsCase> {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.NoAuth = 0;
-    setting::CommSetting.PortName = "";
-    setting::CurrentPath = ::testing::TempDir();
+    settings_.server.RunMode = "test";
+    settings_.server.NoAuth = 0;
+    settings_.comm.PortName = "";
+    settings_.current_path = ::testing::TempDir();
   }
 };
 
 TEST_P(ServiceRouter, AnswersWithCorsHeadersWhenAnOriginCame) {
   const auto& c = GetParam();
-  auto router = routers::InitRouter(testsvc::Services());
+  auto router = routers::InitRouter(testsvc::Services(settings_));
   auto ctx = c.origin ? Request(c.method, c.target, {{"Origin", "http://front.example"}}) : Request(c.method, c.target);
   testing::internal::CaptureStdout();
   router.Handle(ctx);
@@ -86,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceRouter,
                              CorsCase{"GET", "/swagger/other", true, 404, "text/plain", "404 page not found"}));
 
 TEST(ServiceRouterRedirect, SkipsTheChain) {
-  setting::ServerSetting.RunMode = "test";
-  setting::CurrentPath = ::testing::TempDir();
-  auto router = routers::InitRouter(testsvc::Services());
+  setting::Loaded settings_;
+  settings_.server.RunMode = "test";
+  settings_.current_path = ::testing::TempDir();
+  auto router = routers::InitRouter(testsvc::Services(settings_));
   auto ctx = Request("GET", "/static?v=1", {{"Origin", "http://front.example"}});
   router.Handle(ctx);
   EXPECT_EQ(ctx.response.status, 301);

@@ -11,7 +11,7 @@
 #include "positioning/pty.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 
 namespace {
@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 
 // ProcessHttp on the services over the test's engine.
 void ProcessHttp(http::Context& c, const positioning::AskReader& ask) {
-  positioning::ProcessHttp(c, testsvc::Services(), ask);
+  const setting::Loaded settings;
+  positioning::ProcessHttp(c, testsvc::Services(settings), ask);
 }
 
 class Positioning : public restful_test::DbTest {
@@ -107,37 +108,32 @@ TEST_F(Positioning, RefusesPathValuesThatAreNoIntegersWithoutAsking) {
 
 class SerialRoutes : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_ = setting::CommSetting;
-    saved_server_ = setting::ServerSetting;
-    setting::ServerSetting.RunMode = "test";
-    setting::CurrentPath = ::testing::TempDir();
+    settings_.server.RunMode = "test";
+    settings_.current_path = ::testing::TempDir();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
   }
   void TearDown() override {
     const auto console = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     if (HasFailure()) ADD_FAILURE() << "console:\n" << console;
-    setting::CommSetting = saved_;
-    setting::ServerSetting = saved_server_;
   }
   static http::Context Handle(const http::Router& router, const std::string& method, const std::string& target) {
     auto ctx = testreq::Request(method, target);
     router.Handle(ctx);
     return ctx;
   }
-  setting::SerialOptions saved_;
-  setting::Server saved_server_;
 };
 
 TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
-  setting::CommSetting.PortName = (std::filesystem::path(::testing::TempDir()) / "no-such-port").string();
+  settings_.comm.PortName = (std::filesystem::path(::testing::TempDir()) / "no-such-port").string();
   positioning::LoopTimings timings;
   timings.give_up = 200ms;
-  auto serial = std::make_shared<positioning::SerialLoop>(setting::CommSetting, timings);
+  auto serial = std::make_shared<positioning::SerialLoop>(settings_.comm, timings);
   serial->Start();
   {
-    auto router = routers::InitRouter(testsvc::Services(), serial);
+    auto router = routers::InitRouter(testsvc::Services(settings_), serial);
     for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
              {"GET", "/comm/1/2/3/"}, {"POST", "/comm/1/2/3/"}, {"GET", "/cps/1/2"}, {"POST", "/cps/1/2"}}) {
       auto ctx = Handle(router, method, target);
@@ -147,8 +143,8 @@ TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   }
   serial.reset();
 
-  setting::CommSetting.PortName.clear();
-  auto router = routers::InitRouter(testsvc::Services());
+  settings_.comm.PortName.clear();
+  auto router = routers::InitRouter(testsvc::Services(settings_));
   EXPECT_EQ(Handle(router, "GET", "/comm/1/2/3/").response.status, 404);
   EXPECT_EQ(Handle(router, "GET", "/cps/1/2").response.status, 404);
 }

@@ -18,7 +18,7 @@
 #include "positioning/serial_loop.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 
 namespace {
@@ -54,22 +54,20 @@ struct Answer {
 
 class SerialFaults : public restful_test::DbTest {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
     Open(commtest::kCpsTables);
-    saved_comm_ = setting::CommSetting;
-    saved_server_ = setting::ServerSetting;
     dir_ =
         std::filesystem::path(::testing::TempDir()) / ("serial_faults_" + std::to_string(::getpid()) + "_" +
                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    setting::ServerSetting.RunMode = "test";
-    setting::CurrentPath = ::testing::TempDir();
-    setting::CommSetting = setting::SerialOptions{};
-    setting::CommSetting.PortName = (dir_ / "port").string();
-    setting::CommSetting.BaudRate = 115200;
-    setting::CommSetting.DataBits = 8;
-    setting::CommSetting.StopBits = 1;
-    setting::CommSetting.InterCharacterTimeout = 100;
+    settings_.server.RunMode = "test";
+    settings_.current_path = ::testing::TempDir();
+    settings_.comm.PortName = (dir_ / "port").string();
+    settings_.comm.BaudRate = 115200;
+    settings_.comm.DataBits = 8;
+    settings_.comm.StopBits = 1;
+    settings_.comm.InterCharacterTimeout = 100;
     timings_.give_up = 1500ms;
     timings_.pause = 200ms;
     timings_.write = 500ms;
@@ -80,17 +78,15 @@ class SerialFaults : public restful_test::DbTest {
   void TearDown() override {
     StopLoop();
     if (HasFailure()) ADD_FAILURE() << "console:\n" << console_;
-    setting::CommSetting = saved_comm_;
-    setting::ServerSetting = saved_server_;
     std::filesystem::remove_all(dir_);
     DbTest::TearDown();
   }
 
   // The service's side: the serial loop and the routes over it.
   void StartLoop() {
-    serial_ = std::make_shared<positioning::SerialLoop>(setting::CommSetting, timings_);
+    serial_ = std::make_shared<positioning::SerialLoop>(settings_.comm, timings_);
     serial_->Start();
-    router_.emplace(routers::InitRouter(testsvc::Services(), serial_));
+    router_.emplace(routers::InitRouter(testsvc::Services(settings_), serial_));
   }
   // Stops the loop and keeps what the console got so far (the capture ends here).
   void StopLoop() {
@@ -142,8 +138,6 @@ class SerialFaults : public restful_test::DbTest {
 
   positioning::LoopTimings timings_;
   std::filesystem::path dir_;
-  setting::SerialOptions saved_comm_;
-  setting::Server saved_server_;
   std::shared_ptr<positioning::SerialLoop> serial_;
   std::optional<http::Router> router_;
   bool captured_ = true;
@@ -151,7 +145,7 @@ class SerialFaults : public restful_test::DbTest {
 };
 
 TEST_F(SerialFaults, SilentReaderIsAnsweredTimeOutAtTheDeadlineAndStoresNothing) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   auto silent = GetLater("/comm/7/50/20/");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(7)));
@@ -180,7 +174,7 @@ TEST_F(SerialFaults, SilentReaderIsAnsweredTimeOutAtTheDeadlineAndStoresNothing)
 
 TEST_F(SerialFaults, LateReplyAfterTheNextRequestIsNeverHandedToTheNextCaller) {
   TwoPositions();
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   auto first = GetLater("/cps/1/1");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(1)));
@@ -202,7 +196,7 @@ TEST_F(SerialFaults, LateReplyAfterTheNextRequestIsNeverHandedToTheNextCaller) {
 }
 
 TEST_F(SerialFaults, NoiseBeforeBetweenAndAfterFramesIsSkippedAndTheRightFrameFound) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   const auto own = commtest::Reply(7, {{10, 64}, {11, 65}});
   const std::vector<std::vector<std::uint8_t>> lines = {
@@ -226,7 +220,7 @@ TEST_F(SerialFaults, NoiseBeforeBetweenAndAfterFramesIsSkippedAndTheRightFrameFo
 
 TEST_F(SerialFaults, ChatteringLineStillServesEveryRequest) {
   TwoPositions();
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   pty.StartChatter(42, 3ms);
   const struct {
@@ -255,7 +249,7 @@ TEST_F(SerialFaults, ChatteringLineStillServesEveryRequest) {
 }
 
 TEST_F(SerialFaults, GarbageFramesAreNeverTakenForTheReply) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   // Only garbage: the request echoed back (a half-duplex line), a frame for another tag.
   const auto garbage = Request(7) + commtest::Reply(8, {});
@@ -283,7 +277,7 @@ TEST_F(SerialFaults, GarbageFramesAreNeverTakenForTheReply) {
 }
 
 TEST_F(SerialFaults, TruncatedFrameIsAnsweredTimeOutAndNeverCompletedByTheNextFrame) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   const auto whole = commtest::Reply(7, {{10, 64}, {11, 65}});
   const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + 9);  // up to the first beacon
@@ -312,7 +306,7 @@ TEST_F(SerialFaults, TruncatedFrameIsAnsweredTimeOutAndNeverCompletedByTheNextFr
 }
 
 TEST_F(SerialFaults, SlowReaderIsServedByteByByteAndTooSlowOneTimesOut) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   // Slow but within the frame gap and the deadline: served.
   auto slow = GetLater("/comm/7/50/20/");
@@ -348,7 +342,7 @@ TEST_F(SerialFaults, SlowReaderIsServedByteByByteAndTooSlowOneTimesOut) {
 
 TEST_F(SerialFaults, ReaderGoneIsAnsweredTimeOutAndServedAgainOnceBackAtThePath) {
   TwoPositions();
-  auto pty = std::make_unique<commtest::Pty>(setting::CommSetting.PortName);
+  auto pty = std::make_unique<commtest::Pty>(settings_.comm.PortName);
   StartLoop();
   auto first = GetLater("/cps/8/1");
   EXPECT_EQ(Hex(pty->Read(10, 1s)), Hex(Request(8)));
@@ -363,7 +357,7 @@ TEST_F(SerialFaults, ReaderGoneIsAnsweredTimeOutAndServedAgainOnceBackAtThePath)
   EXPECT_EQ(Readings(), Json::parse(R"([{"tagid":8,"beaconid":5,"rssi":62}])"));
 
   // Back at the same path: served without a restart.
-  pty = std::make_unique<commtest::Pty>(setting::CommSetting.PortName);
+  pty = std::make_unique<commtest::Pty>(settings_.comm.PortName);
   auto back = GetLater("/cps/9/1");
   EXPECT_EQ(Hex(pty->Read(10, 1s)), Hex(Request(9)));
   pty->Write(commtest::Reply(9, {{5, 88}}));
@@ -373,7 +367,7 @@ TEST_F(SerialFaults, ReaderGoneIsAnsweredTimeOutAndServedAgainOnceBackAtThePath)
 
   // Gone and back between two requests: the loop finds out at the next write and reopens.
   pty.reset();
-  pty = std::make_unique<commtest::Pty>(setting::CommSetting.PortName);
+  pty = std::make_unique<commtest::Pty>(settings_.comm.PortName);
   auto again = GetLater("/comm/7/50/20/");
   EXPECT_EQ(Hex(pty->Read(10, 1s)), Hex(Request(7)));
   pty->Write(commtest::Reply(7, {{5, 75}}));
@@ -390,7 +384,7 @@ TEST_F(SerialFaults, ReaderGoneIsAnsweredTimeOutAndServedAgainOnceBackAtThePath)
 }
 
 TEST_F(SerialFaults, AFrameTooShortToNameATagIsTheAnswerAndIsRefused) {
-  commtest::Pty pty(setting::CommSetting.PortName);
+  commtest::Pty pty(settings_.comm.PortName);
   StartLoop();
   auto later = GetLater("/comm/7/50/20/");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(7)));

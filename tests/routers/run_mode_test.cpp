@@ -6,7 +6,7 @@
 #include <string>
 
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 
 namespace {
@@ -31,40 +31,42 @@ TEST(RunMode, ReadsTheThreeModes) {
   }
 }
 
-void Configure(const std::string& mode, std::int64_t no_auth) {
-  setting::ServerSetting.RunMode = mode;
-  setting::ServerSetting.NoAuth = no_auth;
-  setting::CommSetting.PortName = "";
-  setting::CurrentPath = ::testing::TempDir();
+setting::Loaded Configure(const std::string& mode, std::int64_t no_auth) {
+  setting::Loaded settings;
+  settings.server.RunMode = mode;
+  settings.server.NoAuth = no_auth;
+  settings.comm.PortName = "";
+  settings.current_path = ::testing::TempDir();
+  return settings;
 }
 
 TEST(RunModeDeathTest, UnknownModeEndsTheProcessNamingIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Configure("production", 0);
-  EXPECT_EXIT(routers::InitRouter(testsvc::Services()), ::testing::ExitedWithCode(1), "\"production\"");
+  const auto settings = Configure("production", 0);
+  EXPECT_EXIT(routers::InitRouter(testsvc::Services(settings)), ::testing::ExitedWithCode(1), "\"production\"");
 }
 
 TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
-  Configure("", 0);
+  const auto debug_settings = Configure("", 0);
   testing::internal::CaptureStdout();
-  routers::InitRouter(testsvc::Services());
+  routers::InitRouter(testsvc::Services(debug_settings));
   std::string debug = testing::internal::GetCapturedStdout();
   EXPECT_NE(debug.find("GET    /swagger/*any"), std::string::npos) << debug;
   EXPECT_NE(debug.find("HEAD   /uploads/*filepath"), std::string::npos) << debug;
   EXPECT_NE(debug.find("GET    / "), std::string::npos) << debug;
   for (const std::string mode : {"release", "test"}) {
-    Configure(mode, 0);
+    const auto settings = Configure(mode, 0);
     testing::internal::CaptureStdout();
-    routers::InitRouter(testsvc::Services());
+    routers::InitRouter(testsvc::Services(settings));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << mode;
   }
 }
 
 TEST(InitRouter, WarnsOnceInNoAuthMode) {
   for (std::int64_t no_auth : {0, 1, 2}) {
-    Configure("test", no_auth);
+    const auto settings = Configure("test", no_auth);
     testing::internal::CaptureStderr();
-    routers::InitRouter(testsvc::Services());
+    routers::InitRouter(testsvc::Services(settings));
     std::string err = testing::internal::GetCapturedStderr();
     if (no_auth > 0) {
       EXPECT_EQ(err, "WARNING: NoAuth is set: the /data API answers without log-in\n");

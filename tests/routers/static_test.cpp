@@ -11,7 +11,7 @@
 #include "http/static_files.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "setting/setup.hpp"
 #include "support/services.hpp"
 
 using testreq::Body;
@@ -46,10 +46,10 @@ class StaticMounts : public ::testing::Test {
     fs::create_symlink(base_ / "dist/static/app.js", base_ / "dist/static/link-abs");
     fs::create_symlink(base_ / "secret.txt", base_ / "dist/static/link-abs-out");
     fs::create_symlink("mailreport", base_ / "uploads/reports");
-    setting::ServerSetting.RunMode = "test";
-    setting::ServerSetting.NoAuth = 0;
-    setting::CurrentPath = base_.string() + "/";
-    router_ = new http::Router(routers::InitRouter(testsvc::Services()));
+    settings_.server.RunMode = "test";
+    settings_.server.NoAuth = 0;
+    settings_.current_path = base_.string() + "/";
+    router_ = new http::Router(routers::InitRouter(testsvc::Services(settings_)));
   }
   static void TearDownTestSuite() {
     delete router_;
@@ -77,6 +77,7 @@ class StaticMounts : public ::testing::Test {
   }
 
   static inline fs::path top_, base_;
+  static inline setting::Loaded settings_;  // handed to the services of the suite's router
   static inline http::Router* router_ = nullptr;
 };
 

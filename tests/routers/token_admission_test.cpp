@@ -13,7 +13,7 @@
 #include "http/server_support.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
-#include "setting/setting.hpp"
+#include "support/services.hpp"
 #include "support/tokens.hpp"
 
 namespace {
@@ -33,16 +33,15 @@ std::string Refusal(int code) { return R"({"code":)" + std::to_string(code) + R"
 
 class TokenAdmission : public ::testing::Test {
  protected:
+  setting::Loaded settings_;  // handed to the services
   void SetUp() override {
-    saved_ = setting::AppSetting;
-    setting::AppSetting.JwtSecret = kSecret;
+    settings_.app.JwtSecret = kSecret;
     middleware::UseGlobalChain(router_);
     auto authdata = router_.Group("/authdata");
-    auth::UseTokenCheck(authdata);
+    auth::UseTokenCheck(authdata, testsvc::Services(settings_));
     authdata.POST(
         "/who", [this](http::Context& ctx) { Who(ctx); }, http::Blocking::kMay, http::Uploads::kYes);
   }
-  void TearDown() override { setting::AppSetting = saved_; }
 
   // Answers the login name; while `blocking_` is set, only once released.
   void Who(http::Context& ctx) {
@@ -55,7 +54,6 @@ class TokenAdmission : public ::testing::Test {
     ctx.text(200, ctx.get("jwt_username").value_or("<unset>"));
   }
 
-  setting::App saved_;
   http::Router router_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -69,7 +67,7 @@ TEST_F(TokenAdmission, TheChainTakesTheVerdictOfAdmission) {
   auto good = testreq::Request("POST", "/authdata/who", {{"token", GoodToken()}});
   EXPECT_EQ(router_.Admit(good).run, http::Admission::Run::kWorker);
   EXPECT_TRUE(good.values.empty());
-  setting::AppSetting.JwtSecret = "changed since";  // a second check would refuse it
+  settings_.app.JwtSecret = "changed since";  // a second check would refuse it
   testing::internal::CaptureStdout();
   router_.Handle(good);
   testing::internal::GetCapturedStdout();

@@ -32,7 +32,8 @@ class CommandLine : public ::testing::Test {
   }
   TempDir dir_;
   FakeSystemctl systemctl_{dir_};
-  service::program prg_;
+  const setting::Loaded settings_;
+  service::program prg_{settings_};
 };
 
 TEST_F(CommandLine, InstallAndRemoveWriteTheirLines) {

@@ -10,12 +10,14 @@
 
 namespace {
 
-void UseTestDatabase(const std::string& schema) {
+setting::Database TestDatabase(const std::string& schema) {
   auto o = testdb::Options(schema);
-  setting::DatabaseSetting.User = o.user;
-  setting::DatabaseSetting.Password = o.password;
-  setting::DatabaseSetting.Host = o.host + ":" + std::to_string(o.port);
-  setting::DatabaseSetting.Name = schema;
+  setting::Database database;
+  database.User = o.user;
+  database.Password = o.password;
+  database.Host = o.host + ":" + std::to_string(o.port);
+  database.Name = schema;
+  return database;
 }
 
 TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
@@ -46,8 +48,7 @@ TEST(DatabaseOptions, TakesTheSettingsAsTheyAre) {
 
 TEST(OpenDatabase, MakesTheOneEngineOnce) {
   testdb::FreshSchema("t_models_setup");
-  UseTestDatabase("t_models_setup");
-  service::OpenDatabase();
+  service::OpenDatabase(TestDatabase("t_models_setup"));
   ASSERT_NE(db::Engine, nullptr);
   EXPECT_EQ(db::Engine->options().max_open, 1000);
   EXPECT_EQ(db::Engine->options().max_idle, 10);
@@ -61,10 +62,11 @@ TEST(OpenDatabase, MakesTheOneEngineOnce) {
 
 TEST(OpenDatabaseDeathTest, UnusableSettingsEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setting::DatabaseSetting.User = "app";
-  setting::DatabaseSetting.Password = "s3cret";
-  setting::DatabaseSetting.Host = "127.0.0.1:notaport";
-  EXPECT_EXIT(service::OpenDatabase(), ::testing::ExitedWithCode(1),
+  setting::Database database;
+  database.User = "app";
+  database.Password = "s3cret";
+  database.Host = "127.0.0.1:notaport";
+  EXPECT_EXIT(service::OpenDatabase(database), ::testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} invalid data source name: [^\n]*\n$");
 }
 

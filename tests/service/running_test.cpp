@@ -102,7 +102,7 @@ TEST_F(RunningTest, TheOptionalPartsStayOff) {
 // A listener serving for ever ends once its stop is requested.
 TEST(Listener, PlainListenerEndsOnTheStopRequest) {
   setting::Server server;  // port 0: any free port
-  auto listener = service::PlainListener(server, 0ms, std::make_shared<const http::Router>());
+  auto listener = service::PlainListener(server, setting::App{}, 0ms, std::make_shared<const http::Router>());
   std::stop_source stop;
   std::optional<e::Status> served;
   std::jthread serving([&] { served = listener.serve(stop.get_token()); });
@@ -121,20 +121,14 @@ class ProgramTest : public RunningTest {
  protected:
   void SetUp() override {
     RunningTest::SetUp();
-    saved_ = setting::ServerSetting;
-    setting::ServerSetting = setting::Server{};
-    setting::ServerSetting.RunMode = "release";
+    settings_.server.RunMode = "release";
   }
-  void TearDown() override {
-    setting::ServerSetting = saved_;
-    RunningTest::TearDown();
-  }
-  setting::Server saved_;
+  setting::Loaded settings_;  // what the program hands on
 };
 
 TEST_F(ProgramTest, DestroyingAStartedProgramStopsItsBody) {
   ::testing::internal::CaptureStderr();
-  auto program = std::make_unique<service::program>();
+  auto program = std::make_unique<service::program>(settings_);
   ASSERT_EQ(program->Start(), std::nullopt);
   std::this_thread::sleep_for(300ms);  // the body built, serving or on its way there
   const auto asked = Clock::now();

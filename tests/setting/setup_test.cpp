@@ -49,13 +49,13 @@ TEST(SettingLoad, FailuresCarryTheFullMessage) {
       << bad.error().message;
 }
 
-TEST(SettingSetup, FillsTheGlobals) {
+TEST(SettingSetup, ReturnsTheLoadedRecords) {
   TempDir dir;
   dir.write("conf/app.ini", "[server]\nHttpPort = 8181\n[comm]\nPortName = /dev/ttyUSB0\n");
-  setting::Setup(dir.dir());
-  EXPECT_EQ(setting::CurrentPath, dir.dir());
-  EXPECT_EQ(setting::ServerSetting.HttpPort, 8181);
-  EXPECT_EQ(setting::CommSetting.PortName, "/dev/ttyUSB0");
+  setting::Loaded loaded = setting::Setup(dir.dir());
+  EXPECT_EQ(loaded.current_path, dir.dir());
+  EXPECT_EQ(loaded.server.HttpPort, 8181);
+  EXPECT_EQ(loaded.comm.PortName, "/dev/ttyUSB0");
 }
 
 TEST(SettingSetupDeathTest, UnreadableOrUnparsableFileEndsTheProcess) {

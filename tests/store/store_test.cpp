@@ -21,8 +21,8 @@ class Store : public DataApiTest {
  protected:
   void SetUp() override {
     DataApiTest::SetUp();
-    root_ = setting::CurrentPath;
-    auto& app = setting::AppSetting;
+    root_ = settings().current_path;
+    auto& app = settings().app;
     app.FileSavePath = "uploads/file/";
     app.ImageSavePath = "uploads/images/";
     app.ThumbnailSavePath = "uploads/thumbnail/";
@@ -62,7 +62,7 @@ class Store : public DataApiTest {
       auto eq = pair.find('=');
       ctx.query.emplace(std::string(pair.substr(0, eq)), eq == pair.npos ? "" : std::string(pair.substr(eq + 1)));
     }
-    auto router = routers::InitRouter(testsvc::Services());
+    auto router = routers::InitRouter(testsvc::Services(settings()));
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
@@ -163,8 +163,8 @@ TEST_F(Store, UploadsRefuseByTypeAndSizeInOrder) {
   EXPECT_EQ(Names(root_ / "uploads/file/manuals").size(), 1u);
   EXPECT_EQ(Names(root_ / "uploads/images").size(), 1u);
 
-  setting::AppSetting.FileMaxSize = 5 * 1048576;
-  setting::AppSetting.FileAllowType = {};
+  settings().app.FileMaxSize = 5 * 1048576;
+  settings().app.FileAllowType = {};
   auto none = UploadJson(doc, "noext", "hello");
   EXPECT_EQ(none["filename"], kMd5Hello);
   auto ctx = Upload(doc, "c.bin", std::string(5 * 1048576 + 1, 'a'));
@@ -233,7 +233,7 @@ TEST_F(Store, AFailedRecordOrStoreIsAnsweredAsAFailure) {
     }
   }
   // A folder that cannot be made: nothing recorded.
-  setting::AppSetting.FileSavePath = "uploads/blocked/";
+  settings().app.FileSavePath = "uploads/blocked/";
   Write("uploads/blocked", "a file where the folder belongs");
   auto answer = nlohmann::json::parse(testreq::Body(Upload("/authdata/upload/1/x", "a.pdf", "hello", "addDoc")));
   EXPECT_EQ(answer["msg"], "fail");
@@ -296,7 +296,7 @@ TEST_F(Store, FailureAnswersShowPathsRelativeToTheProgramDirectory) {
     EXPECT_EQ(c.data, c.expected);
   }
   // A folder that cannot be made.
-  setting::AppSetting.ImageSavePath = "uploads/blocked/";
+  settings().app.ImageSavePath = "uploads/blocked/";
   Write("uploads/blocked", "a file where the folder belongs");
   auto blocked = data(testreq::Body(Upload("/authdata/uploaderimage", "a.png", "hello", "pics")));
   EXPECT_TRUE(blocked.starts_with("open uploads/blocked: ")) << blocked;
@@ -398,12 +398,12 @@ TEST_F(Store, ServesByNameAndByRowWithTheSafetyHeaders) {
   auto get = Get("/authdata/getoriginimage/1");
   EXPECT_EQ(get.response.status, 404);
   EXPECT_EQ(testreq::Body(get), "404 page not found");
-  setting::ServerSetting.NoAuth = 1;
+  settings().server.NoAuth = 1;
   auto open = Send(testreq::Request("GET", "/data/getoriginimage/1"), false);
   EXPECT_EQ(open.response.status, 200);
   EXPECT_EQ(Served(open), "picture");
   EXPECT_EQ(Send(testreq::Request("POST", "/data/getoriginimage/1"), false).response.status, 404);
-  setting::ServerSetting.NoAuth = 0;
+  settings().server.NoAuth = 0;
   auto range = Get("/authdata/getfileraw/manual.pdf", {{"Range", "bytes=0-3"}});
   EXPECT_EQ(range.response.status, 206);
   EXPECT_EQ(Served(range), "%PDF");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "setting/megabytes.hpp"
 #include "store/decode_budget.hpp"
 #include "store/thumbnail.hpp"
 
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr store::Size kBox{200, 200};
-constexpr std::uint64_t kMiB = 1048576;
+using setting::kMiB;
 // A sanitizer's shadow memory and redzones count in VmHWM, so the growth says nothing there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kPeakIsTheProgram = false;

@@ -19,10 +19,10 @@ class UploadFilesWire : public DataApiTest {
   void SetUp() override {
     DataApiTest::SetUp();
     cwd_ = fs::current_path();
-    work_ = fs::path(setting::CurrentPath) / "work";
+    work_ = fs::path(settings().current_path) / "work";
     fs::create_directories(work_);
     fs::current_path(work_);
-    router_.emplace(routers::InitRouter(testsvc::Services()));
+    router_.emplace(routers::InitRouter(testsvc::Services(settings())));
     server_.emplace(*router_);
   }
   void TearDown() override {

@@ -11,7 +11,6 @@
 
 #include "auth/token/base64url.hpp"
 #include "json/parse.hpp"
-#include "setting/setting.hpp"
 
 namespace auth::token {
 namespace {
@@ -47,7 +46,7 @@ class MacContext {
   MacContext& operator=(const MacContext&) = delete;
 
   // The MAC of data under key into out (EVP_MAX_MD_SIZE bytes); its length, 0 on failure.
-  std::size_t Sign(const std::string& key, std::string_view data, unsigned char* out) {
+  std::size_t Sign(std::string_view key, std::string_view data, unsigned char* out) {
     std::size_t len = 0;
     if (!ctx_ || !EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr) ||
         !EVP_MAC_update(ctx_, reinterpret_cast<const unsigned char*>(data.data()), data.size()) ||
@@ -73,7 +72,7 @@ MacContext& ThreadMac(const EVP_MD* digest) {
   return sha256;
 }
 
-std::string Hmac(const EVP_MD* digest, const std::string& key, std::string_view data) {
+std::string Hmac(const EVP_MD* digest, std::string_view key, std::string_view data) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   std::size_t len = ThreadMac(digest).Sign(key, data, mac);
   return std::string(reinterpret_cast<char*>(mac), len);
@@ -159,7 +158,7 @@ std::optional<const EVP_MD*> HeaderDigest(std::string_view part) {
 
 // The signature over "header.payload", compared in constant time; never without a secret.
 bool SignatureVerifies(std::string_view signing_input, const std::string& signature, const EVP_MD* digest,
-                       const std::string& secret) {
+                       std::string_view secret) {
   if (secret.empty()) return false;
   unsigned char expected[EVP_MAX_MD_SIZE];
   std::size_t len = ThreadMac(digest).Sign(secret, signing_input, expected);
@@ -218,19 +217,19 @@ std::string TokenCheck::error() const {
   return out;
 }
 
-e::Result<std::string> GenerateToken(const std::string& username, const clocks::Clock& clock) {
+e::Result<std::string> GenerateToken(const std::string& username, const Signing& signing, const clocks::Clock& clock) {
   const std::int64_t now = NowSeconds(clock);
-  const std::string& secret = setting::AppSetting.JwtSecret;
+  const std::string_view secret = signing.secret;
   if (secret.empty()) return e::Error{"JwtSecret is empty: tokens cannot be signed"};
   ordered_json claims = {{"username", username}, {"exp", now + kTokenLifetime}};
-  if (!setting::AppSetting.JwtIssuer.empty()) claims["iss"] = setting::AppSetting.JwtIssuer;
+  if (!signing.issuer.empty()) claims["iss"] = std::string(signing.issuer);
   std::string signing_input = IssuedHeader() + "." + Base64UrlEncode(ClaimsText(claims));
   return signing_input + "." + Base64UrlEncode(Hmac(EVP_sha256(), secret, signing_input));
 }
 
 // The payload is read only once the signature verified, so that nothing of an unsigned token is
 // parsed beyond its small header.
-TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock) {
+TokenCheck ParseToken(std::string_view token, const Signing& signing, const clocks::Clock& clock) {
   TokenCheck check;
   check.faults = kTokenMalformed;
   if (token.size() > kMaxTokenLength) return check;
@@ -246,7 +245,7 @@ TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock) {
     check.faults = kTokenAlgorithm;
     return check;
   }
-  if (!SignatureVerifies(signing_input, *signature, digest, setting::AppSetting.JwtSecret)) {
+  if (!SignatureVerifies(signing_input, *signature, digest, signing.secret)) {
     check.faults = kTokenSignature;
     return check;
   }
@@ -258,8 +257,8 @@ TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock) {
   return check;
 }
 
-std::optional<std::string> EmptyJwtSecretWarning() {
-  if (!setting::AppSetting.JwtSecret.empty()) return std::nullopt;
+std::optional<std::string> EmptyJwtSecretWarning(const Signing& signing) {
+  if (!signing.secret.empty()) return std::nullopt;
   return "warning: JwtSecret of [app] is empty: no access token can be issued or accepted";
 }
 

@@ -8,6 +8,7 @@
 #include "auth/token/claims.hpp"
 #include "clocks/clock.hpp"
 #include "e/result.hpp"
+#include "setting/setting.hpp"
 
 namespace auth::token {
 
@@ -32,16 +33,24 @@ struct TokenCheck {
   std::string error() const;
 };
 
+// What tokens are signed and checked with: [app] JwtSecret and JwtIssuer (empty: no "iss" claim).
+// It refers to the texts it is made from.
+struct Signing {
+  std::string_view secret;
+  std::string_view issuer;
+};
+inline Signing SigningOf(const setting::App& app) { return Signing{app.JwtSecret, app.JwtIssuer}; }
+
 // Issues a token for the user name, valid for 12 hours from the clock's now. Fails without a secret.
-e::Result<std::string> GenerateToken(const std::string& username, const clocks::Clock& clock);
+e::Result<std::string> GenerateToken(const std::string& username, const Signing& signing, const clocks::Clock& clock);
 
 // Verifies a token against the secret, then reads its claims and checks them against the clock's
 // now, collecting every time fault. A token whose algorithm or signature fails is refused with
 // that fault alone: its payload is never parsed.
-TokenCheck ParseToken(std::string_view token, const clocks::Clock& clock);
+TokenCheck ParseToken(std::string_view token, const Signing& signing, const clocks::Clock& clock);
 
 // The warning line for an empty JwtSecret (no token can then be issued or accepted), none when
 // it is set. Written once at start-up, after the settings are loaded.
-std::optional<std::string> EmptyJwtSecretWarning();
+std::optional<std::string> EmptyJwtSecretWarning(const Signing& signing);
 
 }  // namespace auth::token

@@ -22,12 +22,11 @@ const std::string kSecret = "s3cret-key";
 class TokenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = setting::AppSetting;
-    setting::AppSetting.JwtSecret = kSecret;
-    setting::AppSetting.JwtIssuer = "";
+    app_.JwtSecret = kSecret;
+    app_.JwtIssuer = "";
   }
-  void TearDown() override { setting::AppSetting = saved_; }
-  setting::App saved_;
+  auth::token::Signing Signing() const { return auth::token::SigningOf(app_); }
+  setting::App app_;  // what the tokens are signed and checked with
 };
 
 std::string ClaimsWithExp(std::int64_t exp, const std::string& user = "admin") {
@@ -74,16 +73,16 @@ TEST(Base64Url, RoundTripsAndRejectsForeignText) {
 }
 
 TEST_F(TokenTest, IssuedTokenHasTheHeaderAndClaimsInOrder) {
-  auto token = auth::token::GenerateToken("admin", At(kNow));
+  auto token = auth::token::GenerateToken("admin", Signing(), At(kNow));
   ASSERT_TRUE(token.ok()) << token.error().message;
   EXPECT_EQ(tokens::Part(*token, 0), R"({"alg":"HS256","typ":"JWT"})");
   EXPECT_EQ(tokens::Part(*token, 1), R"({"username":"admin","exp":1700043200})");
 
-  setting::AppSetting.JwtIssuer = "equipment";
-  auto with_iss = auth::token::GenerateToken("<a&b>", At(kNow));
+  app_.JwtIssuer = "equipment";
+  auto with_iss = auth::token::GenerateToken("<a&b>", Signing(), At(kNow));
   ASSERT_TRUE(with_iss.ok());
   EXPECT_EQ(tokens::Part(*with_iss, 1), R"({"username":"\u003ca\u0026b\u003e","exp":1700043200,"iss":"equipment"})");
-  auto check = auth::token::ParseToken(*with_iss, At(kNow));
+  auto check = auth::token::ParseToken(*with_iss, Signing(), At(kNow));
   EXPECT_TRUE(check.valid()) << check.error();
   EXPECT_EQ(check.claims.username, "<a&b>");
   EXPECT_EQ(check.claims.iss, "equipment");
@@ -93,25 +92,25 @@ TEST_F(TokenTest, IssuedTokenVerifiesWithItsName) {
   // Names whose claims text needs escapes, NUL included.
   for (std::string name : {std::string("tab\there"), std::string("\x01\x1f\"\\/"), std::string("\u2028张三\u2029"),
                            std::string("nul\0x", 5)}) {
-    auto token = auth::token::GenerateToken(name, At(kNow));
+    auto token = auth::token::GenerateToken(name, Signing(), At(kNow));
     ASSERT_TRUE(token.ok());
-    auto check = auth::token::ParseToken(*token, At(kNow));
+    auto check = auth::token::ParseToken(*token, Signing(), At(kNow));
     EXPECT_TRUE(check.valid()) << name << ": " << check.error();
     EXPECT_EQ(check.claims.username, name);
   }
 }
 
 TEST_F(TokenTest, SameSecondGivesSameToken) {
-  EXPECT_EQ(auth::token::GenerateToken("admin", At(kNow)).value(),
-            auth::token::GenerateToken("admin", At(kNow)).value());
-  EXPECT_NE(auth::token::GenerateToken("admin", At(kNow)).value(),
-            auth::token::GenerateToken("admin", At(kNow + 1)).value());
+  EXPECT_EQ(auth::token::GenerateToken("admin", Signing(), At(kNow)).value(),
+            auth::token::GenerateToken("admin", Signing(), At(kNow)).value());
+  EXPECT_NE(auth::token::GenerateToken("admin", Signing(), At(kNow)).value(),
+            auth::token::GenerateToken("admin", Signing(), At(kNow + 1)).value());
 }
 
 TEST_F(TokenTest, AcceptedUntilExpiryInclusive) {
-  auto token = auth::token::GenerateToken("admin", At(kNow)).value();
-  EXPECT_TRUE(auth::token::ParseToken(token, At(kNow + auth::token::kTokenLifetime)).valid());
-  auto late = auth::token::ParseToken(token, At(kNow + auth::token::kTokenLifetime + 1));
+  auto token = auth::token::GenerateToken("admin", Signing(), At(kNow)).value();
+  EXPECT_TRUE(auth::token::ParseToken(token, Signing(), At(kNow + auth::token::kTokenLifetime)).valid());
+  auto late = auth::token::ParseToken(token, Signing(), At(kNow + auth::token::kTokenLifetime + 1));
   EXPECT_TRUE(late.expired_only()) << late.error();
   EXPECT_EQ(late.claims.username, "admin");
 }
@@ -183,7 +182,7 @@ const std::vector<Case>& Cases() {
 
 TEST_P(ParseTokenTable, FindsEveryFault) {
   const Case c = Cases().at(GetParam());
-  auto check = auth::token::ParseToken(c.token, At(kNow));
+  auto check = auth::token::ParseToken(c.token, Signing(), At(kNow));
   EXPECT_EQ(check.faults, c.faults) << c.name << ": " << check.error();
   EXPECT_EQ(check.valid(), c.faults == 0) << c.name;
 }
@@ -197,28 +196,28 @@ INSTANTIATE_TEST_SUITE_P(Tokens, ParseTokenTable, ::testing::Range(0, static_cas
                          });
 
 TEST_F(TokenTest, ErrorNamesEveryFault) {
-  auto check =
-      auth::token::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret), At(kNow));
+  auto check = auth::token::ParseToken(tokens::Signed(R"({"exp":1,"nbf":)" + std::to_string(kNow + 1) + "}", kSecret),
+                                       Signing(), At(kNow));
   EXPECT_EQ(check.error(), "token is expired, token is not valid yet");
-  EXPECT_EQ(auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), At(kNow)).error(), "");
+  EXPECT_EQ(auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 1), kSecret), Signing(), At(kNow)).error(), "");
 }
 
 TEST_F(TokenTest, EmptySecretSignsAndAcceptsNothing) {
-  setting::AppSetting.JwtSecret = "";
-  EXPECT_FALSE(auth::token::GenerateToken("admin", At(kNow)).ok());
-  auto check = auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), At(kNow));
+  app_.JwtSecret = "";
+  EXPECT_FALSE(auth::token::GenerateToken("admin", Signing(), At(kNow)).ok());
+  auto check = auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), ""), Signing(), At(kNow));
   EXPECT_EQ(check.faults, auth::token::kTokenSignature);
 
-  auto warning = auth::token::EmptyJwtSecretWarning();
+  auto warning = auth::token::EmptyJwtSecretWarning(Signing());
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->find('\n'), std::string::npos);
-  setting::AppSetting.JwtSecret = kSecret;
-  EXPECT_FALSE(auth::token::EmptyJwtSecretWarning());
+  app_.JwtSecret = kSecret;
+  EXPECT_FALSE(auth::token::EmptyJwtSecretWarning(Signing()));
 }
 
 TEST_F(TokenTest, GetIdFromClaimsGivesText) {
-  auto check =
-      auth::token::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret), At(kNow));
+  auto check = auth::token::ParseToken(tokens::Signed(R"({"username":"张三","exp":1800000000,"n":null})", kSecret),
+                                       Signing(), At(kNow));
   ASSERT_TRUE(check.valid());
   EXPECT_EQ(auth::token::GetIdFromClaims("username", check.claims), "张三");
   EXPECT_EQ(auth::token::GetIdFromClaims("exp", check.claims), "1800000000");
@@ -232,12 +231,13 @@ TEST_F(TokenTest, ChecksInTurnFollowTheSecretOfTheMoment) {
   for (int round = 0; round < 2; ++round) {
     for (const char* alg : {"HS256", "HS512", "HS384"}) {
       SCOPED_TRACE(alg);
-      setting::AppSetting.JwtSecret = kSecret;
+      app_.JwtSecret = kSecret;
       const std::string token = tokens::Signed(ClaimsWithExp(kNow + 60), kSecret, alg);
-      EXPECT_TRUE(auth::token::ParseToken(token, At(kNow)).valid());
-      setting::AppSetting.JwtSecret = other;
-      EXPECT_EQ(auth::token::ParseToken(token, At(kNow)).faults, auth::token::kTokenSignature);
-      EXPECT_TRUE(auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), other, alg), At(kNow)).valid());
+      EXPECT_TRUE(auth::token::ParseToken(token, Signing(), At(kNow)).valid());
+      app_.JwtSecret = other;
+      EXPECT_EQ(auth::token::ParseToken(token, Signing(), At(kNow)).faults, auth::token::kTokenSignature);
+      EXPECT_TRUE(
+          auth::token::ParseToken(tokens::Signed(ClaimsWithExp(kNow + 60), other, alg), Signing(), At(kNow)).valid());
     }
   }
 }

@@ -81,7 +81,7 @@ struct SendRun {
 class SmtpFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(logging::Open(), std::nullopt);
+    ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt);
     schema_ = restful_test::TestSchema("t_smtp_faults");
     const std::string sender = "('1','" + kUser + "','" + kPassword + "','设备指标日报','今日指标见附件。',1)";
     testdb::FreshSchema(schema_,
@@ -109,7 +109,7 @@ class SmtpFaults : public ::testing::Test {
     return {console, took};
   }
 
-  std::string LogFile() const { return logtest::ReadFile(dir_.log_dir() / logging::getLogFileName()); }
+  std::string LogFile() const { return logtest::ReadFile(dir_.log_file()); }
 
   logtest::ProgramDir dir_;
   std::string schema_;
@@ -269,7 +269,7 @@ TEST_F(SmtpFaults, NoFormOfThePasswordOnTheConsoleOrInTheLog) {
   }
   ASSERT_TRUE(echoed);  // the secret did reach the server, and came back in a reply
   EXPECT_EQ(Outcomes(console).size(), cases.size());
-  ASSERT_TRUE(std::filesystem::exists(dir_.log_dir() / logging::getLogFileName()));
+  ASSERT_TRUE(std::filesystem::exists(dir_.log_file()));
   const std::string log = LogFile();
   for (const auto& secret : Secrets()) {
     EXPECT_EQ(console.find(secret), std::string::npos) << secret << "\n" << console;

@@ -73,7 +73,7 @@ class SnapshotTest : public ::testing::Test {
 
   // The log file's lines without their place and time: "ERROR [items]".
   static std::vector<std::string> LogLines(const logtest::ProgramDir& dir) {
-    std::istringstream in(logtest::ReadFile(dir.log_dir() / logging::getLogFileName()));
+    std::istringstream in(logtest::ReadFile(dir.log_file()));
     static const std::regex prefix(R"(^\[(INFO|ERROR)\]\[[^\]]*\]\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -159,7 +159,7 @@ TEST_F(SnapshotTest, AFailingStatementLosesOnlyItsOwnRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logtest::ProgramDir dir;
-    ASSERT_EQ(logging::Open(), std::nullopt);
+    ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
     SetUp();
     testdb::Run(schema_, c.statements);
     ::testing::internal::CaptureStdout();

@@ -34,7 +34,8 @@ class ReportTest : public data_api_test::DataApiTest {
 
   // The report object for the name and the parammaps text, on the test's clock.
   std::optional<nlohmann::json> Report(const std::string& name, const std::string& params = "{}") {
-    return reports::reportform::praseReportform(name, nlohmann::json::parse(params), testsvc::Services(clock_));
+    return reports::reportform::praseReportform(name, nlohmann::json::parse(params),
+                                                testsvc::Services(settings(), clock_));
   }
 
   static std::string Quoted(const std::string& text) {

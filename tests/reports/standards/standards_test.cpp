@@ -36,7 +36,7 @@ class StandardsTest : public data_api_test::DataApiTest {
  protected:
   void SetUp() override {
     DataApiTest::SetUp();
-    setting::ServerSetting.NoAuth = 1;
+    settings().server.NoAuth = 1;
     testdb::Run(schema_, kTables);
   }
   nlohmann::json Data(const std::string& path, const std::string& body) {
