@@ -86,7 +86,8 @@ class DataApiTest : public ::testing::Test {
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(testsvc::Services(settings(), clocks::SystemClock(), &post_commit_), nullptr, erp_client_);
+    auto router =
+        routers::InitRouter(testsvc::Services(settings(), clocks::SystemClock(), &post_commit_), nullptr, erp_client_);
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;

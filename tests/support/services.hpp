@@ -9,7 +9,10 @@
 
 namespace testsvc {
 
-// test's settings records and program directory, a clock and, when given, a post-commit seam.
+// The records (and the seam) must outlive what the services are handed to.
+inline app::Services Services(const setting::Loaded& settings, const clocks::Clock& clock = clocks::SystemClock(),
+                              const db::PostCommit* post_commit = nullptr) {
+  return {db::Engine, settings.server, settings.app, settings.comm, settings.current_path, clock, post_commit};
 }
 
 }  // namespace testsvc
