@@ -9,7 +9,7 @@
 
 namespace testsvc {
 
-// The records must outlive what the services are handed to.
+// The records (and the seam) must outlive what the services are handed to.
 inline app::Services Services(const setting::Loaded& settings, const clocks::Clock& clock = clocks::SystemClock(),
                               const db::PostCommit* post_commit = nullptr) {
   return {db::Engine, settings.server, settings.app, settings.comm, settings.current_path, clock, post_commit};
