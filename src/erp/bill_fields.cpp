@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
 namespace erp {
 namespace {
@@ -22,31 +21,32 @@ constexpr From Fixed(const char* text) {
 
 constexpr From kLeft{nullptr};
 
+using Sources = std::array<From, 3>;  // by LaidForm
+
 // A text or master-data field of the record, and where it comes from in each form.
-template <class Record, std::size_t Forms>
+template <class Record>
 struct Field {
-  constexpr Field(std::string Record::*field, std::array<From, Forms> sources) : text(field), from(sources) {}
-  constexpr Field(BillNumber Record::*field, std::array<From, Forms> sources) : code(field), from(sources) {}
+  constexpr Field(std::string Record::*field, Sources sources) : text(field), from(sources) {}
+  constexpr Field(BillNumber Record::*field, Sources sources) : code(field), from(sources) {}
   std::string Record::*text = nullptr;
   BillNumber Record::*code = nullptr;
-  std::array<From, Forms> from;
+  Sources from;
 };
 
-template <class Record, std::size_t Forms>
-void Fill(Record& record, std::span<const Field<Record, Forms>> fields, std::size_t form, const TextRow& row) {
+template <class Record, std::size_t N>
+Record Filled(const Field<Record> (&fields)[N], LaidForm form, const TextRow& row) {
+  Record record;
   for (const auto& field : fields) {
-    const From& from = field.from[form];
+    const From& from = field.from[static_cast<std::size_t>(form)];
     if (!from.text) continue;
     std::string& to = field.text ? record.*field.text : (record.*field.code).number;
     to = from.fixed ? std::string(from.text) : Col(row, from.text);
   }
+  return record;
 }
 
-using LaidHeadField = Field<BillLaid, 3>;
-using LaidEntryField = Field<BillEntry, 3>;
-
 // Columns: receipt, transfer issue, zero-stock receipt (LaidForm).
-constexpr LaidHeadField kLaidHead[] = {
+constexpr Field<BillLaid> kLaidHead[] = {
     {&BillLaid::bizType, {"BizType", "BizTypeNumber", Fixed("110")}},
     {&BillLaid::bizDate, {"BizDate", "BizDate1", "BizDate1"}},
     {&BillLaid::description, {"Description", "Description", kLeft}},
@@ -59,7 +59,7 @@ constexpr LaidHeadField kLaidHead[] = {
     {&BillLaid::creator, {"Creator", "Creator", "Creator"}},
 };
 
-constexpr LaidEntryField kLaidEntry[] = {
+constexpr Field<BillEntry> kLaidEntry[] = {
     {&BillEntry::actualPrice, {"ActualPrice", "Price", "Price"}},
     {&BillEntry::actualTaxPrice, {"ActualTaxPrice", "Price", "Price"}},
     {&BillEntry::unitActualCost, {"UnitActualCost", "SumPrice", "SumPrice"}},
@@ -80,51 +80,53 @@ constexpr LaidEntryField kLaidEntry[] = {
     {&BillEntry::storeStatus, {kLeft, Fixed("1"), kLeft}},
 };
 
-constexpr Field<BillUseHead, 1> kIssueHead[] = {
-    {&BillUseHead::billNumber, {"BillNumber"}},
-    {&BillUseHead::bizDate, {"BizDate"}},
-    {&BillUseHead::bizTypeNumber, {"BizTypeNumber"}},
-    {&BillUseHead::transactionType, {"TransactionType"}},
-    {&BillUseHead::department, {"Department"}},
-    {&BillUseHead::supplyStorageOrg, {"SupplyStorageOrg"}},
-    {&BillUseHead::storageOrg, {"StorageOrg"}},
-    {&BillUseHead::costCenter, {"Department"}},
-    {&BillUseHead::remark, {"Remark"}},
-    {&BillUseHead::creator, {"Creator"}},
+// The issue bill's fields: of its head, from the first row, or of each line, from its row.
+struct IssueField {
+  constexpr IssueField(std::string BillUseHead::*field, const char* from) : head(field), column(from) {}
+  constexpr IssueField(std::string BillUseEntrys::*field, const char* from) : entry(field), column(from) {}
+  std::string BillUseHead::*head = nullptr;
+  std::string BillUseEntrys::*entry = nullptr;
+  const char* column;
 };
 
-constexpr Field<BillUseEntrys, 1> kIssueEntry[] = {
-    {&BillUseEntrys::materielNumber, {"MaterielNumber"}},
-    {&BillUseEntrys::lot, {"Lot"}},
-    {&BillUseEntrys::amount, {"Amount"}},
-    {&BillUseEntrys::meteredUnit, {"MeteredUnit"}},
-    {&BillUseEntrys::wareHouse, {"WareHouse"}},
-    {&BillUseEntrys::location, {"Location"}},
-    {&BillUseEntrys::picker, {"Picker"}},
-    {&BillUseEntrys::entryRemark, {"EntryRemark"}},
+constexpr IssueField kIssueFields[] = {
+    {&BillUseHead::billNumber, "BillNumber"},
+    {&BillUseHead::bizDate, "BizDate"},
+    {&BillUseHead::bizTypeNumber, "BizTypeNumber"},
+    {&BillUseHead::transactionType, "TransactionType"},
+    {&BillUseHead::department, "Department"},
+    {&BillUseHead::supplyStorageOrg, "SupplyStorageOrg"},
+    {&BillUseHead::storageOrg, "StorageOrg"},
+    {&BillUseHead::costCenter, "Department"},
+    {&BillUseHead::remark, "Remark"},
+    {&BillUseHead::creator, "Creator"},
+    {&BillUseEntrys::materielNumber, "MaterielNumber"},
+    {&BillUseEntrys::lot, "Lot"},
+    {&BillUseEntrys::amount, "Amount"},
+    {&BillUseEntrys::meteredUnit, "MeteredUnit"},
+    {&BillUseEntrys::wareHouse, "WareHouse"},
+    {&BillUseEntrys::location, "Location"},
+    {&BillUseEntrys::picker, "Picker"},
+    {&BillUseEntrys::entryRemark, "EntryRemark"},
 };
-
-template <class Record, std::size_t Forms, std::size_t N>
-Record Filled(const Field<Record, Forms> (&fields)[N], std::size_t form, const TextRow& row) {
-  Record record;
-  Fill(record, std::span<const Field<Record, Forms>>(fields), form, row);
-  return record;
-}
 
 }  // namespace
 
-BillLaid LaidHead(const TextRow& first, LaidForm form) {
-  return Filled(kLaidHead, static_cast<std::size_t>(form), first);
-}
+BillLaid LaidHead(const TextRow& first, LaidForm form) { return Filled(kLaidHead, form, first); }
 
-BillEntry LaidEntry(const TextRow& row, LaidForm form) {
-  return Filled(kLaidEntry, static_cast<std::size_t>(form), row);
-}
+BillEntry LaidEntry(const TextRow& row, LaidForm form) { return Filled(kLaidEntry, form, row); }
 
-BillUseHead IssueHead(const TextRow& first) { return Filled(kIssueHead, 0, first); }
+BillUseHead IssueHead(const TextRow& first) {
+  BillUseHead head;
+  for (const auto& field : kIssueFields)
+    if (field.head) head.*field.head = Col(first, field.column);
+  return head;
+}
 
 BillUseEntrys IssueEntry(const TextRow& row, const std::string& department) {
-  BillUseEntrys entry = Filled(kIssueEntry, 0, row);
+  BillUseEntrys entry;
+  for (const auto& field : kIssueFields)
+    if (field.entry) entry.*field.entry = Col(row, field.column);
   entry.masterDepartment = department;
   entry.entryCostCenter = department;
   return entry;

@@ -20,7 +20,7 @@ inline std::shared_ptr<db::StatementStore> Store(std::shared_ptr<db_driver::Engi
                                               db::StatementOptions{database.CacheApiSql, database.ShowGetSqllog});
 }
 
-// The records must outlive what the services are handed to.
+// The records (and the seam) must outlive what the services are handed to.
 inline app::Services Services(const setting::Loaded& settings,
                               const std::shared_ptr<db::StatementStore>& statements = nullptr,
                               const clocks::Clock& clock = clocks::SystemClock(),
