@@ -20,7 +20,7 @@ constexpr const char* kInsert = "INSERT INTO wxworkmsg(date,userid,msg,formcode,
 db_driver::Arg ArgOf(const db_driver::Cell& cell) {
   if (auto* i = std::get_if<std::int64_t>(&cell)) return *i;
   if (auto* u = std::get_if<std::uint64_t>(&cell)) return *u;
-  if (db_driver::is_null(cell)) return std::monostate{};
+  if (db_driver::IsNull(cell)) return std::monostate{};
   return db::CellText(cell);
 }
 

@@ -19,7 +19,7 @@ const std::string* TextColumn(const MsgRow& row, const std::string& name) {
 // "id:N" of the row, so that a message that was not sent can be found; empty without an id.
 std::string RowId(const MsgRow& row) {
   auto it = row.find("id");
-  if (it == row.end() || db_driver::is_null(it->second)) return "id:";
+  if (it == row.end() || db_driver::IsNull(it->second)) return "id:";
   return "id:" + db::CellText(it->second);
 }
 

@@ -45,7 +45,7 @@ e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t 
 
 bool IsMapShape(const std::string& returntype) { return ShapeOf(returntype) == PageShape::kMap; }
 
-e::Result<db::PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+e::Result<db::PageText> GetMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
                                          const db_driver::Args& args, db_driver::Session& session) {
   return db::QueryByMapTextT(session, sqlstr, PageIndex(offset), pagecount, args);
 }

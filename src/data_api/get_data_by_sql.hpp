@@ -27,7 +27,7 @@ e::Result<nlohmann::json> getDataBySqlT(const std::string& sqlstr, std::int64_t 
 // True when the return type answers the map shape (any text other than "list" and "listlist").
 bool IsMapShape(const std::string& returntype);
 // The map shape of getDataBySqlT as JSON text, the same bytes as its envelope written.
-e::Result<db::PageText> getMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
+e::Result<db::PageText> GetMapTextBySqlT(const std::string& sqlstr, std::int64_t offset, std::int64_t pagecount,
                                          const db_driver::Args& args, db_driver::Session& session);
 
 }  // namespace data_api

@@ -66,7 +66,7 @@ void ReadByName(http::Context& c, db::StatementStore& statements, const ReadByNa
   }
   db_driver::Session& session = *tx.session();
   if (get_total != "total3" && IsMapShape(returntype)) {
-    auto text = getMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
+    auto text = GetMapTextBySqlT(statement->sqlstr, offset, pagecount, bound.args, session);
     if (auto err = tx.Commit()) return AnswerError(reply, statements.errors(), err->message);
     if (!text) return AnswerError(reply, statements.errors(), text.error().message);
     reply.ResponseRawTaken(200, e::SUCCESS, std::move(text->text));

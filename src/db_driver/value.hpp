@@ -18,7 +18,7 @@ using LocalDateTime = clocks::LocalDateTime;
 // and DOUBLE are double (FLOAT passes through single precision first).
 using Cell = std::variant<std::monostate, std::int64_t, std::uint64_t, double, std::string, LocalDateTime>;
 
-inline bool is_null(const Cell& c) { return c.index() == 0; }
+inline bool IsNull(const Cell& c) { return c.index() == 0; }
 
 struct Column {
   std::string name;       // column name (or alias) as selected

@@ -48,7 +48,7 @@ db_driver::Arg ArgOf(const db_driver::Cell& cell) {
   if (const auto* u = std::get_if<std::uint64_t>(&cell)) return *u;
   if (const auto* d = std::get_if<double>(&cell)) return *d;
   if (const auto* s = std::get_if<std::string>(&cell)) return *s;
-  if (db_driver::is_null(cell)) return {};
+  if (db_driver::IsNull(cell)) return {};
   return std::get<std::string>(FromDatabase(cell));  // a date-time, as its text
 }
 

@@ -46,7 +46,7 @@ std::vector<std::vector<std::string>> JobsTest::Select(const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& row : rs->rows) {
     std::vector<std::string> cells;
-    for (const auto& cell : row) cells.push_back(db_driver::is_null(cell) ? "NULL" : db::CellText(cell));
+    for (const auto& cell : row) cells.push_back(db_driver::IsNull(cell) ? "NULL" : db::CellText(cell));
     rows.push_back(cells);
   }
   return rows;

@@ -69,7 +69,7 @@ TEST_F(WXworkPoll, AFailedMarkingStillHandsTheRowsOver) {
   ASSERT_EQ(batch->size(), 3u);
   EXPECT_EQ(std::get<std::string>(batch->at(0).at("userid")), "ZhangWei");
   EXPECT_EQ(std::get<std::string>(batch->at(2).at("msg")), "被拒");
-  EXPECT_TRUE(db_driver::is_null(batch->at(1).at("userid")));
+  EXPECT_TRUE(db_driver::IsNull(batch->at(1).at("userid")));
 }
 
 TEST_F(WXworkPoll, AFullQueueDoesNotHoldThePoll) {

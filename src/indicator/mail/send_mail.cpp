@@ -26,7 +26,7 @@ std::string TextColumn(const db_driver::ResultSet& set, const db_driver::Row& ro
   for (std::size_t i = 0; i < set.columns.size() && i < row.size(); ++i) {
     if (set.columns[i].name != name) continue;
     if (const auto* text = std::get_if<std::string>(&row[i])) return *text;
-    if (db_driver::is_null(row[i])) throw std::runtime_error(std::string("NULL in mailreport.") + name);
+    if (db_driver::IsNull(row[i])) throw std::runtime_error(std::string("NULL in mailreport.") + name);
     throw std::runtime_error(std::string("mailreport.") + name + " is not text");
   }
   throw std::runtime_error(std::string("mailreport has no column ") + name);
