@@ -37,6 +37,9 @@ esac
 
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/format.sh" --check
+# Every file's namespace its folder's; no extern variable, detached thread or mutable static
+# outside the allow-list of the script.
+python3 "$ROOT/scripts/check_tree.py"
 # Headers are named from the top of src/, so that each library sees only its own layers: a path
 # that climbs out of a folder would slip past that.
 if grep -rn --include='*.cpp' --include='*.hpp' '#include "\.\./' "$ROOT/src"; then
