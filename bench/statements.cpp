@@ -62,9 +62,9 @@ void BM_PageToJson(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_PageToJson<db::Shape::Map>)->Name("PageToJson/map")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToJson<db::Shape::List>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToJson<db::Shape::ListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::kMap>)->Name("PageToJson/map")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::kList>)->Name("PageToJson/list")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToJson<db::Shape::kListList>)->Name("PageToJson/listlist")->Unit(benchmark::kMicrosecond);
 
 // The map envelope written straight from the rows, without the value tree.
 void BM_PageMapText(benchmark::State& state) {
@@ -92,9 +92,9 @@ void BM_PageEnvelope(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-BENCHMARK(BM_PageEnvelope<db::Shape::Map>)->Name("PageEnvelope/map")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageEnvelope<db::Shape::List>)->Name("PageEnvelope/list")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageEnvelope<db::Shape::ListList>)->Name("PageEnvelope/listlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::kMap>)->Name("PageEnvelope/map")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::kList>)->Name("PageEnvelope/list")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageEnvelope<db::Shape::kListList>)->Name("PageEnvelope/listlist")->Unit(benchmark::kMicrosecond);
 
 // The date-time text of the JSON writer, a large share of a page's cost.
 void BM_Rfc3339(benchmark::State& state) {

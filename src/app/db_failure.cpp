@@ -30,7 +30,7 @@ void AnswerTxError(const Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, 
                    std::string_view lead, std::string_view suffix, std::source_location where) {
   LogFailure(lead, error.message, where);
   tx.Fail(error);
-  if (end == TxEnd::Now) (void)tx.Commit();
+  if (end == TxEnd::kNow) (void)tx.Commit();
   AnswerTranslated(reply, errors, error.message, suffix);
 }
 

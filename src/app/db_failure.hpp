@@ -20,7 +20,7 @@ void AnswerDbError(const Reply& reply, db::ErrorTexts& errors, const std::string
 
 // How the request's transaction ends after a failed step: with the scope that holds it, or at
 // once (rolled back, its notice written) before the answer.
-enum class TxEnd { AtScope, Now };
+enum class TxEnd { kAtScope, kNow };
 
 // A failed step of the request's transaction: the log line, the error watched so that the
 // transaction rolls back, the end, then the answer as AnswerDbError gives it.

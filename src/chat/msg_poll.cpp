@@ -55,7 +55,7 @@ Batch SelectAndMark(JobTx& tx, const Statements& sql) {
 }  // namespace
 
 void PollMessages(db_driver::Engine& engine, MsgChan& queue) {
-  JobTx tx(engine, db::Notice::Stderr);
+  JobTx tx(engine, db::Notice::kStderr);
   auto statements = ReadStatements(tx);
   if (!statements) {
     (void)tx.End();  // nothing written; a failed commit is logged

@@ -31,7 +31,7 @@ std::string SummaryText(const std::string& success, const std::string& failed) {
 }
 
 void SummariseSync(db_driver::Engine& engine, const clocks::Clock& clock) {
-  JobTx tx(engine, db::Notice::Stderr);
+  JobTx tx(engine, db::Notice::kStderr);
   auto counts = tx.Query(kCounts);
   auto recipients = tx.Query(kRecipients);
   if (!counts) logging::Error("获取备件同步成功与否__error:", counts.error().message);

@@ -86,7 +86,7 @@ void ImportUsers(Client& client, db_driver::Engine& engine) {
   Answer listed = client.UserList("1", "1");
   if (listed.error) console::WriteStderr("contact.UserList err " + listed.error->message);
   std::optional<json> reply = DecodeReply(listed.body);
-  JobTx tx(engine, db::Notice::Log);
+  JobTx tx(engine, db::Notice::kLog);
   const json* users = reply ? Member(*reply, "userlist") : nullptr;
   if (!users) return;
   auto written = WriteUsers(tx, *users);

@@ -61,7 +61,7 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   logging::Info("ExecDataByConfig ", c.values, c.remote_addr, app::TextOf(common), app::TextOf(DataOf(doc)));
 
   auto& statements = *services.statements;
-  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  db::TxGuard tx(statements.engine(), db::Notice::kConsole);
   if (app::AnswerFailedBegin(reply, statements.errors(), tx)) return;
   if (services.post_commit) services.post_commit->QueueBillHandover(tx, doc);
   if (c.login_name) common["jwt_username"] = *c.login_name;
@@ -69,7 +69,7 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
   ExecRun run{statements, common, {}, {}, tx, services.post_commit, c.login_name.value_or(""), 0, {}};
   if (auto err = ExecTree(nodes, run))
-    return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::Now, "ExecDataParam error:");
+    return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::kNow, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);
   if (AsksForNodes(common)) return reply.ResponseRawTaken(200, e::SUCCESS, NodesText(nodes, std::move(run.lists)));
   reply.Response(200, e::SUCCESS, "成功执行！");

@@ -14,14 +14,14 @@
 namespace data_api {
 namespace {
 
-enum class Kind { First, Many, Validate, Exec, Container };
+enum class Kind { kFirst, kMany, kValidate, kExec, kContainer };
 
 Kind KindOf(const std::string& type) {
-  if (type == "s1") return Kind::First;
-  if (type == "sm") return Kind::Many;
-  if (type == "v") return Kind::Validate;
-  if (type == "e") return Kind::Exec;
-  return Kind::Container;
+  if (type == "s1") return Kind::kFirst;
+  if (type == "sm") return Kind::kMany;
+  if (type == "v") return Kind::kValidate;
+  if (type == "e") return Kind::kExec;
+  return Kind::kContainer;
 }
 
 e::Error ShapeError(const std::string& what) { return e::Error{"请求格式错误：" + what}; }
@@ -88,7 +88,7 @@ e::Status CheckValidation(const nlohmann::json& list) {
 }
 
 e::Result<NodeResult> Checked(Kind kind, const nlohmann::json& list, NodeResult&& out) {
-  if (kind != Kind::Validate) return std::move(out);
+  if (kind != Kind::kValidate) return std::move(out);
   if (auto err = CheckValidation(list)) return *err;
   return NodeResult{nullptr, {}};
 }
@@ -96,7 +96,7 @@ e::Result<NodeResult> Checked(Kind kind, const nlohmann::json& list, NodeResult&
 // A child node's rows go into its "resultmaps" and, copied, to its parent row's record.
 e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std::string& type,
                                      const db::ApiSql& statement, const db_driver::Args& args, ExecRun& run) {
-  const std::int64_t size = kind == Kind::Many ? 0 : 1;
+  const std::int64_t size = kind == Kind::kMany ? 0 : 1;
   auto read = db::QueryMapList(run.statements.engine(), statement.sqlstr, 0, size, args);
   if (!read) {
     console::WriteStdout(type + " " + read.error().message);
@@ -105,7 +105,7 @@ e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std:
   NodeResult out;
   out.times = FirstRowTimes(read->first);
   nlohmann::json& list = node["resultmaps"] = std::move(read->list);
-  if (kind != Kind::Validate) out.list = list;
+  if (kind != Kind::kValidate) out.list = list;
   return Checked(kind, list, std::move(out));
 }
 
@@ -113,7 +113,7 @@ e::Result<NodeResult> RunHandedQuery(nlohmann::json& node, Kind kind, const std:
 // the first row alone, which is all that references and a validation read of it.
 e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::string& type, const db::ApiSql& statement,
                                const db_driver::Args& args, ExecRun& run) {
-  const std::int64_t size = kind == Kind::Many ? 0 : 1;
+  const std::int64_t size = kind == Kind::kMany ? 0 : 1;
   auto read = db::QueryMapListText(run.statements.engine(), statement.sqlstr, 0, size, args);
   if (!read) {
     console::WriteStdout(type + " " + read.error().message);
@@ -121,7 +121,7 @@ e::Result<NodeResult> RunQuery(nlohmann::json& node, Kind kind, const std::strin
   }
   NodeResult out;
   out.times = FirstRowTimes(read->first);
-  nlohmann::json& first = node["resultmaps"] = db::Envelope(db::Shape::Map, std::move(read->first), 0, {})["list"];
+  nlohmann::json& first = node["resultmaps"] = db::Envelope(db::Shape::kMap, std::move(read->first), 0, {})["list"];
   run.lists.push_back(WrittenList{&node, std::move(read->text), read->unwritable});
   return Checked(kind, first, std::move(out));
 }
@@ -150,7 +150,7 @@ e::Result<std::optional<db::ApiSql>> StatementOf(const nlohmann::json& node, con
   auto type = node.find("type");
   if (type == node.end()) return std::optional<db::ApiSql>();
   if (!type->is_string()) return ShapeError("节点 " + name + " 的 type 不是文本");
-  if (KindOf(type->get<std::string>()) == Kind::Container) return std::optional<db::ApiSql>();
+  if (KindOf(type->get<std::string>()) == Kind::kContainer) return std::optional<db::ApiSql>();
   db_driver::Session* session = run.tx.session();
   if (!session) return e::Error{"no database session"};
   auto statement = run.statements.GetSqlByName(name, *session);
@@ -206,11 +206,11 @@ e::Result<NodeResult> ExecDataParam(nlohmann::json& node, ExecRun& run, const nl
 
   const std::string type = node["type"].get<std::string>();
   const Kind kind = KindOf(type);
-  if ((kind == Kind::First || kind == Kind::Many) && node.contains("children"))
+  if ((kind == Kind::kFirst || kind == Kind::kMany) && node.contains("children"))
     return ShapeError("查询节点 " + name + " 不能有 children");
   auto args = BindNode(node, **statement, run, parent_row, siblings);
   if (!args) return args.error();
-  if (kind == Kind::Exec) return RunExec(node, **statement, *args, run);
+  if (kind == Kind::kExec) return RunExec(node, **statement, *args, run);
   if (parent_row) return RunHandedQuery(node, kind, type, **statement, *args, run);
   return RunQuery(node, kind, type, **statement, *args, run);
 }

@@ -33,7 +33,7 @@ void GetUpkeepPlan(http::Context& c, const app::Services& services) {
   logging::Info("GetUpkeepPlan ", c.values, name, month);
 
   auto& statements = *services.statements;
-  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  db::TxGuard tx(statements.engine(), db::Notice::kConsole);
   auto statement = statements.GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statement.error().message);
   if (statement->sqlstr.empty()) {

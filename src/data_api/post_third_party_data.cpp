@@ -81,15 +81,15 @@ void PostThirdPartyData(http::Context& c, const app::Services& services) {
     for (const auto& row : *list)
       if (row.is_object()) rows.push_back(&row);
 
-  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  db::TxGuard tx(statements.engine(), db::Notice::kConsole);
   if (app::AnswerFailedBegin(reply, statements.errors(), tx)) return;
   if (!name.is_string()) return reply.Response(200, e::ERROR, "调用接口不存在");
   auto statement = statements.GetSqlByNameDBT(name.get<std::string>(), tx);
-  if (!statement) return app::AnswerTxError(reply, statements.errors(), tx, statement.error(), app::TxEnd::AtScope);
+  if (!statement) return app::AnswerTxError(reply, statements.errors(), tx, statement.error(), app::TxEnd::kAtScope);
   if (statement->sqlstr.empty()) return reply.Response(200, e::ERROR, "调用接口不存在");
   for (const auto* row : rows) {
     if (auto err = WriteRow(*row, *statement, *tx.session()))
-      return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::Now, {}, "  " + MeterText(*row));
+      return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::kNow, {}, "  " + MeterText(*row));
   }
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);
   reply.Response(200, e::SUCCESS, "ok");

@@ -46,7 +46,7 @@ void ReadByName(http::Context& c, db::StatementStore& statements, const ReadByNa
   std::string get_total = options.answers_total3 ? app::Text(body, "getTotal") : "";
   if (options.prints_part_class) console::WriteStdout(app::Text(Member(body, "parammaps"), "partClass"));
 
-  db::TxGuard tx(statements.engine(), db::Notice::Log);
+  db::TxGuard tx(statements.engine(), db::Notice::kLog);
   auto statement = statements.GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerError(reply, statements.errors(), statement.error().message);
   if (statement->sqlstr.empty()) {

@@ -21,7 +21,7 @@ void LogWrite(const http::Context& c, const nlohmann::json& body, const std::str
 
 // The write did not happen: the transaction is rolled back on the way out.
 void AnswerFailure(const app::Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, const e::Error& error) {
-  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::AtScope, "PostDataByName  err: ");
+  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::kAtScope, "PostDataByName  err: ");
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void WriteByName(http::Context& c, db::StatementStore& statements, const WriteBy
   auto& body = read->value;
   std::string name = app::Text(body, "name") + options.suffix;
 
-  db::TxGuard tx(statements.engine(), db::Notice::Console);
+  db::TxGuard tx(statements.engine(), db::Notice::kConsole);
   if (options.write_triggers) options.write_triggers->QueueWriteTriggers(tx, name, body);
   auto statement = statements.GetSqlByNameDBT(name, tx);
   if (!statement) return AnswerFailure(reply, statements.errors(), tx, statement.error());

@@ -350,7 +350,7 @@ struct MapTextSink::State {
 };
 
 MapTextSink::MapTextSink(Part part) : state_(std::make_unique<State>()) {
-  if (part == Part::Envelope) state_->out.Append("{\"code\":0,\"list\":");
+  if (part == Part::kEnvelope) state_->out.Append("{\"code\":0,\"list\":");
 }
 
 MapTextSink::~MapTextSink() = default;
@@ -401,13 +401,13 @@ nlohmann::json Envelope(Shape shape, db_driver::ResultSet&& page, std::int64_t c
   const std::int64_t total = count != 0 ? count : rows;
   nlohmann::json env = nlohmann::json::object();
   switch (shape) {
-    case Shape::Map:
+    case Shape::kMap:
       env["list"] = MapList(page.columns, std::move(page.rows));
       break;
-    case Shape::List:
+    case Shape::kList:
       env["lists"] = ColumnLists(page.columns, std::move(page.rows));
       break;
-    case Shape::ListList:
+    case Shape::kListList:
       ValueLists(env, page.columns, std::move(page.rows));
       break;
   }

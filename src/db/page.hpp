@@ -12,7 +12,7 @@
 
 namespace db {
 
-enum class Shape { Map, List, ListList };
+enum class Shape { kMap, kList, kListList };
 
 // Where the page lies in the whole result: its first row and the page size used.
 struct PageWindow {
@@ -35,7 +35,7 @@ struct PageText {
   std::int64_t total = 0;
 };
 
-// The same bytes as json::Write(Envelope(Shape::Map, page, count, window)), without the value
+// The same bytes as json::Write(Envelope(Shape::kMap, page, count, window)), without the value
 // tree. Throws json::WriteError for a NaN or infinite double.
 PageText MapEnvelopeText(db_driver::ResultSet&& page, std::int64_t count, PageWindow window);
 
@@ -66,14 +66,14 @@ class MapListSink : public db_driver::RowSink {
 // double.
 class MapTextSink : public db_driver::RowSink {
  public:
-  enum class Part { Envelope, List };
-  explicit MapTextSink(Part part = Part::Envelope);
+  enum class Part { kEnvelope, kList };
+  explicit MapTextSink(Part part = Part::kEnvelope);
   ~MapTextSink() override;
   void columns(const std::vector<db_driver::Column>& cols) override;
   void row(const db_driver::Row& r) override;
   // count: the count query's figure (0 when it did not run).
   e::Result<PageText> Take(std::int64_t count, PageWindow window) &&;
-  // The list's text ("null" for no rows) of a Part::List sink.
+  // The list's text ("null" for no rows) of a Part::kList sink.
   e::Result<std::string> TakeList() &&;
 
  private:

@@ -85,25 +85,25 @@ struct PagePlan {
 e::Result<PagePlan> PlanOf(Shape shape, const Runner& run, const std::string& sql, std::int64_t offset,
                            std::int64_t count, const db_driver::Args& args) {
   if (auto refused = sqlCheckParam(sql)) return *refused;
-  const std::int64_t size = (shape != Shape::Map && count == 0) ? 1000 : count;
+  const std::int64_t size = (shape != Shape::kMap && count == 0) ? 1000 : count;
   std::int64_t total = 0;
   if (size > 1) {
     auto counted = run("SELECT COUNT(*) as count FROM (" + sql + ") a", args);
     if (!counted.ok()) {
-      if (shape == Shape::Map) Print("s1", counted.error().message);
+      if (shape == Shape::kMap) Print("s1", counted.error().message);
       return counted.error();
     }
     total = CountOf(*counted);
   }
   const std::int64_t start = StartOf(offset, size);
-  const bool all = shape == Shape::Map && size == 0;
+  const bool all = shape == Shape::kMap && size == 0;
   return PagePlan{all ? sql : PageSql(sql, start, size), total, PageWindow{start, size}};
 }
 
 // The map shape, its rows built into row objects as they are read.
 e::Result<nlohmann::json> MapPaged(const Runner& run, const Streamer& stream, const std::string& sql,
                                    std::int64_t offset, std::int64_t count, const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
+  auto plan = PlanOf(Shape::kMap, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapListSink sink;
   if (auto err = stream(plan->sql, args, sink)) return *err;
@@ -111,14 +111,14 @@ e::Result<nlohmann::json> MapPaged(const Runner& run, const Streamer& stream, co
   auto list = std::move(sink).Take();
   if (!list.ok()) return list.error();
   nlohmann::json env =
-      Envelope(Shape::Map, db_driver::ResultSet{}, plan->count != 0 ? plan->count : rows, plan->window);
+      Envelope(Shape::kMap, db_driver::ResultSet{}, plan->count != 0 ? plan->count : rows, plan->window);
   env["list"] = std::move(list).value();
   return env;
 }
 
 e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const Streamer& stream, const std::string& sql,
                                 std::int64_t offset, std::int64_t count, const db_driver::Args& args) {
-  if (shape == Shape::Map) return MapPaged(run, stream, sql, offset, count, args);
+  if (shape == Shape::kMap) return MapPaged(run, stream, sql, offset, count, args);
   auto plan = PlanOf(shape, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   auto page = run(plan->sql, args);
@@ -128,7 +128,7 @@ e::Result<nlohmann::json> Paged(Shape shape, const Runner& run, const Streamer& 
 
 e::Result<PageText> PagedText(const Runner& run, const Streamer& stream, const std::string& sql, std::int64_t offset,
                               std::int64_t count, const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, run, sql, offset, count, args);
+  auto plan = PlanOf(Shape::kMap, run, sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapTextSink sink;
   if (auto err = stream(plan->sql, args, sink)) return *err;
@@ -144,12 +144,12 @@ e::Status sqlCheckParam(const std::string& sql) {
 
 e::Result<nlohmann::json> QueryByMap(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
                                      std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::Map, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
+  return Paged(Shape::kMap, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
 e::Result<MapList> QueryMapList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
                                 std::int64_t count, const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, OnEngine(engine), sql, offset, count, args);
+  auto plan = PlanOf(Shape::kMap, OnEngine(engine), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   MapListSink sink;
   if (auto err = StreamOnEngine(engine)(plan->sql, args, sink)) return *err;
@@ -163,7 +163,7 @@ namespace {
 
 // The list's text, and the columns and first row beside it.
 struct FirstAndText : db_driver::RowSink {
-  MapTextSink text{MapTextSink::Part::List};
+  MapTextSink text{MapTextSink::Part::kList};
   db_driver::ResultSet first;
   std::int64_t rows = 0;
   void columns(const std::vector<db_driver::Column>& cols) override {
@@ -180,7 +180,7 @@ struct FirstAndText : db_driver::RowSink {
 
 e::Result<MapListText> QueryMapListText(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
                                         std::int64_t count, const db_driver::Args& args) {
-  auto plan = PlanOf(Shape::Map, OnEngine(engine), sql, offset, count, args);
+  auto plan = PlanOf(Shape::kMap, OnEngine(engine), sql, offset, count, args);
   if (!plan.ok()) return plan.error();
   FirstAndText sink;
   if (auto err = StreamOnEngine(engine)(plan->sql, args, sink)) return *err;
@@ -207,27 +207,27 @@ e::Result<PageText> QueryByMapTextT(db_driver::Session& session, const std::stri
 
 e::Result<nlohmann::json> QueryByList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
                                       std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::List, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
+  return Paged(Shape::kList, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListList(db_driver::Engine& engine, const std::string& sql, std::int64_t offset,
                                           std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::ListList, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
+  return Paged(Shape::kListList, OnEngine(engine), StreamOnEngine(engine), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByMapT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
                                       std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::Map, OnSession(session), StreamOnSession(session), sql, offset, count, args);
+  return Paged(Shape::kMap, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
                                        std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::List, OnSession(session), StreamOnSession(session), sql, offset, count, args);
+  return Paged(Shape::kList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> QueryByListListT(db_driver::Session& session, const std::string& sql, std::int64_t offset,
                                            std::int64_t count, const db_driver::Args& args) {
-  return Paged(Shape::ListList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
+  return Paged(Shape::kListList, OnSession(session), StreamOnSession(session), sql, offset, count, args);
 }
 
 e::Result<nlohmann::json> ExecQuery(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args) {

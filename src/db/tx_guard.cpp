@@ -67,11 +67,11 @@ void TxGuard::End() {
 }
 
 void WriteRollbackNotice(Notice form, const e::Error& error) {
-  if (form == Notice::Console) {
+  if (form == Notice::kConsole) {
     console::WriteStdout("__error: " + error.message);
     return;
   }
-  if (form == Notice::Stderr) {
+  if (form == Notice::kStderr) {
     console::WriteStderr("tx.Begin 事务启动失败__error: " + error.message);
     return;
   }

@@ -12,7 +12,7 @@ namespace db {
 // How a rollback is announced: an error-log line "tx.Begin 事务启动失败__error:" with the
 // error, the console line "__error: " and the error, or the standard-error line
 // "tx.Begin 事务启动失败__error: " and the error.
-enum class Notice { Log, Console, Stderr };
+enum class Notice { kLog, kConsole, kStderr };
 
 // Watches one error (the begin's, and whatever the handler reports through Fail). On leaving
 // the scope: with the error set it writes the notice and rolls back; on an exception it rolls

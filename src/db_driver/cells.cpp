@@ -144,20 +144,20 @@ CellKind KindOf(const MYSQL_FIELD& field) {
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_LONGLONG:
     case MYSQL_TYPE_YEAR:
-      return CellKind::Integer;
+      return CellKind::kInteger;
     case MYSQL_TYPE_FLOAT:
-      return CellKind::Float;
+      return CellKind::kFloat;
     case MYSQL_TYPE_DOUBLE:
-      return CellKind::Double;
+      return CellKind::kDouble;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_DATETIME2:
     case MYSQL_TYPE_TIMESTAMP:
     case MYSQL_TYPE_TIMESTAMP2:
-      return CellKind::DateTime;
+      return CellKind::kDateTime;
     default:
-      return CellKind::Bytes;
+      return CellKind::kBytes;
   }
 }
 
@@ -194,18 +194,18 @@ Cell BytesCell(std::string_view bytes) { return std::string(bytes); }
 
 Cell CellFromText(CellKind kind, bool is_unsigned, std::string_view text) {
   switch (kind) {
-    case CellKind::Integer:
+    case CellKind::kInteger:
       return IntegerFromText(is_unsigned, text);
-    case CellKind::Float:
+    case CellKind::kFloat:
       if (float v; ParseWhole(text, v)) return FloatCell(v);
       break;
-    case CellKind::Double:
+    case CellKind::kDouble:
       if (double v; ParseWhole(text, v)) return DoubleCell(v);
       break;
-    case CellKind::DateTime:
+    case CellKind::kDateTime:
       if (MYSQL_TIME t; ParseDateTime(text, t)) return DateTimeCell(t);
       break;
-    case CellKind::Bytes:
+    case CellKind::kBytes:
       break;
   }
   return BytesCell(text);

@@ -10,7 +10,7 @@
 
 namespace db_driver {
 
-enum class CellKind { Integer, Float, Double, DateTime, Bytes };
+enum class CellKind { kInteger, kFloat, kDouble, kDateTime, kBytes };
 
 CellKind KindOf(const MYSQL_FIELD& field);
 Column DescribeColumn(const MYSQL_FIELD& field);

@@ -49,7 +49,7 @@ struct ParamBinder {
 
 // One column's receiving buffers.
 struct OutSlot {
-  CellKind kind = CellKind::Bytes;
+  CellKind kind = CellKind::kBytes;
   bool is_unsigned = false;
   Number value{};
   std::vector<char> bytes = std::vector<char>(256);
@@ -60,19 +60,19 @@ struct OutSlot {
 
 void* NumberBuffer(OutSlot& s, enum_field_types& type) {
   switch (s.kind) {
-    case CellKind::Integer:
+    case CellKind::kInteger:
       type = MYSQL_TYPE_LONGLONG;
       return &s.value.i;
-    case CellKind::Float:
+    case CellKind::kFloat:
       type = MYSQL_TYPE_FLOAT;
       return &s.value.f;
-    case CellKind::Double:
+    case CellKind::kDouble:
       type = MYSQL_TYPE_DOUBLE;
       return &s.value.d;
-    case CellKind::DateTime:
+    case CellKind::kDateTime:
       type = MYSQL_TYPE_DATETIME;
       return &s.value.t;
-    case CellKind::Bytes:
+    case CellKind::kBytes:
       break;
   }
   return nullptr;
@@ -95,15 +95,15 @@ void BindOut(OutSlot& s, MYSQL_BIND& b) {
 Cell CellOf(const OutSlot& s) {
   if (s.is_null) return std::monostate{};
   switch (s.kind) {
-    case CellKind::Integer:
+    case CellKind::kInteger:
       return IntegerCell(s.value.u, s.is_unsigned);
-    case CellKind::Float:
+    case CellKind::kFloat:
       return FloatCell(s.value.f);
-    case CellKind::Double:
+    case CellKind::kDouble:
       return DoubleCell(s.value.d);
-    case CellKind::DateTime:
+    case CellKind::kDateTime:
       return DateTimeCell(s.value.t);
-    case CellKind::Bytes:
+    case CellKind::kBytes:
       break;
   }
   return BytesCell({s.bytes.data(), std::min<std::size_t>(s.length, s.bytes.size())});
@@ -114,7 +114,7 @@ e::Result<bool> FetchLongColumns(MYSQL_STMT* stmt, std::vector<OutSlot>& slots, 
   bool grew = false;
   for (unsigned i = 0; i < slots.size(); ++i) {
     OutSlot& s = slots[i];
-    if (s.kind != CellKind::Bytes || s.is_null || s.length <= s.bytes.size()) continue;
+    if (s.kind != CellKind::kBytes || s.is_null || s.length <= s.bytes.size()) continue;
     s.bytes.resize(s.length);
     BindOut(s, binds[i]);
     if (mysql_stmt_fetch_column(stmt, &binds[i], i, 0) != 0) return StatementError(stmt);

@@ -11,10 +11,10 @@ constexpr const char* kTransferIssueStatement = "syncEASPpartuse";
 // The receipt of the rows: head from row 0, the rows not exactly "1" as entries, the supplier of
 // the last of them; none without an entry.
 std::vector<Outgoing> Receipt(const std::vector<TextRow>& rows, const std::string& bill_type) {
-  BillLaid bill = LaidHead(rows.front(), LaidForm::Receipt);
+  BillLaid bill = LaidHead(rows.front(), LaidForm::kReceipt);
   for (const auto& row : rows) {
     if (Col(row, "isZeroStock") == "1") continue;
-    bill.entry.push_back(LaidEntry(row, LaidForm::Receipt));
+    bill.entry.push_back(LaidEntry(row, LaidForm::kReceipt));
     bill.supplier.number = Col(row, "BalanceSupplier");
   }
   if (bill.entry.empty()) return {};

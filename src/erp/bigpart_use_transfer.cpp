@@ -6,8 +6,8 @@ namespace erp {
 namespace {
 
 std::vector<Outgoing> TransferIssue(const std::vector<TextRow>& rows, const std::string& bill_type) {
-  BillLaid bill = LaidHead(rows.front(), LaidForm::TransferIssue);
-  for (const auto& row : rows) bill.entry.push_back(LaidEntry(row, LaidForm::TransferIssue));
+  BillLaid bill = LaidHead(rows.front(), LaidForm::kTransferIssue);
+  for (const auto& row : rows) bill.entry.push_back(LaidEntry(row, LaidForm::kTransferIssue));
   return {{bill_type, Encode(std::vector<BillLaid>{std::move(bill)})}};
 }
 

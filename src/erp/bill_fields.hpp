@@ -9,9 +9,9 @@ namespace erp {
 
 // The bills made of receipt records (BillLaid), each with a column of its own in the tables.
 enum class LaidForm {
-  Receipt,        // receipt, refund and transfer receipt, from their receipt rows
-  TransferIssue,  // transfer issue, from its issue rows
-  ZeroStock,      // zero-stock receipt, from the issue rows of its issue bill
+  kReceipt,        // receipt, refund and transfer receipt, from their receipt rows
+  kTransferIssue,  // transfer issue, from its issue rows
+  kZeroStock,      // zero-stock receipt, from the issue rows of its issue bill
 };
 
 // The head of the form's bill from its first row; the fields that the table leaves empty (the

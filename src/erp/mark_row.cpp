@@ -7,7 +7,7 @@ namespace erp {
 namespace {
 
 e::Status UpdateInOwnTx(db_driver::Engine& engine, const std::string& sql, const db_driver::Args& args) {
-  db::TxGuard tx(engine, db::Notice::Console);
+  db::TxGuard tx(engine, db::Notice::kConsole);
   if (tx.watched()) logging::Error("tx.Begin 事务启动失败__error:", tx.watched()->message);
   auto* session = tx.session();
   if (!session) return tx.watched();

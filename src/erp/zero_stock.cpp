@@ -5,7 +5,7 @@ namespace erp {
 namespace {
 
 BillLaid ReceiptHead(const TextRow& first, std::string number) {
-  BillLaid bill = LaidHead(first, LaidForm::ZeroStock);
+  BillLaid bill = LaidHead(first, LaidForm::kZeroStock);
   bill.number = std::move(number);
   return bill;
 }
@@ -29,7 +29,7 @@ std::vector<BillLaid> ZeroStockReceipts(const std::vector<TextRow>& rows) {
       filling = ReceiptHead(first, base + "-" + std::to_string(counter++));
       supplier = own;
     }
-    filling.entry.push_back(LaidEntry(row, LaidForm::ZeroStock));
+    filling.entry.push_back(LaidEntry(row, LaidForm::kZeroStock));
     filling.supplier.number = own;
   }
   receipts.push_back(std::move(filling));

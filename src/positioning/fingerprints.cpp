@@ -33,7 +33,7 @@ e::Status SaveFingerprint(db_driver::Session& session, const ReplyFrame& frame, 
 e::Result<std::string> saveData(db_driver::Engine& engine, const std::string& ReceStr, std::int64_t x, std::int64_t y) {
   auto frame = ReadReplyFrame(ReceStr);
   if (!frame) return frame.error();
-  db::TxGuard tx(engine, db::Notice::Console);
+  db::TxGuard tx(engine, db::Notice::kConsole);
   if (tx.watched()) return *tx.watched();
   if (auto err = SaveFingerprint(*tx.session(), *frame, x, y)) {
     tx.Fail(*err);

@@ -3,7 +3,7 @@
 namespace positioning {
 
 void Framer::Reset() {
-  state_ = State::Seek;
+  state_ = State::kSeek;
   expected_ = 0;
   frame_.clear();
 }
@@ -17,29 +17,29 @@ std::size_t Framer::Feed(std::span<const std::uint8_t> bytes) {
 
 void Framer::Take(std::uint8_t byte) {
   switch (state_) {
-    case State::Seek:
-    case State::Header:
-      if (state_ == State::Header && byte == 0xAA) {
+    case State::kSeek:
+    case State::kHeader:
+      if (state_ == State::kHeader && byte == 0xAA) {
         frame_.push_back(byte);
-        state_ = State::Length;
+        state_ = State::kLength;
       } else if (byte == 0x55) {
         frame_.assign(1, byte);
-        state_ = State::Header;
+        state_ = State::kHeader;
       } else {
         frame_.clear();
-        state_ = State::Seek;
+        state_ = State::kSeek;
       }
       return;
-    case State::Length:
+    case State::kLength:
       frame_.push_back(byte);
       expected_ = std::size_t{byte} + 4;
-      state_ = State::Body;
+      state_ = State::kBody;
       return;
-    case State::Body:
+    case State::kBody:
       frame_.push_back(byte);
-      if (frame_.size() == expected_) state_ = State::Complete;
+      if (frame_.size() == expected_) state_ = State::kComplete;
       return;
-    case State::Complete:
+    case State::kComplete:
       return;
   }
 }

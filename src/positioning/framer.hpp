@@ -20,17 +20,17 @@ class Framer {
   // Feeds bytes in order until a frame completes; gives how many were taken (the rest follow the
   // frame), all of them when none completed.
   std::size_t Feed(std::span<const std::uint8_t> bytes);
-  bool complete() const { return state_ == State::Complete; }
+  bool complete() const { return state_ == State::kComplete; }
   // Inside a frame: a header was seen and the frame is not complete yet.
-  bool collecting() const { return state_ != State::Seek && state_ != State::Complete; }
+  bool collecting() const { return state_ != State::kSeek && state_ != State::kComplete; }
   // The complete frame, from its 55 to its last byte.
   const std::vector<std::uint8_t>& frame() const { return frame_; }
 
  private:
-  enum class State { Seek, Header, Length, Body, Complete };
+  enum class State { kSeek, kHeader, kLength, kBody, kComplete };
   void Take(std::uint8_t byte);
 
-  State state_ = State::Seek;
+  State state_ = State::kSeek;
   std::size_t expected_ = 0;
   std::vector<std::uint8_t> frame_;
 };

@@ -11,7 +11,7 @@ struct LineSettings {
   std::uint32_t baud = 0;
   unsigned data_bits = 8;  // 5 to 8
   bool two_stop_bits = false;
-  enum class Parity { None, Odd, Even } parity = Parity::None;
+  enum class Parity { kNone, kOdd, kEven } parity = Parity::kNone;
   bool rtscts = false;
   std::uint8_t vmin = 0;   // MinimumReadSize
   std::uint8_t vtime = 0;  // InterCharacterTimeout in tenths of a second, rounded to the nearest

@@ -54,11 +54,11 @@ termios RawTermios(const termios& current, const LineSettings& s, speed_t speed)
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
   tio.c_cflag |= CharacterSize(s.data_bits);
   if (s.two_stop_bits) tio.c_cflag |= CSTOPB;
-  if (s.parity != LineSettings::Parity::None) {
+  if (s.parity != LineSettings::Parity::kNone) {
     tio.c_cflag |= PARENB;
     tio.c_iflag |= INPCK;
   }
-  if (s.parity == LineSettings::Parity::Odd) tio.c_cflag |= PARODD;
+  if (s.parity == LineSettings::Parity::kOdd) tio.c_cflag |= PARODD;
   if (s.rtscts) tio.c_cflag |= CRTSCTS;
   tio.c_cc[VMIN] = s.vmin;
   tio.c_cc[VTIME] = s.vtime;

@@ -42,7 +42,7 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<positioni
   const auto& server = services.server;
   http::Router router;
   middleware::UseGlobalChain(router);
-  if (ModeOrExit(server.RunMode) == RunMode::Debug) router.on_route(PrintRoute);
+  if (ModeOrExit(server.RunMode) == RunMode::kDebug) router.on_route(PrintRoute);
 
   auto root = router.Root();
   const std::filesystem::path base(services.program_dir);

@@ -5,9 +5,9 @@
 namespace routers {
 
 e::Result<RunMode> ParseRunMode(std::string_view text) {
-  if (text.empty() || text == "debug") return RunMode::Debug;
-  if (text == "release") return RunMode::Release;
-  if (text == "test") return RunMode::Test;
+  if (text.empty() || text == "debug") return RunMode::kDebug;
+  if (text == "release") return RunMode::kRelease;
+  if (text == "test") return RunMode::kTest;
   return e::Error{"unknown RunMode \"" + std::string(text) + "\" (use debug, release or test)"};
 }
 

@@ -6,7 +6,7 @@
 namespace store {
 
 RemovalTx::RemovalTx(const app::Reply& reply, db_driver::Engine& engine, Text text)
-    : reply_(reply), text_(std::move(text)), tx_(engine, db::Notice::Console) {}
+    : reply_(reply), text_(std::move(text)), tx_(engine, db::Notice::kConsole) {}
 
 db_driver::Session* RemovalTx::OpenSession() {
   if (!tx_.session()) Fail(tx_.watched().value_or(e::Error{"no database session"}));

@@ -71,12 +71,12 @@ TEST_F(DbFailureTest, LogsFromTheCallersFileThenAnswersTheTranslatedText) {
 // written; left to its scope, it does so only there.
 TEST_F(DbFailureTest, AFailedStepRollsBackNowOrWithTheScope) {
   const std::string notice = "[tx.Begin 事务启动失败__error: 值不能为空]";
-  for (auto end : {app::TxEnd::Now, app::TxEnd::AtScope}) {
-    SCOPED_TRACE(end == app::TxEnd::Now ? "now" : "at scope");
+  for (auto end : {app::TxEnd::kNow, app::TxEnd::kAtScope}) {
+    SCOPED_TRACE(end == app::TxEnd::kNow ? "now" : "at scope");
     const std::size_t before = Log().size();
     http::Context ctx;
     {
-      db::TxGuard tx(*engine_, db::Notice::Log);
+      db::TxGuard tx(*engine_, db::Notice::kLog);
       ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
       EXPECT_FALSE(app::AnswerFailedBegin(app::Reply{ctx}, *errors_, tx));
       EXPECT_FALSE(ctx.written());
@@ -85,7 +85,7 @@ TEST_F(DbFailureTest, AFailedStepRollsBackNowOrWithTheScope) {
       const std::string log = Log().substr(before);
       const auto lead = log.find("[UpdateAndInsert err: 值不能为空]");
       ASSERT_NE(lead, std::string::npos) << log;
-      if (end == app::TxEnd::Now) {
+      if (end == app::TxEnd::kNow) {
         const auto rollback = log.find(notice);
         EXPECT_NE(rollback, std::string::npos) << log;
         EXPECT_GT(rollback, lead) << log;

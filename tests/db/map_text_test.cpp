@@ -111,7 +111,7 @@ TEST(MapTextRows, SameBytesAsTheWrittenEnvelopeForEdgeCells) {
   };
   for (const db::PageWindow window : {db::PageWindow{0, 0}, {0, 1}, {30, 10}, {0, 10}}) {
     for (std::int64_t count : {0, 3, 41}) {
-      const auto expected = json::Write(db::Envelope(db::Shape::Map, db_driver::ResultSet(rs), count, window));
+      const auto expected = json::Write(db::Envelope(db::Shape::kMap, db_driver::ResultSet(rs), count, window));
       const auto got = db::MapEnvelopeText(db_driver::ResultSet(rs), count, window);
       EXPECT_EQ(got.text, expected) << window.start << "/" << window.size << " count " << count;
       EXPECT_EQ(got.total, count != 0 ? count : 5);

@@ -36,9 +36,9 @@ Json MapRows(int first, int last) {
 Json Note(int i) { return i == 1 ? Json(nullptr) : Json(Cell('n', i)); }
 
 void AddRows(Json& env, Shape shape, int first, int last) {
-  if (shape == Shape::Map) {
+  if (shape == Shape::kMap) {
     env["list"] = MapRows(first, last);
-  } else if (shape == Shape::List) {
+  } else if (shape == Shape::kList) {
     env["lists"] = Json::object();
     for (int i = first; first != 0 && i <= last; ++i) {
       env["lists"]["id"].push_back(i);
@@ -74,23 +74,23 @@ Json Expected(const PageCase& c) {
 const char* const kNone = "SELECT id, name, note FROM p WHERE id > 100";
 
 const PageCase kCases[] = {
-    {"map all rows", Shape::Map, 0, 0, 1, 25, 25, -1, -1, 0},
-    {"map single row", Shape::Map, 0, 1, 1, 1, 1, 1, 1, 1},
-    {"map single row, page 4", Shape::Map, 3, 1, 4, 4, 1, 1, 4, 1},
-    {"map third page", Shape::Map, 2, 10, 21, 25, 25, 3, 3, 10},
-    {"map past the end", Shape::Map, 5, 10, 0, 0, 25, 3, 6, 10},
-    {"map negative index", Shape::Map, -1, 10, 1, 10, 25, 3, 0, 10},
-    {"map no rows", Shape::Map, 0, 10, 0, 0, 0, 0, 1, 10, kNone},
-    {"map no rows, all", Shape::Map, 0, 0, 0, 0, 0, -1, -1, 0, kNone},
-    {"list third page", Shape::List, 2, 10, 21, 25, 25, 3, 3, 10},
-    {"list size 0 means 1000", Shape::List, 0, 0, 1, 25, 25, 1, 1, 1000},
-    {"list single row", Shape::List, 0, 1, 1, 1, 1, 1, 1, 1},
-    {"list past the end", Shape::List, 5, 10, 0, 0, 25, 3, 6, 10},
-    {"list no rows", Shape::List, 0, 10, 0, 0, 0, 0, 1, 10, kNone},
-    {"listlist second page", Shape::ListList, 1, 10, 11, 20, 25, 3, 2, 10},
-    {"listlist size 0 means 1000", Shape::ListList, 0, 0, 1, 25, 25, 1, 1, 1000},
-    {"listlist single row", Shape::ListList, 0, 1, 1, 1, 1, 1, 1, 1},
-    {"listlist past the end", Shape::ListList, 5, 10, 0, 0, 25, 3, 6, 10},
+    {"map all rows", Shape::kMap, 0, 0, 1, 25, 25, -1, -1, 0},
+    {"map single row", Shape::kMap, 0, 1, 1, 1, 1, 1, 1, 1},
+    {"map single row, page 4", Shape::kMap, 3, 1, 4, 4, 1, 1, 4, 1},
+    {"map third page", Shape::kMap, 2, 10, 21, 25, 25, 3, 3, 10},
+    {"map past the end", Shape::kMap, 5, 10, 0, 0, 25, 3, 6, 10},
+    {"map negative index", Shape::kMap, -1, 10, 1, 10, 25, 3, 0, 10},
+    {"map no rows", Shape::kMap, 0, 10, 0, 0, 0, 0, 1, 10, kNone},
+    {"map no rows, all", Shape::kMap, 0, 0, 0, 0, 0, -1, -1, 0, kNone},
+    {"list third page", Shape::kList, 2, 10, 21, 25, 25, 3, 3, 10},
+    {"list size 0 means 1000", Shape::kList, 0, 0, 1, 25, 25, 1, 1, 1000},
+    {"list single row", Shape::kList, 0, 1, 1, 1, 1, 1, 1, 1},
+    {"list past the end", Shape::kList, 5, 10, 0, 0, 25, 3, 6, 10},
+    {"list no rows", Shape::kList, 0, 10, 0, 0, 0, 0, 1, 10, kNone},
+    {"listlist second page", Shape::kListList, 1, 10, 11, 20, 25, 3, 2, 10},
+    {"listlist size 0 means 1000", Shape::kListList, 0, 0, 1, 25, 25, 1, 1, 1000},
+    {"listlist single row", Shape::kListList, 0, 1, 1, 1, 1, 1, 1, 1},
+    {"listlist past the end", Shape::kListList, 5, 10, 0, 0, 25, 3, 6, 10},
 };
 
 using Routine = std::function<e::Result<Json>(const std::string&, std::int64_t, std::int64_t, const db_driver::Args&)>;
@@ -110,12 +110,12 @@ class Paging : public restful_test::DbTest {
   Routine Of(Shape shape, db_driver::Session* s) {
     using namespace db;
     if (!s) {
-      auto e = shape == Shape::Map ? QueryByMap : shape == Shape::List ? QueryByList : QueryByListList;
+      auto e = shape == Shape::kMap ? QueryByMap : shape == Shape::kList ? QueryByList : QueryByListList;
       return [this, e](const std::string& sql, std::int64_t o, std::int64_t c, const db_driver::Args& a) {
         return e(engine(), sql, o, c, a);
       };
     }
-    auto t = shape == Shape::Map ? QueryByMapT : shape == Shape::List ? QueryByListT : QueryByListListT;
+    auto t = shape == Shape::kMap ? QueryByMapT : shape == Shape::kList ? QueryByListT : QueryByListListT;
     return [s, t](const std::string& sql, std::int64_t o, std::int64_t c, const db_driver::Args& a) {
       return t(*s, sql, o, c, a);
     };
@@ -160,10 +160,10 @@ TEST_F(Paging, ListShapesCapAnUnpagedReadAt1000Rows) {
   Admin({"CREATE TABLE big (n INT PRIMARY KEY)", insert});
   const std::string many = "SELECT n FROM big ORDER BY n";
   auto session = Session();
-  for (Shape shape : {Shape::List, Shape::ListList}) {
+  for (Shape shape : {Shape::kList, Shape::kListList}) {
     auto got = Of(shape, &session)(many, 0, 0, {});
     ASSERT_TRUE(got.ok()) << got.error().message;
-    const auto& rows = shape == Shape::List ? (*got)["lists"]["n"] : (*got)["list"];
+    const auto& rows = shape == Shape::kList ? (*got)["lists"]["n"] : (*got)["list"];
     EXPECT_EQ(rows.size(), 1000u);
     EXPECT_EQ((*got)["total"], 1200);
     EXPECT_EQ((*got)["pages"], 2);
@@ -172,7 +172,7 @@ TEST_F(Paging, ListShapesCapAnUnpagedReadAt1000Rows) {
 }
 
 TEST_F(Paging, NegativePageSizeGivesTheDatabaseError) {
-  for (Shape shape : {Shape::Map, Shape::List, Shape::ListList}) {
+  for (Shape shape : {Shape::kMap, Shape::kList, Shape::kListList}) {
     auto got = Of(shape, nullptr)(kAll, 0, -1, {});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().code, 1064u) << got.error().message;
@@ -204,7 +204,7 @@ TEST_F(Paging, SemicolonIsRefusedByEveryRoutineBeforeTheDatabase) {
 TEST_F(Paging, SemicolonIsRefusedOnTheSession) {
   auto session = Session();
   const std::string sql = "SELECT 1 -- ;";
-  for (Shape shape : {Shape::Map, Shape::List, Shape::ListList}) {
+  for (Shape shape : {Shape::kMap, Shape::kList, Shape::kListList}) {
     auto got = Of(shape, &session)(sql, 0, 10, {});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().message, "can not have ;");

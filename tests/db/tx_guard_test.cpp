@@ -50,7 +50,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
@@ -59,7 +59,7 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
   }
   ASSERT_TRUE(Ready(future));
   EXPECT_EQ(future.get(), 1);
-  EXPECT_FALSE(db::TxGuard(*engine_, db::Notice::Console).watched());
+  EXPECT_FALSE(db::TxGuard(*engine_, db::Notice::kConsole).watched());
 }
 
 TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) {
@@ -67,7 +67,7 @@ TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) 
   auto future = seen.get_future();
   testing::internal::CaptureStdout();
   {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
     tx.Fail(e::Error{"Error 1062: Duplicate entry '1' for key 'PRIMARY'", 1062});
@@ -81,7 +81,7 @@ TEST_F(TxGuardTest, AnExceptionRollsBack) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   try {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
     throw std::runtime_error("handler failed");
@@ -96,7 +96,7 @@ TEST_F(TxGuardTest, AGuardInsideAnUnwindingScopeStillCommits) {
   struct Committer {
     db_driver::Engine& engine;
     ~Committer() {
-      db::TxGuard tx(engine, db::Notice::Console);
+      db::TxGuard tx(engine, db::Notice::kConsole);
       EXPECT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)").ok());
     }
   };
@@ -135,7 +135,7 @@ TEST_F(TxGuardTest, AFailedBeginTakesTheNoticePath) {
   auto future = seen.get_future();
   std::string watched;
   {
-    db::TxGuard tx(std::move(session), db::Notice::Log);
+    db::TxGuard tx(std::move(session), db::Notice::kLog);
     ASSERT_TRUE(tx.watched());
     watched = tx.watched()->message;
     EXPECT_FALSE(tx.session()->in_transaction());
@@ -157,7 +157,7 @@ TEST_F(TxGuardTest, AFailedCommitIsReportedAndRunsNoTask) {
   auto future = seen.get_future();
   e::Status committed;
   {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
     testdb::Run("", {"KILL " + std::to_string(tx.session()->connection_id())});
@@ -179,7 +179,7 @@ TEST_F(TxGuardTest, AReadIsCommittedWithTheScope) {
   options.max_open = options.max_idle = 1;
   auto engine = Must(db_driver::Engine::Create(options));
   const auto read = [&] {
-    db::TxGuard tx(*engine, db::Notice::Console);
+    db::TxGuard tx(*engine, db::Notice::kConsole);
     return std::get<std::int64_t>(Must(tx.session()->Query("SELECT COUNT(*) FROM t")).rows.at(0).at(0));
   };
   EXPECT_EQ(read(), 0);
@@ -193,7 +193,7 @@ TEST_F(TxGuardTest, AFailedStatementRollsBackTheEarlierOnes) {
   ASSERT_TRUE(engine_->Exec("INSERT INTO t VALUES (1)"));
   testing::internal::CaptureStdout();
   {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)"));
     auto dup = tx.session()->Exec("INSERT INTO t VALUES (1)");
     ASSERT_FALSE(dup);
@@ -207,7 +207,7 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
   {
-    db::TxGuard tx(*engine_, db::Notice::Console);
+    db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
     EXPECT_FALSE(tx.Commit());
@@ -223,7 +223,7 @@ TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto engine = Must(db_driver::Engine::Create(options));
   testing::internal::CaptureStdout();
   {
-    db::TxGuard tx(*engine, db::Notice::Console);
+    db::TxGuard tx(*engine, db::Notice::kConsole);
     EXPECT_EQ(tx.session(), nullptr);
     ASSERT_TRUE(tx.watched());
   }
@@ -238,7 +238,7 @@ TEST_F(TxGuardTest, AWriteThatOutlastsTheRequestDeadlineIsNotCommitted) {
   }()));
   {
     db_driver::RequestDeadline request;
-    db::TxGuard tx(*engine, db::Notice::Console);
+    db::TxGuard tx(*engine, db::Notice::kConsole);
     ASSERT_NE(tx.session(), nullptr);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     EXPECT_FALSE(tx.session()->Query("SELECT SLEEP(2)").ok());  // the deadline ends it after 1 s

@@ -16,10 +16,10 @@ TEST(RunMode, ReadsTheThreeModes) {
     std::string text;
     routers::RunMode mode;
   };
-  for (const auto& e : std::vector<Expect>{{"", routers::RunMode::Debug},
-                                           {"debug", routers::RunMode::Debug},
-                                           {"release", routers::RunMode::Release},
-                                           {"test", routers::RunMode::Test}}) {
+  for (const auto& e : std::vector<Expect>{{"", routers::RunMode::kDebug},
+                                           {"debug", routers::RunMode::kDebug},
+                                           {"release", routers::RunMode::kRelease},
+                                           {"test", routers::RunMode::kTest}}) {
     auto mode = routers::ParseRunMode(e.text);
     ASSERT_TRUE(mode) << e.text;
     EXPECT_EQ(*mode, e.mode) << e.text;

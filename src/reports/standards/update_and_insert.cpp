@@ -123,7 +123,7 @@ e::Result<bool> IsDuplicate(db_driver::Session& session, const Standard& s) {
 }
 
 void AnswerFailure(const app::Reply& reply, db::ErrorTexts& errors, db::TxGuard& tx, const e::Error& error) {
-  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::Now, "UpdateAndInsert err:");
+  app::AnswerTxError(reply, errors, tx, error, app::TxEnd::kNow, "UpdateAndInsert err:");
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     return;
   }
   auto& errors = services.statements->errors();
-  db::TxGuard tx(*engine, db::Notice::Log);
+  db::TxGuard tx(*engine, db::Notice::kLog);
   if (!tx.session() || tx.watched())
     return AnswerFailure(reply, errors, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();
