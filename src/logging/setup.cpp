@@ -84,7 +84,7 @@ std::string getLogFileName(const LogFiles& files) {
 e::Status Open(const LogFiles& files) {
   auto opened = OpenForNow(files);
   if (!opened) return opened.error();
-  console::WriteStderr(files.folder);
+  console::WriteStderr("log folder: " + files.folder);
   SwitchTo(std::move(opened.value()));
   return std::nullopt;
 }
