@@ -4,6 +4,8 @@
 #   db.sh stop DATADIR    stops the server by its pid
 #   db.sh load DATADIR SCHEMA FILE...   runs SQL files into a schema (created when missing)
 #   db.sh sql DATADIR SCHEMA STATEMENT  runs one statement in a schema
+#   db.sh demo DATADIR    loads the demo installation of db/ into schema "equipment" and gives its
+#                         administrator "admin" a random password, kept in DATADIR/admin.password
 # The application user is "equipment" with the password in DATADIR/app.password.
 set -euo pipefail
 
@@ -79,10 +81,19 @@ sql() {
   client --default-character-set=utf8mb4 "${3:?schema}" -e "${4:?statement}"
 }
 
+demo() {
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  load demo "$dir" equipment "$root"/db/*.sql
+  openssl rand -hex 8 >"$dir/admin.password"
+  sql demo "$dir" equipment \
+    "UPDATE \`user\` SET \`password\` = MD5('$(cat "$dir/admin.password")'), \`enable\` = 1 WHERE \`username\` = 'admin'"
+}
+
 case "$cmd" in
   start) start ;;
   stop) stop ;;
   load) load "$@" ;;
   sql) sql "$@" ;;
-  *) echo "usage: db.sh start|stop|load DATADIR ..." >&2; exit 2 ;;
+  demo) demo ;;
+  *) echo "usage: db.sh start|stop|load|sql|demo DATADIR ..." >&2; exit 2 ;;
 esac

@@ -11,13 +11,8 @@ fresh=0
 [ -d "$DB_DIR/data/mysql" ] || fresh=1
 port=$("$ROOT/scripts/db.sh" start "$DB_DIR")
 trap '"$ROOT/scripts/db.sh" stop "$DB_DIR"' EXIT
-if [ "$fresh" = 1 ]; then
-  "$ROOT/scripts/db.sh" load "$DB_DIR" equipment "$ROOT"/db/*.sql
-  # The demo administrator gets a random password of this installation's own.
-  openssl rand -hex 8 >"$DB_DIR/admin.password"
-  "$ROOT/scripts/db.sh" sql "$DB_DIR" equipment \
-    "UPDATE \`user\` SET \`password\` = MD5('$(cat "$DB_DIR/admin.password")'), \`enable\` = 1 WHERE \`username\` = 'admin'"
-fi
+# The demo installation, its administrator with a random password of this installation's own.
+if [ "$fresh" = 1 ]; then "$ROOT/scripts/db.sh" demo "$DB_DIR"; fi
 CONF="$BUILD_DIR/conf/app.ini"
 if [ ! -f "$CONF" ]; then
   mkdir -p "$BUILD_DIR/conf"
@@ -37,6 +32,8 @@ http_port=$(sed -n -E 's/^[[:space:]]*HttpPort[[:space:]]*=[[:space:]]*"?([0-9]+
 [ -f "$DB_DIR/admin.password" ] && echo "demo log-in: admin / $(cat "$DB_DIR/admin.password")"
 echo "API viewer: http://localhost:${http_port:-8080}/swagger/index.html"
 echo "serving from $BUILD_DIR (configuration $CONF)"
+[ -f "$BUILD_DIR/dist/index.html" ] ||
+  echo "no front end: / answers 404 until its built files are in $BUILD_DIR/dist/ (README, \"Front end\")"
 "$BUILD_DIR/equipment-service" &
 svc=$!
 stop_all() {
