@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as errors, starts a private
-# MariaDB, loads the demo installation and runs every test.
+# MariaDB, loads the demo installation and runs every test; then, on the plain run without ctest
+# arguments, the README's examples (scripts/readme_check.py).
 #   test.sh [--sanitize=address|thread] [ctest arguments...]
 # --sanitize=address builds in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer,
 # --sanitize=thread in build-tsan/ with ThreadSanitizer; a sanitizer's report fails the test.
@@ -68,4 +69,10 @@ export EQUIPMENT_BUILD_DIR=$BUILD_DIR
 export TZ=${TZ:-Asia/Shanghai}
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
+status=0
+ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}" || status=$?
+# The README's examples, against a demo installation of their own: on the plain run of every test.
+if [ -z "$sanitize" ] && [ "${#ctest_args[@]}" -eq 0 ]; then
+  python3 "$ROOT/scripts/readme_check.py" || status=1
+fi
+exit "$status"
