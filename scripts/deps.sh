@@ -20,7 +20,7 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata
   python3 python3-openpyxl python3-aiosmtpd
   libreoffice-calc
-  curl openssl
+  curl openssl file
   wrk
 )
 

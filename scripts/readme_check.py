@@ -36,7 +36,7 @@ WORK = os.path.join(BUILD, "readme-check")
 DB_SH = os.path.join(ROOT, "scripts", "db.sh")
 COMMAND = re.compile(r"(curl|echo|file)\s|[A-Z_]+=")
 # The loose forms of a shown answer: an elision, a token, a date and an id.
-DATE = r"\d{4}-\d\d(?:-\d\d(?:[T ]\d\d:\d\d:\d\dZ?)?)?"
+DATE = r"\d{4}-\d\d(?:-\d\d(?:[T ]\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)?)?)?"
 LOOSE = re.compile(r'…|eyJ[\w.-]*|(?<!\d)%s(?!\d)|"\w*(?:id|Id)\d*":\d+' % DATE)
 # What the fake beacon reader hears for each tag: (beacon, signal strength) pairs.
 HEARD = {7: [(1, 90)], 8: [(1, 60)]}
