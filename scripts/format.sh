@@ -14,8 +14,11 @@ if [ "${1:-}" != "--check" ]; then
   exit 0
 fi
 
+# Fifty files to a clang-format call (one a call spends most of its time starting it); the files of
+# a call that finds a difference are then checked one by one to name them.
 mapfile -t differ < <(printf '%s\0' "${files[@]}" |
-  xargs -0 -n 1 -P "$(nproc)" sh -c 'clang-format --dry-run --Werror "$1" >/dev/null 2>&1 || echo "$1"' sh | sort)
+  xargs -0 -n 50 -P "$(nproc)" sh -c 'clang-format --dry-run --Werror "$@" >/dev/null 2>&1 ||
+    for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh | sort)
 if [ "${#differ[@]}" -gt 0 ]; then
   echo "format: these files differ from clang-format's output (run scripts/format.sh):" >&2
   printf '  %s\n' "${differ[@]}" >&2
