@@ -209,6 +209,24 @@ TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
   EXPECT_EQ(At(book.sheets[0], "B11"), "维修费（万元）");
 }
 
+// A save that cannot replace its target (a folder of that name) fails naming the workbook, not
+// the file it was built in.
+TEST_F(IndicatorTest, AFailedSaveNamesTheWorkbook) {
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  const auto nightly = indicator::NightlyWorkbookPath(root_, "2021-06-30");
+  const auto on_demand = root_ / "uploads/Downloadmailreport/2021-06-29集团设备指标.xlsx";
+  for (const auto& target : {nightly, on_demand}) std::filesystem::create_directories(target / "inside");
+  testing::internal::CaptureStderr();
+  GetMailData(*engine_, clock, root_, saves_);
+  const auto saved = DownloadDataJT(*engine_, clock, root_, saves_, "2021-06-29");
+  const std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message, "rename to " + on_demand.string() + ": Is a directory");
+  for (const auto& target : {nightly, on_demand})
+    EXPECT_NE(console.find("rename to " + target.string() + ": Is a directory\n"), std::string::npos) << console;
+  EXPECT_EQ(console.find(".building-"), std::string::npos) << console;
+}
+
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   std::filesystem::create_directories(root_ / "uploads/mailreport");
