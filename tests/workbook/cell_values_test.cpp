@@ -3,6 +3,7 @@
 // libxlsxwriter), each read back by openpyxl and by LibreOffice, cell by cell.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,25 @@ Json Cell(const Json& read, std::size_t row, std::size_t col) {
   return rows[row][col];
 }
 
-// Both readers opened the workbook and read the table's values down one column, from a row, a
-// value every `step` rows. Values too long for a cell are expected blank unless `cut`.
+// Both readers read every workbook; else the first failure, with the reader's message.
+testing::AssertionResult BothReadersRead(const Json& read, const std::vector<std::filesystem::path>& paths) {
+  if (!read.is_object() || read.contains("error")) return testing::AssertionFailure() << "workbook readers: " << read;
+  for (const auto& path : paths) {
+    const auto found = read.find(path.string());
+    if (found == read.end()) return testing::AssertionFailure() << path << ": not read";
+    for (const char* reader : {"openpyxl", "libreoffice"}) {
+      const auto got = found->find(reader);
+      if (got == found->end() || !got->contains("rows"))
+        return testing::AssertionFailure() << path << ", " << reader << ": " << (got == found->end() ? Json() : *got);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The table's values read down one column, from a row, a value every `step` rows. Values too
+// long for a cell are expected blank unless `cut`.
 void ExpectValuesDown(const Json& read, const char* road, std::size_t first_row, std::size_t step, std::size_t col,
                       bool shared, bool cut) {
-  ASSERT_FALSE(read["openpyxl"].contains("error")) << road << ": " << read["openpyxl"]["error"];
-  ASSERT_FALSE(read["libreoffice"].contains("error")) << road << ": " << read["libreoffice"]["error"];
   for (std::size_t i = 0; i < Values().size(); ++i) {
     const auto& v = Values()[i];
     const std::size_t row = first_row + i * step;
@@ -165,8 +179,9 @@ TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
             std::string::npos)
       << console.substr(0, 2000);
 
-  const auto read = workbook_test::ReadBack({exported->path(), nightly, *on_demand, equipment.path});
-  ASSERT_TRUE(read.is_object());
+  const std::vector<std::filesystem::path> paths = {exported->path(), nightly, *on_demand, equipment.path};
+  const auto read = workbook_test::ReadBack(paths);
+  ASSERT_TRUE(BothReadersRead(read, paths));
   const auto& statement = read[exported->path().string()];
   ExpectValuesDown(statement, "statement export", 1, 1, 0, false, true);
   EXPECT_EQ(Cell(statement["openpyxl"], 1, 1), kFffd) << "BIT(8)";
