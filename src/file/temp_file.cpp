@@ -97,7 +97,7 @@ e::Status TempFile::RenameTo(std::string_view name, unsigned mode) {
   Close();
   std::string target(name);
   if (::renameat(dir_.fd(), name_.c_str(), dir_.fd(), target.c_str()) != 0)
-    return e::Error{"rename " + path_.string() + ": " + std::strerror(errno)};
+    return e::Error{"rename to " + (path_.parent_path() / target).string() + ": " + std::strerror(errno)};
   name_.clear();
   path_.clear();
   dir_ = File();

@@ -35,7 +35,7 @@ class TempFile {
   // Closes the descriptor; the file stays until the object goes.
   void Close() { fd_ = File(); }
   // A file made by CreateAt: closes it, gives it `mode` and renames it to `name` in its folder,
-  // replacing what had that name; it is then no longer removed.
+  // replacing what had that name; it is then no longer removed. A failure names the target.
   e::Status RenameTo(std::string_view name, unsigned mode);
   const std::filesystem::path& path() const { return path_; }
   // The file's size in bytes (0 when it cannot be read).

@@ -37,18 +37,6 @@ e::Status Sheet::SetRow(std::uint32_t row, std::uint16_t col, const std::vector<
   return std::nullopt;
 }
 
-namespace {
-
-// Characters of a UTF-8 text as the workbook writer counts them: the bytes that do not continue a
-// sequence.
-std::size_t WriterChars(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-}  // namespace
-
 e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
   constexpr workbook::SheetLimits kSheet;
   if (row >= kSheet.rows || col >= kSheet.columns)
@@ -57,14 +45,9 @@ e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value
   const auto* text = std::get_if<std::string>(&value);
   if (!text) return std::nullopt;
   const std::string cell = "cell " + ColumnName(static_cast<std::uint16_t>(col)) + std::to_string(row + 1);
-  const std::string bound = std::to_string(workbook::kMaxCellUnits);
   if (const auto units = workbook::CellUnits(*text); units > workbook::kMaxCellUnits)
-    return e::Error{cell + ": a text of " + std::to_string(units) + " UTF-16 units, more than the " + bound +
-                    " a cell holds"};
-  std::string scratch;
-  if (const auto chars = WriterChars(workbook::CellText(*text, scratch)); chars > workbook::kMaxCellUnits)
-    return e::Error{cell + ": a text written in " + std::to_string(chars) + " characters, more than the " + bound +
-                    " the workbook writer takes"};
+    return e::Error{cell + ": a text of " + std::to_string(units) + " UTF-16 units, more than the " +
+                    std::to_string(workbook::kMaxCellUnits) + " a cell holds"};
   return std::nullopt;
 }
 

@@ -79,8 +79,7 @@ class Book {
 std::string SheetName(const std::string& name);
 
 // Whether a saved workbook can hold the value at the cell: rows up to 1 048 576, columns up to
-// 16 384 and texts up to 32 767 UTF-16 units, which the workbook writer takes in no more than
-// 32 767 characters once made fit for a cell (workbook::CellText).
+// 16 384 and texts up to 32 767 UTF-16 units (workbook::CellUnits).
 e::Status CheckCell(std::uint32_t row, std::uint32_t col, const CellValue& value);
 
 // Cell references of the sheets, for tests and messages: column 0 is "A", 26 is "AA".

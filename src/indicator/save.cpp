@@ -18,6 +18,7 @@ namespace indicator {
 namespace {
 
 e::Error Failed(const std::string& what, lxw_error err) { return e::Error{what + ": " + lxw_strerror(err)}; }
+e::Status CellWritten(lxw_error err) { return err ? Failed("workbook cell", err) : e::Status(); }
 
 bool Inside(const std::optional<Range>& r, std::uint32_t row, std::uint16_t col) {
   return r && row >= r->first_row && row <= r->last_row && col >= r->first_col && col <= r->last_col;
@@ -29,18 +30,46 @@ struct BookCloser {
 };
 using BookPtr = std::unique_ptr<lxw_workbook, BookCloser>;
 
+// The most characters the writer takes in a string it is given (its LXW_STR_MAX), counted as
+// code points of the text handed to it, each of a _xHHHH_ form's seven included.
+constexpr std::size_t kWriterMaxChars = 32767;
+
+std::size_t WriterChars(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A text within a cell's bound (CheckCell) whose written form passes what the writer takes: the
+// cell is written with a stand-in, then pointed at the text put into the workbook's shared
+// strings through the writer's own lookup, which sets no bound.
+e::Status WriteLongText(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const char* text, lxw_format* fmt) {
+  if (auto err = CellWritten(worksheet_write_string(ws, row, col, " ", fmt))) return err;
+  lxw_row* in_row = lxw_worksheet_find_row(ws, row);
+  lxw_cell* cell = in_row ? lxw_worksheet_find_cell_in_row(in_row, col) : nullptr;
+  if (!cell || cell->type != STRING_CELL || !ws->sst) return e::Error{"workbook cell: not a shared string"};
+  const sst_element* shared = lxw_get_sst_index(ws->sst, text, LXW_FALSE);
+  if (!shared) return Failed("workbook cell", LXW_ERROR_MEMORY_MALLOC_FAILED);
+  cell->u.string_id = static_cast<std::int32_t>(shared->index);
+  --ws->sst->string_count;  // the stand-in's use, which no cell makes now
+  return std::nullopt;
+}
+
 // A text goes to the writer as a cell's string is written (workbook::CellText): the writer
 // escapes only &, < and >, and controls it finds.
-lxw_error WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const CellValue& v, lxw_format* fmt) {
-  if (const auto* text = std::get_if<std::string>(&v)) {
-    if (text->empty()) return worksheet_write_blank(ws, row, col, fmt);
-    std::string scratch;  // holds the text written when it differs from the value
-    const bool same = workbook::CellText(*text, scratch).data() == text->data();
-    return worksheet_write_string(ws, row, col, same ? text->c_str() : scratch.c_str(), fmt);
-  }
-  if (const auto* i = std::get_if<std::int64_t>(&v))
-    return worksheet_write_number(ws, row, col, static_cast<double>(*i), fmt);
-  return worksheet_write_number(ws, row, col, std::get<double>(v), fmt);
+e::Status WriteText(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const std::string& text, lxw_format* fmt) {
+  if (text.empty()) return CellWritten(worksheet_write_blank(ws, row, col, fmt));
+  std::string scratch;  // holds the text written when it differs from the value
+  const auto written = workbook::CellText(text, scratch);
+  const char* c_text = written.data() == text.data() ? text.c_str() : scratch.c_str();
+  if (WriterChars(written) > kWriterMaxChars) return WriteLongText(ws, row, col, c_text, fmt);
+  return CellWritten(worksheet_write_string(ws, row, col, c_text, fmt));
+}
+
+e::Status WriteCell(lxw_worksheet* ws, std::uint32_t row, std::uint16_t col, const CellValue& v, lxw_format* fmt) {
+  if (const auto* text = std::get_if<std::string>(&v)) return WriteText(ws, row, col, *text, fmt);
+  const auto* i = std::get_if<std::int64_t>(&v);
+  return CellWritten(worksheet_write_number(ws, row, col, i ? static_cast<double>(*i) : std::get<double>(v), fmt));
 }
 
 e::Status WriteSheet(lxw_workbook* book, const Sheet& sheet, lxw_format* centred) {
@@ -57,7 +86,7 @@ e::Status WriteSheet(lxw_workbook* book, const Sheet& sheet, lxw_format* centred
   }
   for (const auto& [at, value] : sheet.cells()) {
     lxw_format* fmt = Inside(range, at.first, at.second) ? centred : nullptr;
-    if (auto err = WriteCell(ws, at.first, at.second, value, fmt)) return Failed("workbook cell", err);
+    if (auto err = WriteCell(ws, at.first, at.second, value, fmt)) return err;
   }
   if (!range) return std::nullopt;
   for (auto row = range->first_row; row <= range->last_row; ++row)

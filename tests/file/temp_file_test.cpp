@@ -163,10 +163,9 @@ TEST_F(TempFileTest, AFailedRenameLeavesNothingBehind) {
   {
     auto temp = file::TempFile::CreateAt(folder_, tmp_.path(), ".t-");
     ASSERT_TRUE(temp);
-    const std::string shown = temp->path().string();
     auto err = temp->RenameTo("busy", 0644);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "rename " + shown + ": Is a directory");
+    EXPECT_EQ(err->message, "rename to " + (tmp_.path() / "busy").string() + ": Is a directory");
   }
   EXPECT_EQ(Names(tmp_.path()), std::set<std::string>{"busy"});
 

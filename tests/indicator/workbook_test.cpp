@@ -190,23 +190,42 @@ TEST_F(IndicatorTest, ABlockNameThatCannotBeWrittenIsReported) {
   EXPECT_EQ(At(book.sheets[2], "A19"), "");
 }
 
-// A name within a cell's bound whose written form passes what the workbook writer takes (each
-// control takes seven characters as _xHHHH_) is left out alone too, not the whole workbook.
-TEST_F(IndicatorTest, ABlockNameTooLongOnceWrittenIsReported) {
+// A name within a cell's bound gets its cell however long its written form: each control takes
+// seven characters as _xHHHH_, more than the workbook writer takes in one string.
+TEST_F(IndicatorTest, ABlockNameLongOnceWrittenGetsItsCell) {
   testdb::Run(schema_, {"ALTER TABLE pasture MODIFY name MEDIUMTEXT",
-                        "UPDATE pasture SET name = REPEAT(CHAR(1), 5000) WHERE id = 1"});
+                        "UPDATE pasture SET name = REPEAT(CHAR(1), 32767) WHERE id = 1"});
   clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
   testing::internal::CaptureStderr();
   GetMailData(*engine_, clock, root_, saves_);
   const std::string console = testing::internal::GetCapturedStderr();
-  EXPECT_NE(console.find("cell A11: a text written in 35000 characters, more than the 32767 the workbook writer takes"),
-            std::string::npos)
-      << console.substr(0, 2000);
+  EXPECT_EQ(console.find("cell "), std::string::npos) << console.substr(0, 2000);
   const auto book = ReadBookXml(root_ / "uploads/mailreport/2021-06-30集团设备指标.xlsx");
   ASSERT_EQ(book.sheets.size(), 3u);
   EXPECT_EQ(book.names[2], std::string(31, '_'));
-  EXPECT_EQ(At(book.sheets[0], "A11"), "");
+  std::string written;
+  for (int i = 0; i < 32767; ++i) written += "_x0001_";
+  EXPECT_EQ(At(book.sheets[0], "A11"), written);
   EXPECT_EQ(At(book.sheets[0], "B11"), "维修费（万元）");
+  EXPECT_EQ(At(book.sheets[2], "A19"), written);
+}
+
+// A save that cannot replace its target (a folder of that name) fails naming the workbook, not
+// the file it was built in.
+TEST_F(IndicatorTest, AFailedSaveNamesTheWorkbook) {
+  clocks::FakeClock clock(LocalTime(2021, 6, 30, 1));
+  const auto nightly = indicator::NightlyWorkbookPath(root_, "2021-06-30");
+  const auto on_demand = root_ / "uploads/Downloadmailreport/2021-06-29集团设备指标.xlsx";
+  for (const auto& target : {nightly, on_demand}) std::filesystem::create_directories(target / "inside");
+  testing::internal::CaptureStderr();
+  GetMailData(*engine_, clock, root_, saves_);
+  const auto saved = DownloadDataJT(*engine_, clock, root_, saves_, "2021-06-29");
+  const std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message, "rename to " + on_demand.string() + ": Is a directory");
+  for (const auto& target : {nightly, on_demand})
+    EXPECT_NE(console.find("rename to " + target.string() + ": Is a directory\n"), std::string::npos) << console;
+  EXPECT_EQ(console.find(".building-"), std::string::npos) << console;
 }
 
 TEST_F(IndicatorTest, NightlyBuildReplacesTheDaysFileAndSurvivesAMissingFolder) {

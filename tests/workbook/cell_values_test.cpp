@@ -3,6 +3,7 @@
 // libxlsxwriter), each read back by openpyxl and by LibreOffice, cell by cell.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "indicator/group_workbook.hpp"
 #include "indicator/indicator_fixture.hpp"
 #include "support/testdb.hpp"
+#include "workbook/cell_text.hpp"
 #include "workbook/read_back.hpp"
 
 namespace {
@@ -69,6 +71,16 @@ const std::vector<Value>& Values() {
       {"32765 x then an emoji", std::string(32765, 'x') + kCow},
       {"32766 x then an emoji", std::string(32766, 'x') + kCow, std::string(32766, 'x'), "", true},
       {"20000 emoji", Repeat(kCow, 20000), Repeat(kCow, 16383), "", true},
+      // Within a cell's bound, but written in more characters than the workbook writer takes in
+      // one string.
+      {"32767 controls", std::string(32767, '\x01'), "", Repeat("_x0001_", 32767)},
+      {"32767 NULs", std::string(32767, '\0'), "", Repeat("_x0000_", 32767)},
+      {"32767 U+FFFF", Repeat("\xEF\xBF\xBF", 32767), "", Repeat("_xFFFF_", 32767)},
+      {"4681 literal _x0041_", Repeat("_x0041_", 4681), "", Repeat("_x005F_x0041_", 4681)},
+      {"emoji and controls, 32767 units", Repeat(kCow, 10922) + std::string(10923, '\x01'), "",
+       Repeat(kCow, 10922) + Repeat("_x0001_", 10923)},
+      {"emoji and controls, 32768 units", Repeat(kCow, 10922) + std::string(10924, '\x01'),
+       Repeat(kCow, 10922) + std::string(10923, '\x01'), Repeat(kCow, 10922) + Repeat("_x0001_", 10923), true},
   };
   return values;
 }
@@ -100,12 +112,25 @@ Json Cell(const Json& read, std::size_t row, std::size_t col) {
   return rows[row][col];
 }
 
-// Both readers opened the workbook and read the table's values down one column, from a row, a
-// value every `step` rows. Values too long for a cell are expected blank unless `cut`.
+// Both readers read every workbook; else the first failure, with the reader's message.
+testing::AssertionResult BothReadersRead(const Json& read, const std::vector<std::filesystem::path>& paths) {
+  if (!read.is_object() || read.contains("error")) return testing::AssertionFailure() << "workbook readers: " << read;
+  for (const auto& path : paths) {
+    const auto found = read.find(path.string());
+    if (found == read.end()) return testing::AssertionFailure() << path << ": not read";
+    for (const char* reader : {"openpyxl", "libreoffice"}) {
+      const auto got = found->find(reader);
+      if (got == found->end() || !got->contains("rows"))
+        return testing::AssertionFailure() << path << ", " << reader << ": " << (got == found->end() ? Json() : *got);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The table's values read down one column, from a row, a value every `step` rows. Values too
+// long for a cell are expected blank unless `cut`.
 void ExpectValuesDown(const Json& read, const char* road, std::size_t first_row, std::size_t step, std::size_t col,
                       bool shared, bool cut) {
-  ASSERT_FALSE(read["openpyxl"].contains("error")) << road << ": " << read["openpyxl"]["error"];
-  ASSERT_FALSE(read["libreoffice"].contains("error")) << road << ": " << read["libreoffice"]["error"];
   for (std::size_t i = 0; i < Values().size(); ++i) {
     const auto& v = Values()[i];
     const std::size_t row = first_row + i * step;
@@ -160,18 +185,24 @@ TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
   ASSERT_TRUE(on_demand.ok()) << on_demand.error().message;
   ASSERT_FALSE(equipment.error) << equipment.error->message;
   const auto nightly = indicator::NightlyWorkbookPath(root_, "2021-06-30");
-  // A name too long for a cell leaves out its cell, with a message.
-  EXPECT_NE(console.find("cell A171: a text of 32768 UTF-16 units, more than the 32767 a cell holds"),
-            std::string::npos)
-      << console.substr(0, 2000);
+  // A name too long for a cell leaves out its cell, with a message: on the group sheet, where a
+  // pasture's block is eight rows from row 3, and on the equipment export's whole-plant sheet.
+  for (std::size_t i = 0; i < Values().size(); ++i) {
+    if (!Values()[i].too_long) continue;
+    const std::string too_long = ": a text of " + std::to_string(workbook::CellUnits(Values()[i].bytes)) +
+                                 " UTF-16 units, more than the 32767 a cell holds\n";
+    for (const std::string& cell : {"cell A" + std::to_string(3 + 8 * i), "cell B" + std::to_string(3 + i)})
+      EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << too_long << console.substr(0, 2000);
+  }
 
-  const auto read = workbook_test::ReadBack({exported->path(), nightly, *on_demand, equipment.path});
-  ASSERT_TRUE(read.is_object());
+  const std::vector<std::filesystem::path> paths = {exported->path(), nightly, *on_demand, equipment.path};
+  const auto read = workbook_test::ReadBack(paths);
+  ASSERT_TRUE(BothReadersRead(read, paths));
   const auto& statement = read[exported->path().string()];
   ExpectValuesDown(statement, "statement export", 1, 1, 0, false, true);
   EXPECT_EQ(Cell(statement["openpyxl"], 1, 1), kFffd) << "BIT(8)";
   EXPECT_EQ(Cell(statement["libreoffice"], 1, 1), kFffd) << "BIT(8)";
-  // A pasture's block is eight rows from row 3; its name heads it, and names its sheet.
+  // A pasture's block heads with its name, which also names its sheet.
   ExpectValuesDown(read[nightly.string()], "nightly group workbook", 2, 8, 0, true, false);
   EXPECT_EQ(read[nightly.string()]["openpyxl"]["sheets"].size(), 1 + Values().size());
   ExpectValuesDown(read[on_demand->string()], "on-demand group workbook", 2, 8, 0, true, false);

@@ -12,15 +12,12 @@ nlohmann::json ReadBack(const std::vector<std::filesystem::path>& paths) {
   for (const auto& p : paths) cmd += " '" + p.string() + "'";
   cmd += " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  if (!pipe) return nullptr;
+  if (!pipe) return {{"error", "cannot start " + cmd}};
   std::string out;
   char buf[65536];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
   auto parsed = nlohmann::json::parse(out, nullptr, false);
-  if (parsed.is_discarded()) {
-    std::fprintf(stderr, "workbook readers: %s\n", out.substr(0, 2000).c_str());
-    return nullptr;
-  }
+  if (parsed.is_discarded()) return {{"error", out.substr(0, 2000)}};
   return parsed;
 }
 

@@ -8,7 +8,7 @@
 namespace workbook_test {
 
 // {path: {"openpyxl": {"sheets", "rows"} or {"error"}, "libreoffice": {"rows"} or {"error"}}};
-// null when the script fails.
+// {"error": its output} when the script fails.
 nlohmann::json ReadBack(const std::vector<std::filesystem::path>& paths);
 
 }  // namespace workbook_test
