@@ -24,7 +24,8 @@ class ErrorTexts {
  private:
   const std::shared_ptr<db_driver::Engine> engine_;
   // Recordings run on two workers; past 256 waiting texts a text is not recorded this time (it
-  // is tried again when it next occurs). Going, it drops what still waits.
+  // is tried again when it next occurs). Going, it drops what still waits. A recording keeps the
+  // deadline of the request that posted it: one that the deadline ends is tried again likewise.
   TaskPool recorders_{2, 256};
 };
 

@@ -18,11 +18,11 @@ TaskPool::~TaskPool() {
   workers_.clear();  // joins
 }
 
-bool TaskPool::Post(std::function<void()> task) {
+bool TaskPool::Post(std::function<void()> task, db_driver::RequestLimits limits) {
   {
     std::lock_guard lock(mu_);
     if (queue_.size() >= max_queued_) return false;
-    queue_.push_back(std::move(task));
+    queue_.push_back({std::move(task), limits});
   }
   wake_.notify_one();
   return true;
@@ -38,12 +38,13 @@ void TaskPool::Work(std::stop_token stop) {
   while (true) {
     wake_.wait(lock, stop, [this] { return !queue_.empty(); });
     if (stop.stop_requested()) return;
-    auto task = std::move(queue_.front());
+    auto queued = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
     lock.unlock();
     try {
-      task();
+      db_driver::CarriedRequest request(queued.limits);
+      queued.task();
     } catch (...) {
     }
     lock.lock();

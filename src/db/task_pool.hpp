@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "db_driver/deadline.hpp"
+
 namespace db {
 
 class TaskPool {
@@ -18,8 +20,11 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  // Queues the task; false (task dropped) when the queue is full.
-  bool Post(std::function<void()> task);
+  // Queues the task; false (task dropped) when the queue is full. It runs under `limits`: by
+  // default the deadline of the request that posts it, so that a request's work keeps its
+  // deadline on whichever thread it runs. The request's result memory is not carried: the meter
+  // lives on the request's thread, and what a task reads goes into no answer of the request.
+  bool Post(std::function<void()> task, db_driver::RequestLimits limits = db_driver::RequestLimits::OfThisThread());
   // Waits until no task is queued or running.
   void Drain();
 
@@ -30,7 +35,11 @@ class TaskPool {
   std::mutex mu_;
   std::condition_variable_any wake_;
   std::condition_variable idle_;
-  std::deque<std::function<void()>> queue_;
+  struct Queued {
+    std::function<void()> task;
+    db_driver::RequestLimits limits;
+  };
+  std::deque<Queued> queue_;
   std::size_t running_ = 0;
   std::vector<std::jthread> workers_;
 };

@@ -32,6 +32,25 @@ RequestDeadline::~RequestDeadline() {
   if (outer_) current = RequestState{};
 }
 
+RequestLimits RequestLimits::OfThisThread() {
+  RequestLimits limits;
+  if (!current.active) return limits;
+  if (!current.deadline && !current.start) current.start = DeadlineClock::now();
+  limits.active_ = true;
+  limits.start_ = current.start;
+  limits.deadline_ = current.deadline;
+  return limits;
+}
+
+CarriedRequest::CarriedRequest(const RequestLimits& limits) {
+  outer_.active_ = current.active;
+  outer_.start_ = current.start;
+  outer_.deadline_ = current.deadline;
+  current = RequestState{limits.active_, limits.deadline_, limits.start_};
+}
+
+CarriedRequest::~CarriedRequest() { current = RequestState{outer_.active_, outer_.deadline_, outer_.start_}; }
+
 Deadline RequestDeadlineFrom(std::chrono::milliseconds limit) {
   if (!current.active) return std::nullopt;
   if (!current.deadline && limit.count() > 0) current.deadline = current.start.value_or(DeadlineClock::now()) + limit;

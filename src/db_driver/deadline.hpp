@@ -28,6 +28,33 @@ class RequestDeadline {
   bool outer_;
 };
 
+// The calling thread's request, as work it hands to another thread takes it along: its start and
+// deadline (fixed now when no session has started them yet), or none outside a request.
+class RequestLimits {
+ public:
+  RequestLimits() = default;  // outside any request
+  static RequestLimits OfThisThread();
+
+ private:
+  friend class CarriedRequest;
+  bool active_ = false;
+  Deadline start_;
+  Deadline deadline_;
+};
+
+// Puts the calling thread under `limits` while it lives (inside that request, or outside any),
+// whatever scope it was in; that scope comes back when it goes.
+class CarriedRequest {
+ public:
+  explicit CarriedRequest(const RequestLimits& limits);
+  ~CarriedRequest();
+  CarriedRequest(const CarriedRequest&) = delete;
+  CarriedRequest& operator=(const CarriedRequest&) = delete;
+
+ private:
+  RequestLimits outer_;
+};
+
 // The deadline of the request the calling thread serves, `limit` after its start (or after the
 // first call); none outside a request, or when the limit is not positive.
 Deadline RequestDeadlineFrom(std::chrono::milliseconds limit);

@@ -4,9 +4,7 @@
 #include <limits>
 #include <stop_token>
 
-#include "app/result_budget.hpp"
-#include "console/console.hpp"
-#include "db_driver/deadline.hpp"
+#include "app/request_scope.hpp"
 #include "http/server.hpp"
 #include "positioning/serial_loop.hpp"
 #include "setting/megabytes.hpp"
@@ -60,13 +58,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
   options.port = static_cast<std::uint16_t>(port);
   options.header_limit = kHeaderLimit;
   http::Server server(
-      std::move(options),
-      [router](http::Context& ctx) {
-        console::StdoutBatch log_lines;
-        db_driver::RequestDeadline database_deadline(ctx.arrived);
-        app::ResultBudget results(ctx);
-        router->Handle(ctx);
-      },
+      std::move(options), [router](http::Context& ctx) { app::HandleRequest(*router, ctx); },
       [router](http::Context& ctx) { return router->Admit(ctx); });
   auto listening = server.Listen();
   if (!listening) return listening.error();
