@@ -9,7 +9,9 @@
 # Targets: no HIGH or CRITICAL finding but the certificate's; every slow TLS connection closed within
 # ReadTimeout + 3 s, as late as the plain ones at most (the ratio of the slowest). SERVICE_BIN, when
 # set, is the executable run instead of the build's (another branch's, say). Runs on demand, not in CI.
-#   [READ_TIMEOUT=s] [CONNS=n] [SERVICE_BIN=path] bench/tls.sh
+# TESTSSL_ARGS, when set, are testssl's options for the checks to run (e.g. -S, the certificate
+# alone), else it runs them all (about 35 minutes on a loaded machine).
+#   [READ_TIMEOUT=s] [CONNS=n] [SERVICE_BIN=path] [TESTSSL_ARGS=...] bench/tls.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -31,8 +33,8 @@ http_port=$(port)
 https_port=$(port)
 
 mkdir -p "$WORK/svc/conf"
-openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj /CN=localhost -keyout "$WORK/svc/conf/server.key" \
-  -out "$WORK/svc/conf/server.crt" 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+  -keyout "$WORK/svc/conf/server.key" -out "$WORK/svc/conf/server.crt" 2>/dev/null
 cp "${SERVICE_BIN:-$BUILD_DIR/equipment-service}" "$WORK/svc/equipment-service"
 bench_config_without_database "HttpPort = $http_port" "ReadTimeout = $READ_TIMEOUT" "WriteTimeout = $READ_TIMEOUT" \
   "Https = 2" "HttpsPort = $https_port" "CrtPath = conf/server.crt" "KeyPath = conf/server.key" \
@@ -48,12 +50,14 @@ verdict() {
 }
 
 echo "== testssl against 127.0.0.1:$https_port (self-signed RSA 2048 certificate)"
-testssl --quiet --color 0 --warnings off --nodns none --jsonfile "$WORK/testssl.json" \
+# shellcheck disable=SC2086 # TESTSSL_ARGS are words
+testssl --quiet --color 0 --warnings off --nodns none --jsonfile "$WORK/testssl.json" ${TESTSSL_ARGS:-} \
   "127.0.0.1:$https_port" >"$WORK/testssl.txt" 2>&1 || true
-# Findings a self-signed certificate for a name that is no public one causes whatever the service does.
+# Findings that a self-signed certificate made for the test causes whatever the service does: no
+# trusted chain, no revocation list or OCSP address.
 python3 - "$WORK/testssl.json" >"$WORK/findings" <<'PY'
 import json, sys
-CERTIFICATE = ("cert_chain_of_trust", "cert_trust", "cert_caIssuers")
+CERTIFICATE = ("cert_chain_of_trust", "cert_trust", "cert_caIssuers", "cert_revocation", "cert_subjectAltName")
 findings = [f for f in json.load(open(sys.argv[1])) if f.get("severity") in ("HIGH", "CRITICAL")]
 own = 0
 print(f"{'rating':<9} {'caused by':<12} {'id':<28} finding")
@@ -87,7 +91,7 @@ done
 for case in hello header idle; do
   tls="$WORK/$case.tls" plain="$WORK/$case.plain"
   max=$(figure max_s "$tls")
-  verdict "$case" "all $CONNS TLS connections closed within ReadTimeout + 3 s (slowest ${max:-none} s, $(awk -v a="${max:-0}" -v b="$(figure max_s "$plain")" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}') x the plain listener's)" \
+  verdict "$case" "all $CONNS TLS connections closed within ReadTimeout + 3 s (slowest ${max:-none} s, $(awk -v a="${max:-0}" -v b="$(figure max_s "$plain")" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the plain listener's)" \
     "$(figure closed "$tls") == $CONNS && ${max:-999} <= $READ_TIMEOUT + 3"
 done
 exit $failed
