@@ -13,6 +13,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 command -v wrk >/dev/null || apt-get install -y -qq wrk >/dev/null
 command -v nginx >/dev/null || apt-get install -y -qq nginx-light >/dev/null || apt-get install -y -qq nginx >/dev/null
 "$ROOT/scripts/build.sh" equipment-service >/dev/null
+source "$ROOT/bench/lib.sh"
 
 WORK=$(mktemp -d)
 chmod 755 "$WORK"  # nginx workers run as another user
@@ -34,22 +35,7 @@ start_service() {
   mkdir -p "$app/conf" "$app/dist"
   ln -s "$WORK/dist/static" "$app/dist/static"
   cp "$2" "$app/equipment-service"
-  cat >"$app/conf/app.ini" <<INI
-[app]
-RuntimeRootPath = runtime/
-LogSavePath = logs/
-LogSaveName = log
-LogFileExt = log
-TimeFormat = 20060102
-[server]
-RunMode = release
-HttpPort = $p
-ServerName = equipment-bench
-[database]
-User = nobody
-Host = 127.0.0.1:1
-Name = none
-INI
+  bench_config_without_database "HttpPort = $p" "ServerName = equipment-bench" >"$app/conf/app.ini"
   (cd "$app" && exec ./equipment-service >"$WORK/$1.log" 2>&1) &
   PIDS+=($!)
   printf -v "PID_$1" %s $!

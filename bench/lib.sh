@@ -73,6 +73,13 @@ bench_wait_answering() {
   done
   return 1
 }
+# The app.ini of a service that needs no database (static files, the listeners alone): the
+# arguments are its [server] lines, each "Key = value".
+bench_config_without_database() {
+  printf '%s\n' "[app]" "RuntimeRootPath = runtime/" "LogSavePath = logs/" "LogSaveName = log" "LogFileExt = log" \
+    "TimeFormat = 20060102" "[server]" "RunMode = release" "$@" "[database]" "User = nobody" "Host = 127.0.0.1:1" \
+    "Name = none"
+}
 # Starts the service in SVC_DIR on a free loopback port (http_port) with a fresh token secret
 # (secret, TOKEN): the configuration template with the bench database, the token check on, the
 # database time-outs DB_CONNECT_TIMEOUT, DB_READ_TIMEOUT, DB_WRITE_TIMEOUT and the sed expressions

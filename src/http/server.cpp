@@ -1,7 +1,5 @@
 #include "http/server.hpp"
 
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,6 +15,7 @@
 
 #include "console/console.hpp"
 #include "http/session.hpp"
+#include "http/tls_context.hpp"
 #include "http/worker_pool.hpp"
 
 namespace http {
@@ -29,20 +28,6 @@ namespace {
 std::size_t IoThreads(const ServerOptions& options) {
   if (options.io_threads > 0) return options.io_threads;
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-e::Result<net::ssl::context> LoadTls(const ServerOptions& options) {
-  net::ssl::context tls(net::ssl::context::tls_server);
-  tls.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 | net::ssl::context::no_sslv3 |
-                  net::ssl::context::single_dh_use);
-  boost::system::error_code ec;
-  tls.use_certificate_chain_file(options.cert_path, ec);
-  if (ec) return e::Error{"tls certificate " + options.cert_path + ": " + ec.message()};
-  tls.use_private_key_file(options.key_path, net::ssl::context::pem, ec);
-  if (ec) return e::Error{"tls key " + options.key_path + ": " + ec.message()};
-  if (SSL_CTX_check_private_key(tls.native_handle()) != 1)
-    return e::Error{"tls key " + options.key_path + " does not match the certificate"};
-  return tls;
 }
 
 // The loop of the I/O thread that runs this code, if it is one.
@@ -145,7 +130,7 @@ e::Result<std::uint16_t> Server::Impl::Listen() {
   if (acceptor.is_open()) return e::Error{"the server is listening already"};
   if (options.cert_path.empty() != options.key_path.empty()) return e::Error{"tls needs both a certificate and a key"};
   if (!options.cert_path.empty()) {
-    auto loaded = LoadTls(options);
+    auto loaded = LoadTls(options.cert_path, options.key_path);
     if (!loaded) return loaded.error();
     tls.emplace(std::move(*loaded));
   }

@@ -5,9 +5,9 @@
 // without a hop.
 //
 // A request that waits for a worker is watched on its I/O thread: one whose client closes or resets
-// the connection is dropped without running (data that arrives, a pipelined request, ends the
-// watch), one whose request_timeout passes is answered 503 with Retry-After; so is one that finds
-// the queue full. Each such request gets a line on standard output that says why.
+// the connection is dropped without running (also when the client sent more requests behind it),
+// one whose request_timeout passes is answered 503 with Retry-After; so is one that finds the
+// queue full. Each such request gets a line on standard output that says why.
 //
 // The admission test sees each request once its header is read. A request it answers at once has
 // its body dropped as it arrives, never stored: a small declared body (64 KiB at most, without

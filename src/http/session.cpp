@@ -1,6 +1,6 @@
 #include "http/session.hpp"
 
-#include <sys/socket.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
@@ -8,7 +8,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -36,19 +35,22 @@ constexpr std::chrono::seconds kLinger{3};       // how long a closing connectio
 constexpr std::size_t kInlineBody = 64 * 1024;   // larger bodies are decoded on a worker, whatever the route
 constexpr std::size_t kDroppedBody = 64 * 1024;  // an unread body up to this is dropped and the connection kept
 constexpr std::string_view kRetryAfter = "5";    // seconds, on the answers of requests the workers could not take
+// How often the connection of a waiting request is looked at while bytes it sent wait unread.
+constexpr std::chrono::milliseconds kLookAgain{100};
 
 // Why a request that went to the workers was not run.
 enum class Unserved { kQueueFull, kPastDeadline, kClientLeft };
 
-// What a look at a waiting request's connection found, without taking any byte from it.
+// What a look at a waiting request's connection found, without taking any byte from it. The
+// client's end of the connection (a FIN or a reset) shows even behind bytes it sent before.
 enum class Stir { kNothing, kData, kGone };
 
-Stir PeekConnection(int fd) {
-  char byte = 0;
-  auto n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (n > 0) return Stir::kData;
-  if (n == 0) return Stir::kGone;
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Stir::kNothing : Stir::kGone;
+Stir LookAtConnection(int fd) {
+  pollfd look{fd, POLLIN | POLLRDHUP, 0};
+  int n = ::poll(&look, 1, 0);
+  if (n < 0) return Stir::kData;  // nothing known now: looked at again soon, as behind unread bytes
+  if (look.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return Stir::kGone;
+  return look.revents & POLLIN ? Stir::kData : Stir::kNothing;
 }
 
 bool IsMalformedRequest(const beast::error_code& ec) {
@@ -293,6 +295,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
     if (!queued_) return;
     queued_ = false;
     if (queue_timer_) queue_timer_->cancel();
+    if (look_timer_) look_timer_->cancel();
     beast::error_code ignored;
     Tcp().socket().cancel(ignored);
   }
@@ -304,14 +307,15 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
     Write();
   }
 
-  // Bytes of a pipelined request end the watch: they are no sign of leaving, and the wait would
-  // not stop telling of them.
+  // Bytes that wait unread (a pipelined request, a TLS alert) keep the socket readable, so that a
+  // wait for it would end at once again and again: the connection is looked at every kLookAgain
+  // instead, until the client's end of it shows behind them.
   void OnClientStirred() {
-    switch (PeekConnection(Tcp().socket().native_handle())) {
+    switch (LookAtConnection(Tcp().socket().native_handle())) {
       case Stir::kNothing:
         return WatchClient();
       case Stir::kData:
-        return;
+        return LookAgainSoon();
       case Stir::kGone:
         break;
     }
@@ -320,6 +324,14 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
     Unserve(Unserved::kClientLeft);
     beast::error_code ignored;
     Tcp().socket().close(ignored);
+  }
+
+  void LookAgainSoon() {
+    if (!look_timer_) look_timer_.emplace(Tcp().get_executor());
+    look_timer_->expires_after(kLookAgain);
+    look_timer_->async_wait([self = this->shared_from_this(), watch = watch_](beast::error_code ec) {
+      if (!ec && self->Watching(watch)) self->OnClientStirred();
+    });
   }
 
   // A request that goes back without running: its line, and 503 unless its client left.
@@ -466,6 +478,7 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   Answer answer_;
   std::chrono::steady_clock::time_point arrived_;  // of the request being served
   std::optional<net::steady_timer> queue_timer_;   // the deadline of a request waiting for a worker
+  std::optional<net::steady_timer> look_timer_;    // its connection's next look, while bytes wait unread
   bool queued_ = false;                            // it waits for a worker: watched (I/O thread only)
   std::uint64_t watch_ = 0;                        // the number of the last watch
   bool dropping_body_ = false;

@@ -34,9 +34,13 @@ std::string Address(std::int64_t port) {
 
 std::chrono::seconds NoneWhenNegative(std::chrono::seconds t) { return std::max(t, std::chrono::seconds(0)); }
 
-http::ServerOptions BodyOptions(const setting::Server& server, const setting::App& app,
-                                std::chrono::milliseconds request_timeout) {
+// What both listeners share: the time-outs of reading a request and writing an answer (on TLS the
+// handshake counts as reading), the workers, the queue and the bounds of bodies and answers.
+http::ServerOptions SharedOptions(const setting::Server& server, const setting::App& app,
+                                  std::chrono::milliseconds request_timeout) {
   http::ServerOptions options;
+  options.read_timeout = NoneWhenNegative(server.ReadTimeout);
+  options.write_timeout = NoneWhenNegative(server.WriteTimeout);
   options.workers = kWorkers;
   options.max_workers = kMaxWorkers;
   options.long_wait_workers = kSerialLane;
@@ -71,9 +75,7 @@ e::Status Serve(std::int64_t port, http::ServerOptions options, std::shared_ptr<
 
 Listener PlainListener(const setting::Server& server, const setting::App& app,
                        std::chrono::milliseconds request_timeout, std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server, app, request_timeout);
-  options.read_timeout = NoneWhenNegative(server.ReadTimeout);
-  options.write_timeout = NoneWhenNegative(server.WriteTimeout);
+  http::ServerOptions options = SharedOptions(server, app, request_timeout);
   std::int64_t port = server.HttpPort;
   return Listener{Address(port),
                   [port, options, router](std::stop_token stop) { return Serve(port, options, router, stop); }};
@@ -81,7 +83,7 @@ Listener PlainListener(const setting::Server& server, const setting::App& app,
 
 Listener TlsListener(const setting::Server& server, const setting::App& app, std::chrono::milliseconds request_timeout,
                      std::shared_ptr<const http::Router> router) {
-  http::ServerOptions options = BodyOptions(server, app, request_timeout);
+  http::ServerOptions options = SharedOptions(server, app, request_timeout);
   options.cert_path = server.CrtPath;
   options.key_path = server.KeyPath;
   std::int64_t port = server.HttpsPort;

@@ -14,8 +14,8 @@ namespace service {
 // routes' body limit follows FileMaxSize and ImageMaxSize of `app`.
 Listener PlainListener(const setting::Server& server, const setting::App& app,
                        std::chrono::milliseconds request_timeout, std::shared_ptr<const http::Router> router);
-// HTTPS on every interface at HttpsPort with the PEM files CrtPath and KeyPath, no read or write
-// time-outs.
+// HTTPS on every interface at HttpsPort with the PEM files CrtPath and KeyPath, with the same
+// ReadTimeout (the handshake, then each request) and WriteTimeout.
 Listener TlsListener(const setting::Server& server, const setting::App& app, std::chrono::milliseconds request_timeout,
                      std::shared_ptr<const http::Router> router);
 

@@ -1,70 +1,20 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "http/server_support.hpp"
+#include "support/self_signed.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace net = boost::asio;
 using testhttp::RequestText;
 using testhttp::RunningServer;
 
 void Hello(http::Context& ctx) { ctx.text(200, "hello " + ctx.path); }
-
-// A self-signed certificate for 127.0.0.1 and its key, written as PEM files for the test.
-struct TestCertificate {
-  fs::path dir = fs::temp_directory_path() / ("server-tls-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-  fs::path cert = dir / "server.crt";
-  fs::path key = dir / "server.key";
-  fs::path other_key = dir / "other.key";
-  std::string cert_pem;
-
-  TestCertificate() {
-    fs::create_directories(dir);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_EC_gen("P-256"), EVP_PKEY_free);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> other(EVP_EC_gen("P-256"), EVP_PKEY_free);
-    std::unique_ptr<X509, decltype(&X509_free)> x509(X509_new(), X509_free);
-    if (!pkey || !other || !x509) throw std::runtime_error("openssl: no key");
-    X509_set_version(x509.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x509.get()), -60);
-    X509_gmtime_adj(X509_getm_notAfter(x509.get()), 3600);
-    X509_set_pubkey(x509.get(), pkey.get());
-    X509_NAME* name = X509_get_subject_name(x509.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(x509.get(), name);
-    if (X509_sign(x509.get(), pkey.get(), EVP_sha256()) == 0) throw std::runtime_error("openssl: not signed");
-    Write(cert, [&](FILE* f) { return PEM_write_X509(f, x509.get()); });
-    Write(key, [&](FILE* f) { return PEM_write_PrivateKey(f, pkey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
-    Write(other_key,
-          [&](FILE* f) { return PEM_write_PrivateKey(f, other.get(), nullptr, nullptr, 0, nullptr, nullptr); });
-    std::ifstream in(cert);
-    cert_pem.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  ~TestCertificate() { fs::remove_all(dir); }
-
-  template <class WriteFn>
-  static void Write(const fs::path& path, WriteFn write) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) throw std::runtime_error("cannot write " + path.string());
-    int ok = write(f);
-    std::fclose(f);
-    if (!ok) throw std::runtime_error("openssl: cannot write " + path.string());
-  }
-};
 
 TEST(ServerListen, PortZeroTakesAFreePortAndReportsIt) {
   RunningServer server(Hello);
@@ -82,7 +32,7 @@ TEST(ServerListen, EveryInterfaceWhenNoAddressIsGiven) {
 }
 
 TEST(ServerListen, FailuresComeBackAsValues) {
-  TestCertificate certificate;
+  testsupport::CertificateFiles certificate;
   RunningServer taken(Hello);
   struct Case {
     const char* name;
@@ -125,7 +75,7 @@ TEST(ServerListen, FailuresComeBackAsValues) {
 }
 
 TEST(ServerListen, TlsListenerAnswers) {
-  TestCertificate certificate;
+  testsupport::CertificateFiles certificate;
   auto options = RunningServer::Loopback();
   options.cert_path = certificate.cert.string();
   options.key_path = certificate.key.string();

@@ -6,12 +6,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/server_support.hpp"
+#include "support/self_signed.hpp"
+#include "support/tls_client.hpp"
 
 namespace {
 
@@ -19,6 +23,7 @@ using namespace std::chrono_literals;
 using testhttp::Client;
 using testhttp::RequestText;
 using testhttp::RunningServer;
+using testsupport::TlsClient;
 
 // A handler whose "/hold*" requests wait until the gate opens; it notes every path it ran.
 class Held {
@@ -144,23 +149,44 @@ TEST(ServerQueue, ARequestPastItsDeadlineIsAnswered503WithoutRunning) {
   EXPECT_EQ(held.ran(), (std::set<std::string>{"/hold"}));
 }
 
-// A waiting request whose client resets or closes the connection is dropped without running;
-// a client that sent more requests behind the waiting one gets them all answered, in order.
+// A waiting request whose client resets or closes the connection is dropped without running, also
+// when the client sent another request behind it (bytes that wait unread); a client that sent more
+// requests behind the waiting one and stays gets them all answered, in order.
 TEST(ServerQueue, ARequestWhoseClientLeftIsNeverRun) {
   Held held;
   RunningServer server(std::ref(held), OneWorker());
   auto holder = Hold(server);
   ASSERT_TRUE(held.WaitHolding(1));
-  Client reset(server.port()), closed(server.port()), pipelined(server.port());
-  ASSERT_FALSE(reset.Send(RequestText("POST", "/reset", "", "insert")));
-  ASSERT_TRUE(WaitingReaches(server, 1));
-  ASSERT_FALSE(closed.Send(RequestText("POST", "/closed", "", "insert")));
-  ASSERT_TRUE(WaitingReaches(server, 2));
+  struct Leaving {
+    std::string path;
+    bool pipelines;
+    bool resets;
+  };
+  const std::vector<Leaving> leaving = {
+      {"/reset", false, true},
+      {"/closed", false, false},
+      {"/pipelined-reset", true, true},
+      {"/pipelined-closed", true, false},
+  };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (const auto& l : leaving) {
+    clients.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_FALSE(clients.back()->Send(RequestText("POST", l.path, "", "insert")));
+    ASSERT_TRUE(WaitingReaches(server, clients.size()));
+    if (l.pipelines) {
+      ASSERT_FALSE(clients.back()->Send(RequestText("POST", l.path + "/next", "", "insert")));
+    }
+  }
+  Client pipelined(server.port());
   ASSERT_FALSE(pipelined.Send(RequestText("GET", "/one")));
-  ASSERT_TRUE(WaitingReaches(server, 3));
+  ASSERT_TRUE(WaitingReaches(server, leaving.size() + 1));
   ASSERT_FALSE(pipelined.Send(RequestText("GET", "/two") + RequestText("GET", "/three")));
-  reset.Reset();
-  closed.Close();
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    if (leaving[i].resets)
+      clients[i]->Reset();
+    else
+      clients[i]->Close();
+  }
   ASSERT_TRUE(WaitingReaches(server, 1));
 
   held.Open();
@@ -169,6 +195,42 @@ TEST(ServerQueue, ARequestWhoseClientLeftIsNeverRun) {
   EXPECT_EQ(pipelined.Read().message.body(), "/three");
   EXPECT_EQ(holder.get(), "/hold");
   EXPECT_EQ(held.ran(), (std::set<std::string>{"/hold", "/one", "/two", "/three"}));
+}
+
+// The same over TLS, where a client that leaves may first say so (a close_notify alert: bytes that
+// wait unread), or reset behind a request it pipelined.
+TEST(ServerQueue, ATlsRequestWhoseClientLeftIsNeverRun) {
+  testsupport::CertificateFiles certificate;
+  Held held;
+  auto options = OneWorker();
+  options.cert_path = certificate.cert.string();
+  options.key_path = certificate.key.string();
+  RunningServer server(std::ref(held), options);
+  auto connected = [&server] {
+    auto client = std::make_unique<TlsClient>(server.port());
+    EXPECT_EQ(client->Handshake(), "");
+    return client;
+  };
+  auto holder = std::async(std::launch::async, [&] {
+    auto client = connected();
+    client->Send(RequestText("GET", "/hold"));
+    return client->ReadAnswer();
+  });
+  ASSERT_TRUE(held.WaitHolding(1));
+  auto closed = connected();
+  ASSERT_TRUE(closed->Send(RequestText("POST", "/closed", "", "insert")));
+  ASSERT_TRUE(WaitingReaches(server, 1));
+  auto pipelined_reset = connected();
+  ASSERT_TRUE(pipelined_reset->Send(RequestText("POST", "/pipelined-reset", "", "insert")));
+  ASSERT_TRUE(WaitingReaches(server, 2));
+  ASSERT_TRUE(pipelined_reset->Send(RequestText("GET", "/next")));
+  closed->Shutdown();
+  pipelined_reset->Reset();
+  ASSERT_TRUE(WaitingReaches(server, 0));
+
+  held.Open();
+  EXPECT_NE(holder.get().find("/hold"), std::string::npos);
+  EXPECT_EQ(held.ran(), (std::set<std::string>{"/hold"}));
 }
 
 // Requests of the lane for long waits take no worker from the others, nor the other way round.
