@@ -65,10 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view header = fuzz::TakeLine(in);
     token = Signed(mode, header, in);
     auto named = json::Parse(header);
-    signed_as_named = named.is_object() && named.contains("alg") &&
-                      named["alg"] == (mode == 1   ? "HS256"
-                                       : mode == 2 ? "HS384"
-                                                   : "HS512");
+    auto alg = named.find("alg");
+    std::string_view alg_name = mode == 1 ? "HS256" : mode == 2 ? "HS384" : "HS512";
+    signed_as_named = alg != named.end() && alg->is_string() && alg->get_ref<const std::string&>() == alg_name;
   }
   auto check = auth::token::ParseToken(token, kSigning, At(kNow));
   if (signed_as_named) FUZZ_CHECK((check.faults & (auth::token::kTokenAlgorithm | auth::token::kTokenSignature)) == 0);

@@ -13,7 +13,7 @@
 #include "store/names.hpp"
 #include "temp_folder.hpp"
 
-namespace fs = filestore;
+namespace fs = store;
 
 namespace {
 

@@ -47,9 +47,11 @@ if grep -rn --include='*.cpp' --include='*.hpp' '#include "\.\./' "$ROOT/src"; t
   echo "test.sh: include headers by their path below src/, not with ../" >&2
   exit 1
 fi
-# The benchmarks are built by the plain run only (they measure nothing under a sanitizer).
+# The benchmarks are built by the plain run only (they measure nothing under a sanitizer); the
+# fuzz targets' replay programs by every run, so that their seeds and crash inputs are replayed
+# under the sanitizers too.
 targets=()
-[ -z "$sanitize" ] || targets=(equipment-service unit_tests)
+[ -z "$sanitize" ] || targets=(equipment-service unit_tests fuzz_replays)
 "$ROOT/scripts/build.sh" -DWERROR=ON -DSANITIZE="$sanitize" "${targets[@]}"
 
 DB_DIR="$BUILD_DIR/testdb"

@@ -1,0 +1,104 @@
+// A fuzz target as a plain program, for the builds without libFuzzer: every file named, and every
+// file of every folder named (in name order; a missing folder holds nothing), goes once to the
+// target's LLVMFuzzerTestOneInput. A crash, an abort or an input that runs too long names its file
+// on standard error before the program ends.
+//   <target>_replay PATH...
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// The sanitizers' hook for their own reports, present only in a sanitizer build.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+namespace fuzz {
+namespace {
+
+// As libFuzzer's -timeout of fuzz/run.sh.
+constexpr unsigned kSecondsPerInput = 10;
+
+std::atomic<const std::string*> replaying{nullptr};
+
+void TellReplaying() {
+  const std::string* path = replaying.load();
+  if (path == nullptr) return;
+  constexpr char kPrefix[] = "replay: stopped on ";
+  (void)!::write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+  (void)!::write(STDERR_FILENO, path->data(), path->size());
+  (void)!::write(STDERR_FILENO, "\n", 1);
+}
+
+void OnFatalSignal(int signal) {
+  TellReplaying();
+  ::raise(signal);  // the handler was reset: the signal's own ending
+}
+
+// A handler for each fatal signal nobody else (a sanitizer) handles already.
+void TellFatalSignals() {
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(TellReplaying);
+  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+std::vector<std::string> Inputs(int argc, char** argv) {
+  std::vector<std::string> inputs;
+  for (int i = 1; i < argc; ++i) {
+    std::filesystem::path path = argv[i];
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+      inputs.push_back(path.string());
+      continue;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    inputs.insert(inputs.end(), files.begin(), files.end());
+  }
+  return inputs;
+}
+
+// The file's bytes in a block of exactly their size, as libFuzzer hands them: a read past the end
+// is caught under AddressSanitizer.
+void Replay(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  auto data = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), data.get());
+  replaying.store(&path);
+  ::alarm(kSecondsPerInput);
+  LLVMFuzzerTestOneInput(data.get(), bytes.size());
+  ::alarm(0);
+  replaying.store(nullptr);
+}
+
+}  // namespace
+}  // namespace fuzz
+
+int main(int argc, char** argv) {
+  fuzz::TellFatalSignals();
+  auto inputs = fuzz::Inputs(argc, argv);
+  for (const auto& path : inputs) fuzz::Replay(path);
+  std::fprintf(stderr, "replay: %zu input(s)\n", inputs.size());
+  return 0;
+}
