@@ -161,8 +161,9 @@ e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, 
   if (!result && (waits.expired() || (waits.killed() && EndedByKill(result.error().code))))
     result = DeadlineError("while waiting for the server");
   if (waits.left_running()) left_running_ = end.connection_id;
-  // A kill that came after the statement's end may still hit the next one.
-  broken_ = waits.killed() || (!result.ok() && IsConnectionLost(result.error().code));
+  // A kill that came after the statement's end may still hit the next one; a result read in part
+  // was cut off.
+  broken_ = waits.killed() || handler.stopped() || (!result.ok() && IsConnectionLost(result.error().code));
   last_used_ = std::chrono::steady_clock::now();
   return result;
 }
