@@ -105,6 +105,12 @@ async def sleepers(port, token, password, count, deadline):
     print(f"sleeper_answers {tally(results)}")
     print(f"sleeper_slowest_s {max(r[0] for r in results):.3f}")
     print(f"sleeper_late {late}")
+    print(f"sleeper_late_answers {tally([r for r in results if r[0] > deadline + 0.5])}")
+    slowest = {}
+    for secs, status, outcome in results:
+        key = f"{status}/{outcome}"
+        slowest[key] = max(slowest.get(key, 0), secs)
+    print("sleeper_slowest_by_answer " + " ".join(f"{k}:{v:.3f}" for k, v in sorted(slowest.items())))
     print(f"sleeper_unanswered {unanswered}")
     print(f"login_max_ms {max(r[0] for r in logins) * 1000:.1f} answers {tally(logins)}")
     print(f"select1_max_ms {max(r[0] for r in ones) * 1000:.1f} answers {tally(ones)}")

@@ -10,8 +10,8 @@
 namespace data_api {
 namespace {
 
-// Writes each streamed row as the next sheet row; the first failure stops the writing, and so
-// does a result the sheet cannot hold.
+// Writes each streamed row as the next sheet row; the first failure stops the writing and the
+// reading of the result, and so does a result the sheet cannot hold.
 class SheetSink : public db_driver::RowSink {
  public:
   SheetSink(workbook::Writer& writer, const workbook::SheetLimits& limits) : writer_(writer), limits_(limits) {}
@@ -42,6 +42,7 @@ class SheetSink : public db_driver::RowSink {
     ++row_;
   }
 
+  bool done() const override { return failed_.has_value(); }
   const e::Status& failed() const { return failed_; }
 
  private:

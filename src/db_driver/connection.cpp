@@ -155,12 +155,15 @@ e::Result<ExecResult> Connection::Run(const std::string& sql, const Args& args, 
   if (Passed(deadline_)) return DeadlineError("before the statement was sent");
   // Stays set when the handler throws halfway through a result: the connection is then unusable.
   broken_ = true;
-  Waits waits(handle_, deadline_, EndAtDeadline(commits));
+  const StatementEnd end = EndAtDeadline(commits);
+  Waits waits(handle_, deadline_, end);
   auto result = args.empty() ? RunText(waits, sql, handler) : RunWithArgs(waits, sql, args, handler);
   if (!result && (waits.expired() || (waits.killed() && EndedByKill(result.error().code))))
     result = DeadlineError("while waiting for the server");
-  // A kill that came after the statement's end may still hit the next one.
-  broken_ = waits.killed() || (!result.ok() && IsConnectionLost(result.error().code));
+  if (waits.left_running()) left_running_ = end.connection_id;
+  // A kill that came after the statement's end may still hit the next one; a result read in part
+  // was cut off.
+  broken_ = waits.killed() || handler.stopped() || (!result.ok() && IsConnectionLost(result.error().code));
   last_used_ = std::chrono::steady_clock::now();
   return result;
 }

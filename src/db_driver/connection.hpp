@@ -46,8 +46,11 @@ class Connection {
   // whose wait it ended fails with DeadlineError and leaves the connection broken. The server ends
   // the statement as well: one that may commit by itself (auto-commit, or `commits`) is answered
   // by what it did, which the server tells once it ended it, and one in a transaction is given up
-  // at once (the closed connection rolls the transaction back).
+  // at once (the closed connection rolls the transaction back) and left running (LeftRunning).
   void set_deadline(const Deadline& deadline) { deadline_ = deadline; }
+  // The server's id of a statement given up at its deadline that the server may still run (0:
+  // none); such a connection is not used again, and is closed once that statement was ended.
+  std::uint64_t LeftRunning() const { return left_running_; }
 
   // Runs the statement (prepared when it has arguments) and reads all its result sets; `commits`
   // marks a COMMIT.
@@ -69,6 +72,7 @@ class Connection {
   bool broken_ = false;
   Deadline deadline_;
   StatementKiller* killer_ = nullptr;
+  std::uint64_t left_running_ = 0;
 };
 
 }  // namespace db_driver

@@ -48,6 +48,9 @@ struct RowSink {
   virtual ~RowSink() = default;
   virtual void columns(const std::vector<Column>& cols) = 0;
   virtual void row(const Row& r) = 0;
+  // True once the sink takes no more rows: the rest of the result is not read (the stream ends
+  // without an error), and the connection it came on is closed, which ends the statement there.
+  virtual bool done() const { return false; }
 };
 
 class Connection;     // one pooled connection (private)

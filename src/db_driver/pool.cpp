@@ -11,6 +11,7 @@ Pool::Pool(EngineOptions options) : options_(std::move(options)) {
 }
 
 Pool::~Pool() {
+  ending_.Stop();
   {
     std::lock_guard lock(mu_);
     stop_ = true;
@@ -77,16 +78,21 @@ e::Result<std::unique_ptr<Connection>> Pool::Acquire(const Deadline& deadline, b
 }
 
 void Pool::Release(std::unique_ptr<Connection> conn) {
-  std::unique_ptr<Connection> closing;
+  if (conn->LeftRunning()) return ending_.Add(std::move(conn));
   {
     std::lock_guard lock(mu_);
     const bool room = int(idle_.size()) < options_.max_idle || options_.idle_grace.count() > 0;
-    if (conn->Reusable() && room) {
-      idle_.push_back({std::move(conn), Clock::now()});
-    } else {
-      closing = std::move(conn);
-      --open_;
-    }
+    if (conn->Reusable() && room) idle_.push_back({std::move(conn), Clock::now()});
+  }
+  if (conn) return Discard(std::move(conn));
+  freed_.notify_one();
+}
+
+void Pool::Discard(std::unique_ptr<Connection> conn) {
+  conn.reset();
+  {
+    std::lock_guard lock(mu_);
+    --open_;
   }
   freed_.notify_one();
 }

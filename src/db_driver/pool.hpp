@@ -9,6 +9,7 @@
 
 #include "db_driver/connection.hpp"
 #include "db_driver/engine.hpp"
+#include "db_driver/kill_queue.hpp"
 #include "db_driver/statement_killer.hpp"
 #include "e/result.hpp"
 
@@ -23,7 +24,10 @@ class Pool {
   // and the connect end by the deadline. Of the unused ones, the most recently used in the given
   // auto-commit mode is preferred, so that the mode rarely has to be switched.
   e::Result<std::unique_ptr<Connection>> Acquire(const Deadline& deadline = {}, bool autocommit = false);
-  // Takes a connection back: kept when it is reusable and there is room, closed otherwise.
+  // Takes a connection back: kept when it is reusable and there is room, closed otherwise. One
+  // whose statement was left running at its deadline is closed once that statement was ended
+  // (or its kill failed), and keeps its place among max_open until then: such connections count
+  // against max_open like any other.
   void Release(std::unique_ptr<Connection> conn);
 
   const EngineOptions& options() const { return options_; }
@@ -43,11 +47,14 @@ class Pool {
   // Takes out the idle connections beyond max_idle whose grace has run out (oldest first).
   std::vector<std::unique_ptr<Connection>> TakeExpiredLocked(Clock::time_point now);
   void TrimLoop();
+  // Closes a connection and gives its place to a caller waiting for one.
+  void Discard(std::unique_ptr<Connection> conn);
 
   const EngineOptions options_;
-  StatementKiller killer_{options_};  // ends the statements of its connections at their deadline
+  StatementKiller killer_{options_};  // ends the statements whose answer is awaited at their deadline
   mutable std::mutex mu_;
   std::condition_variable freed_;
+  KillQueue ending_{options_, [this](std::unique_ptr<Connection> conn) { Discard(std::move(conn)); }};
   std::condition_variable stopping_;
   bool stop_ = false;
   std::vector<Idle> idle_;  // most recently used last

@@ -151,6 +151,10 @@ e::Status ReadSet(Waits& w, MYSQL_STMT* stmt, ResultHandler& handler) {
   if (mysql_stmt_bind_result(stmt, binds.data())) return StatementError(stmt);
   handler.columns(cols);
   for (;;) {
+    if (handler.stopped()) {
+      CutOff(w.handle());  // the statement's close would read the rest
+      return std::nullopt;
+    }
     int rc = StmtCall(w, stmt, mysql_stmt_fetch_start, mysql_stmt_fetch_cont);
     if (rc == MYSQL_NO_DATA) return std::nullopt;
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return StatementError(stmt);
@@ -181,6 +185,7 @@ e::Result<ExecResult> RunPrepared(Waits& w, MYSQL_STMT* stmt, const Args& args, 
   for (;;) {
     if (mysql_stmt_field_count(stmt) > 0) {
       if (auto err = ReadSet(w, stmt, handler)) return *err;
+      if (handler.stopped()) return result;
     } else {
       result.rows_affected = mysql_stmt_affected_rows(stmt);
       result.last_insert_id = mysql_stmt_insert_id(stmt);

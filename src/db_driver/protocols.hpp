@@ -17,7 +17,14 @@ class ResultHandler {
   virtual ~ResultHandler() = default;
   virtual void columns(const std::vector<Column>& cols) = 0;  // a result set begins
   virtual void row(Row& row) = 0;
+  // No more rows are wanted: reading stops, and the connection is cut off (CutOff).
+  virtual bool stopped() const { return false; }
 };
+
+// Cuts the connection off from the server, so that what is left of a result is not read: a
+// drain of it fails after the bytes already received, and the closed socket ends the statement
+// on the server at its next write. The connection is not used again.
+void CutOff(MYSQL* handle);
 
 // A statement without arguments over the text protocol. Every wait on the server goes through w.
 e::Result<ExecResult> RunText(Waits& w, const std::string& sql, ResultHandler& handler);

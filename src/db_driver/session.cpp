@@ -65,6 +65,7 @@ struct SinkFirst : ResultHandler {
   void row(Row& r) override {
     if (sets == 1) sink.row(r);
   }
+  bool stopped() const override { return sets == 1 && sink.done(); }
 };
 
 // Whether anything of the failed statement can have reached the server.
@@ -77,6 +78,7 @@ struct Progress : ResultHandler {
     inner.columns(cols);
   }
   void row(Row& r) override { inner.row(r); }
+  bool stopped() const override { return inner.stopped(); }
 };
 
 }  // namespace

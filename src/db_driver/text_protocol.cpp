@@ -58,12 +58,18 @@ e::Status ReadSet(Waits& w, ResultHandler& handler) {
     kinds.push_back(KindOf(fields[i]));
   }
   handler.columns(cols);
-  while (MYSQL_ROW values = FetchRow(w, res.get())) {
+  while (!handler.stopped()) {
+    MYSQL_ROW values = FetchRow(w, res.get());
+    if (!values) break;
     unsigned long* lengths = mysql_fetch_lengths(res.get());
     Row row(n);
     for (unsigned i = 0; i < n; ++i)
       if (values[i]) row[i] = CellFromText(kinds[i], cols[i].is_unsigned, {values[i], lengths[i]});
     handler.row(row);
+  }
+  if (handler.stopped()) {
+    CutOff(h);  // before the result is freed, which would read the rest
+    return std::nullopt;
   }
   if (mysql_errno(h)) return ConnectionError(h);
   return std::nullopt;
@@ -78,6 +84,7 @@ e::Result<ExecResult> RunText(Waits& w, const std::string& sql, ResultHandler& h
   for (;;) {
     if (mysql_field_count(h) > 0) {
       if (auto err = ReadSet(w, handler)) return *err;
+      if (handler.stopped()) return result;
     } else {
       result.rows_affected = mysql_affected_rows(h);
       result.last_insert_id = mysql_insert_id(h);

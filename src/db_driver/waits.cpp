@@ -53,8 +53,9 @@ int Waits::WaitFor(int status) {
 bool Waits::EndOnServer(int status) {
   if (killed_ || !end_.killer || !(status & MYSQL_WAIT_READ)) return false;
   killed_ = true;
+  if (!end_.await_answer) return false;
   (void)end_.killer->Kill(end_.connection_id);  // a failed kill leaves it to the server's own end
-  return end_.await_answer;
+  return true;
 }
 
 }  // namespace db_driver

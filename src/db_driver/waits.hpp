@@ -15,8 +15,9 @@ class StatementKiller;
 struct StatementEnd {
   StatementKiller* killer = nullptr;  // ends it on the server; none: the wait only gives up
   std::uint64_t connection_id = 0;
-  // It may commit by itself (auto-commit, COMMIT): once ended, its answer is awaited under the
-  // client's own time-outs, so that what it did is known.
+  // It may commit by itself (auto-commit, COMMIT): it is ended there and then, and its answer is
+  // awaited under the client's own time-outs, so that what it did is known. Any other is given up
+  // at once and left running, for the engine to end it later (left_running()).
   bool await_answer = false;
 };
 
@@ -35,13 +36,17 @@ class Waits {
   MYSQL* handle() const { return handle_; }
   // A wait ended because the deadline passed (the call then failed).
   bool expired() const { return expired_; }
-  // The deadline passed while the server had the statement, and it was told to end it.
+  // The deadline passed while the server had the statement, and it was told to end it, or it
+  // was left running.
   bool killed() const { return killed_; }
+  // The statement was given up at the deadline without being ended on the server.
+  bool left_running() const { return killed_ && !end_.await_answer; }
 
  private:
   // Polls the socket for what the status asks; the events that came, or MYSQL_WAIT_TIMEOUT.
   int WaitFor(int status);
-  // At the deadline: ends the statement on the server; true when its answer is to be awaited.
+  // At the deadline: ends the statement on the server when its answer is to be awaited (true),
+  // else leaves it running.
   bool EndOnServer(int status);
 
   MYSQL* handle_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -12,7 +13,9 @@
 #include "data_api/xlsx.hpp"
 #include "db/fixture.hpp"
 #include "db/query.hpp"
+#include "db_driver/deadline.hpp"
 #include "json/writer.hpp"
+#include "support/row_lock.hpp"
 
 using Json = nlohmann::json;
 
@@ -162,6 +165,20 @@ TEST_F(TypedRow, WorkbookOfAResultPastTheSheetsLimitsIsRefused) {
     EXPECT_EQ(rows.back().size(), c.columns) << c.what;
     EXPECT_EQ(rows.back().back(), "1") << c.what;
   }
+}
+
+// Once a result has more rows than the sheet holds the answer is decided: the rest of a result
+// of 30 GB is not read, and the statement does not run on at the server. (Reading on would take
+// minutes: the request's deadline ends it sooner.)
+TEST_F(TypedRow, WorkbookOfAHugeResultStopsReadingAtTheLimit) {
+  const auto start = std::chrono::steady_clock::now();
+  db_driver::RequestDeadline request;
+  auto book =
+      data_api::QueryByXlsx(*engine_, "SELECT seq, REPEAT('x', 300) AS pad FROM seq_1_to_100000000", {}, {1001, 3});
+  ASSERT_FALSE(book.ok());
+  EXPECT_EQ(book.error().message, "the result has more than the 1000 rows a sheet holds below its header");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+  EXPECT_EQ(testdb::StillRunning(schema_, "SELECT seq"), 0);
 }
 
 TEST_F(TypedRow, FailingStatementGivesNoWorkbook) {

@@ -245,7 +245,7 @@ TEST_F(TxGuardTest, AWriteThatOutlastsTheRequestDeadlineIsNotCommitted) {
     EXPECT_TRUE(tx.Commit());                                   // a failure, not an answer of success
   }
   EXPECT_EQ(Count(), 0);
-  EXPECT_EQ(engine->open_connections(), 0);  // the connection of the stalled wait is not pooled
+  EXPECT_EQ(engine->idle_connections(), 0);  // the connection of the stalled wait is not pooled
 }
 
 }  // namespace

@@ -94,6 +94,65 @@ TEST_F(StatementEnd, ALongReadEndsOnTheServerAtTheDeadline) {
   }
 }
 
+// The server is slow to take the kill of a read given up at its deadline: the killer's connect
+// stalls in a silent relay until 0.45 s after the deadline. The read is answered at its deadline
+// all the same; its connection keeps its place in the pool (max_open 1) until the kill landed,
+// and a request waiting for that place gets it then.
+class StatementEndKillLate : public StatementEnd {
+ protected:
+  static constexpr auto kStall = std::chrono::milliseconds(1450);  // from the read's start
+
+  void SetUp() override {
+    StatementEnd::SetUp();
+    proxy_ = std::make_unique<testsupport::FaultProxy>("127.0.0.1", static_cast<std::uint16_t>(testdb::Options().port));
+    engine_ = NewEngine([&](db_driver::EngineOptions& o) {
+      o.unix_socket.clear();
+      o.host = "127.0.0.1";
+      o.port = proxy_->port();
+      o.request_timeout = std::chrono::seconds(1);
+      o.max_open = 1;
+    });
+  }
+  void TearDown() override {
+    if (relay_.joinable()) relay_.join();
+    engine_.reset();
+    proxy_.reset();
+  }
+  // Silent from half the deadline (the read is then sent) until kStall.
+  void StallKillsFrom(Clock::time_point start) {
+    relay_ = std::thread([this, start] {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
+      proxy_->Set(testsupport::Fault::kSilent);
+      std::this_thread::sleep_until(start + kStall);
+      proxy_->Set(testsupport::Fault::kNone);
+    });
+  }
+
+  std::unique_ptr<testsupport::FaultProxy> proxy_;
+  std::thread relay_;
+};
+
+TEST_F(StatementEndKillLate, AReadIsAnsweredAtItsDeadlineWhileItsKillTakesLonger) {
+  const auto start = Clock::now();
+  {
+    db_driver::RequestDeadline request(start);
+    auto s = Must(engine_->Open());
+    Must(s.Begin());
+    StallKillsFrom(start);
+    ExpectDeadline(Failure(s.Query("SELECT SLEEP(10) FROM t")), start);
+    EXPECT_LT(SecondsSince(start), kDeadline + 0.3) << "the read waited for its kill";
+  }
+  EXPECT_EQ(engine_->open_connections(), 1) << "the connection still running the read kept its place";
+  {
+    db_driver::RequestDeadline request;
+    auto next = engine_->Query("SELECT 2");
+    ASSERT_TRUE(next) << next.error().message;
+  }
+  EXPECT_GE(SecondsSince(start), std::chrono::duration<double>(kStall).count())
+      << "the place was taken before the kill";
+  EXPECT_EQ(testdb::StillRunning(schema_, "SELECT SLEEP"), 0);
+}
+
 TEST_F(StatementEnd, WorkOutsideARequestIsNotEnded) {
   testdb::RowLock lock(schema_, "SELECT v FROM t WHERE id = 1 FOR UPDATE");
   std::thread release([&] {

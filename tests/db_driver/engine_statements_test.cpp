@@ -1,7 +1,10 @@
 // Statements on sessions: bound texts, execution results, transactions, CALL, streaming, errors.
+#include <chrono>
 #include <stdexcept>
 
+#include "db_driver/deadline.hpp"
 #include "db_driver/engine_fixture.hpp"
+#include "support/row_lock.hpp"
 
 namespace {
 
@@ -114,11 +117,13 @@ struct Collect : db_driver::RowSink {
   std::int64_t rows = 0;
   bool in_order = true;
   std::int64_t throw_at = -1;
+  std::int64_t done_at = -1;
   void columns(const std::vector<db_driver::Column>& c) override { cols = c; }
   void row(const Row& r) override {
     if (++rows == throw_at) throw std::runtime_error("sink gave up");
     in_order = in_order && r.at(0) == Cell(rows) && std::get<std::string>(r.at(1)).size() == 300;
   }
+  bool done() const override { return rows == done_at; }
 };
 
 const std::string kSequence = "SELECT seq AS n, REPEAT('x', 300) AS pad FROM seq_1_to_20000 WHERE seq > ?";
@@ -144,6 +149,39 @@ TEST_F(EngineStatements, ConnectionLeftHalfReadIsDropped) {
   EXPECT_EQ(engine_->open_connections(), 0);
   EXPECT_EQ(engine_->idle_connections(), 0);
   EXPECT_EQ(Must(engine_->Query("SELECT 1")).rows.size(), 1u);
+}
+
+// A sink that takes no more rows ends the reading: of a result of 30 GB the rest is neither read
+// nor left running on the server, and the connection is not pooled. In a transaction, the
+// transaction is gone with the connection, so that its commit fails. (Reading on would take
+// minutes: the request's deadline ends it sooner.)
+TEST_F(EngineStatements, StreamEndsWhereTheSinkIsDone) {
+  Fresh({"CREATE TABLE log (k INT)"}, [](db_driver::EngineOptions& o) { o.request_timeout = std::chrono::seconds(5); });
+  const std::string huge = "SELECT seq AS n, REPEAT('x', 300) AS pad FROM seq_1_to_100000000";
+  for (bool in_transaction : {false, true})
+    for (const auto& [sql, args] :
+         std::vector<std::pair<std::string, Args>>{{huge + " WHERE seq > ?", {std::int64_t{0}}}, {huge, {}}}) {
+      SCOPED_TRACE(std::string(args.empty() ? "text" : "prepared") + (in_transaction ? " in a transaction" : ""));
+      Collect sink;
+      sink.done_at = 1000;
+      const auto start = std::chrono::steady_clock::now();
+      db_driver::RequestDeadline request;
+      if (in_transaction) {
+        auto s = Must(engine_->Open());
+        Must(s.Begin());
+        Must(s.Exec("INSERT INTO log VALUES (1)"));
+        Must(s.Stream(sql, args, sink));
+        EXPECT_TRUE(s.Commit());
+      } else {
+        Must(engine_->Stream(sql, args, sink));
+      }
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+      EXPECT_EQ(sink.rows, 1000);
+      EXPECT_TRUE(sink.in_order);
+      EXPECT_EQ(engine_->open_connections(), 0);
+      EXPECT_EQ(testdb::StillRunning(schema_, "SELECT seq"), 0);
+    }
+  EXPECT_EQ(Count("log"), 0);
 }
 
 TEST_F(EngineStatements, ErrorsReadErrorNumberColonServerMessage) {
