@@ -158,7 +158,7 @@ void CreateSchema() {
 // A store over an engine with the statement cache on (64) or off (0), the apisql cache not consulted.
 std::unique_ptr<db::StatementStore> UseEngine(int stmt_cache) {
   return std::make_unique<db::StatementStore>(db_driver::Engine::Create(Options(stmt_cache)).value(),
-                                              db::StatementOptions{false, false});
+                                              db::StatementOptions{.cache_apisql = false, .show_getsql_log = false});
 }
 
 void BM_DatabasePage(benchmark::State& state) {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/decode_budget.hpp"
 #include "console/console.hpp"
-#include "store/decode_budget.hpp"
 #include "store/thumbnail.hpp"
 
 extern char** environ;
@@ -64,7 +64,7 @@ int Progressive(const std::string& path, double grey, bool full_chroma) {
 
 int One(const std::string& path) {
   file::File picture(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  store::DecodeBudget budget(4ull << 30);
+  app::DecodeBudget budget(4ull << 30);
   auto thumb = store::MakeThumbnail(picture, fs::path(path).extension().string(), kBox, budget,
                                     std::chrono::steady_clock::now() + std::chrono::seconds(60));
   return thumb ? 0 : 1;

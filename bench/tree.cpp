@@ -70,7 +70,7 @@ void CreateSchema() {
 // A store over an engine on the schema, the apisql cache not consulted.
 std::shared_ptr<db::StatementStore> UseEngine() {
   return std::make_shared<db::StatementStore>(db_driver::Engine::Create(Options(kSchema)).value(),
-                                              db::StatementOptions{false, false});
+                                              db::StatementOptions{.cache_apisql = false, .show_getsql_log = false});
 }
 
 void BM_TreeRead(benchmark::State& state) {
@@ -122,9 +122,12 @@ void BM_ExecTree200(benchmark::State& state) {
   auto store = UseEngine();
   const std::string body = ExecBody();
   const setting::Loaded settings;
-  const app::Services services{store->shared_engine(), store,         settings.server,
-                               settings.app,           settings.comm, settings.current_path,
-                               clocks::SystemClock()};
+  const app::Services services{.statements = store,
+                               .server = settings.server,
+                               .app = settings.app,
+                               .comm = settings.comm,
+                               .program_dir = settings.current_path,
+                               .clock = clocks::SystemClock()};
   for (auto _ : state) {
     http::Context c;
     c.body = body;

@@ -2,6 +2,7 @@
 // remove or run the system service.
 #include <vector>
 
+#include "console/console.hpp"
 #include "logging/setup.hpp"
 #include "service/command.hpp"
 #include "service/open_database.hpp"
@@ -10,12 +11,15 @@
 
 int main(int argc, char** argv) {
   service::BlockStopSignals();
-  const setting::Loaded settings = setting::Setup("");
+  const auto loaded = setting::Load("");
+  if (!loaded) {
+    console::StdLog(loaded.error().message);
+    return 1;
+  }
+  const setting::Loaded& settings = *loaded;
   auto statements = service::OpenDatabase(settings.database);
   logging::Setup(logging::LogFilesOf(settings.app, settings.current_path));
   const auto& server = settings.server;
-  // Not static: std::exit, by which some faults of the body end the process on the body's own thread
-  // (an unknown RunMode), must not destroy it there.
   service::program prg(settings, std::move(statements));
   service::Config config{server.ServerName, server.DisplayName, server.Description};
   service::EndProcess(service::Main(prg, config, std::vector<std::string>(argv, argv + argc)));

@@ -26,7 +26,7 @@ void Auth(http::Context& c, const app::Services& services) {
     r.Response(500, e::ERROR_ADD_FAIL, FailureRecords(failures));
     return;
   }
-  auto found = Check(services.engine, User{login->username, login->password});
+  auto found = Check(services.engine(), User{login->username, login->password});
   if (!found) {
     r.Response(500, e::ERROR_AUTH_CHECK_TOKEN_FAIL, app::ErrorData(found.error()));
     return;

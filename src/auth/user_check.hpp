@@ -1,6 +1,5 @@
 #pragma once
 // The log-in check against table `user`.
-#include <memory>
 #include <string>
 
 #include "db_driver/engine.hpp"
@@ -14,8 +13,7 @@ struct User {
   std::string password;
 };
 
-// Whether `user` has an enabled row with this name and the password's MD5 digest, on the engine
-// (an error when there is none).
-e::Result<bool> Check(const std::shared_ptr<db_driver::Engine>& engine, const User& user);
+// Whether `user` has an enabled row with this name and the password's MD5 digest.
+e::Result<bool> Check(db_driver::Engine& engine, const User& user);
 
 }  // namespace auth

@@ -6,7 +6,7 @@
 namespace auth {
 
 void GetUserinfo(http::Context& c, const app::Services& services) {
-  auto user = GetUserInfo(*services.engine, c.login_name.value_or(""));
+  auto user = GetUserInfo(services.engine(), c.login_name.value_or(""));
   app::Reply{c}.Response(200, e::SUCCESS, user ? *user : nlohmann::json(nullptr));
 }
 

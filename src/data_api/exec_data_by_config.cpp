@@ -67,7 +67,11 @@ void ExecDataByConfig(http::Context& c, const app::Services& services) {
   if (c.login_name) common["jwt_username"] = *c.login_name;
 
   std::vector<nlohmann::json*> nodes = NodesOf(doc);
-  ExecRun run{statements, common, {}, {}, tx, services.post_commit, c.login_name.value_or(""), 0, {}};
+  ExecRun run{.statements = statements,
+              .common = common,
+              .tx = tx,
+              .post_commit = services.post_commit,
+              .login = c.login_name.value_or("")};
   if (auto err = ExecTree(nodes, run))
     return app::AnswerTxError(reply, statements.errors(), tx, *err, app::TxEnd::kNow, "ExecDataParam error:");
   if (auto err = tx.Commit()) return app::AnswerDbError(reply, statements.errors(), err->message);

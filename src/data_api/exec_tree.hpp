@@ -31,13 +31,13 @@ struct WrittenList {
 struct ExecRun {
   db::StatementStore& statements;
   nlohmann::json& common;
-  std::vector<Holder> top_level;
-  std::vector<FieldTimes> top_times;  // one per top-level node
+  std::vector<Holder> top_level{};
+  std::vector<FieldTimes> top_times{};  // one per top-level node
   db::TxGuard& tx;
   const db::PostCommit* post_commit;  // where the part-master pushes go; none: they are left out
   std::string login;                  // bound for every parameter named jwt_username (any case)
   std::size_t runs = 0;
-  std::vector<WrittenList> lists;  // in the order of their nodes
+  std::vector<WrittenList> lists{};  // in the order of their nodes
 };
 
 // What a node hands back to its parent's child record, and the first row's date-time fields.

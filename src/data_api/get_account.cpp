@@ -4,7 +4,7 @@
 namespace data_api {
 
 void GetAccount(http::Context& c, const app::Services& services) {
-  ReadByName(c, *services.statements, ReadByNameOptions{"", false, false, true});
+  ReadByName(c, *services.statements, ReadByNameOptions{});
 }
 
 }  // namespace data_api

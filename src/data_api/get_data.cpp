@@ -13,7 +13,7 @@ void GetData(http::Context& c, const app::Services& services) {
   auto& body = read->value;
   std::string returntype = app::Text(body, "returntype");
   if (returntype.empty()) returntype = "map";
-  auto page = getDataBySql(*services.engine, app::Text(body, "sql"), app::Integer(body, "offset"),
+  auto page = getDataBySql(services.engine(), app::Text(body, "sql"), app::Integer(body, "offset"),
                            app::Integer(body, "pagecount"), returntype, {});
   app::Reply reply{c};
   if (!page) {

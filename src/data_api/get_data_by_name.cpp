@@ -4,7 +4,7 @@
 namespace data_api {
 
 void GetDataByName(http::Context& c, const app::Services& services) {
-  ReadByName(c, *services.statements, ReadByNameOptions{"", true, true, true});
+  ReadByName(c, *services.statements, ReadByNameOptions{.answers_total3 = true, .prints_part_class = true});
 }
 
 }  // namespace data_api

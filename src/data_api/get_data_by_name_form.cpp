@@ -54,8 +54,8 @@ void GetDataByNameForm(http::Context& c, const app::Services& services) {
   db_driver::Args args = BindFormParams(statement->params, fields, login);
 
   if (page == "xlsx") {
-    auto err =
-        AnswerWorkbook(c, statements.engine(), statement->sqlstr, args, {"application/octet-stream", name + ".xlsx"});
+    auto err = AnswerWorkbook(c, statements.engine(), statement->sqlstr, args,
+                              {.content_type = "application/octet-stream", .filename = name + ".xlsx"});
     if (err) reply.ResponseEq(200, e::ERROR, 1, err->message);
     return;
   }

@@ -4,7 +4,7 @@
 namespace data_api {
 
 void GetDataByNameOPEN(http::Context& c, const app::Services& services) {
-  ReadByName(c, *services.statements, ReadByNameOptions{"OPEN", false, false, false});
+  ReadByName(c, *services.statements, ReadByNameOptions{.suffix = "OPEN", .quiet_names = false});
 }
 
 }  // namespace data_api

@@ -58,7 +58,7 @@ void GetRecuDataByName(http::Context& c, const app::Services& services) {
   } else {
     params = MapParams(body, statement->params, login);
   }
-  auto tree = GetRecuData_BySql(*services.engine, statement->sqlstr, statement->params, idname, params);
+  auto tree = GetRecuData_BySql(services.engine(), statement->sqlstr, statement->params, idname, params);
   logging::Info("sqlname parammaps", c.values, c.remote_addr, name, app::TextOf(params.values));
   if (!tree) return reply.Response(200, e::ERROR, tree.error().message);
   reply.Response(200, e::SUCCESS, *tree);

@@ -4,7 +4,7 @@
 namespace data_api {
 
 void PostDataByName(http::Context& c, const app::Services& services) {
-  WriteByName(c, *services.statements, WriteByNameOptions{"", services.post_commit});
+  WriteByName(c, *services.statements, WriteByNameOptions{.write_triggers = services.post_commit});
 }
 
 }  // namespace data_api

@@ -4,7 +4,7 @@
 namespace data_api {
 
 void PostDataByNameOPEN(http::Context& c, const app::Services& services) {
-  WriteByName(c, *services.statements, WriteByNameOptions{"OPEN", nullptr});
+  WriteByName(c, *services.statements, WriteByNameOptions{.suffix = "OPEN"});
 }
 
 }  // namespace data_api

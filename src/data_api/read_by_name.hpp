@@ -7,8 +7,9 @@
 
 namespace data_api {
 
+// How a handler's read differs from the plain one (GetAccount's, every option as set here).
 struct ReadByNameOptions {
-  std::string suffix;              // appended to the requested name
+  std::string suffix{};            // appended to the requested name
   bool answers_total3 = false;     // "getTotal" "total3" answers the row count alone
   bool prints_part_class = false;  // parammaps.partClass on the console
   bool quiet_names = true;         // no log line for getNoMesList and getNoMesCount

@@ -117,7 +117,7 @@ void Testpartitions(http::Context& c, const app::Services& services) {
   auto& body = read->value;
   Target target{app::Text(body, "databaseName"), app::Text(body, "user"), app::Text(body, "passWord"),
                 app::Text(body, "host"), app::Text(body, "port")};
-  auto script = ReadScript(*services.engine);
+  auto script = ReadScript(services.engine());
   if (!script) return reply.Response(200, e::SUCCESS, kNoScript + script.error().message);
   reply.Response(200, e::SUCCESS, Bootstrap(target, *script));
 }

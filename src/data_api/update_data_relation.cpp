@@ -96,7 +96,7 @@ void UpdateDataRelation(http::Context& c, const app::Services& services) {
   logging::Info("UpdateDataRelation ", c.values, c.remote_addr, r.table, r.key_column, r.key, r.value_column);
   if (auto why = NameRefusal(r, services.server.RelationTables)) return Refuse(reply, r, *why);
 
-  db::TxGuard tx(*services.engine, db::Notice::kConsole);
+  db::TxGuard tx(services.engine(), db::Notice::kConsole);
   if (tx.watched()) return reply.Response(200, e::ERROR, tx.watched()->message);
   auto checked = CheckRelationTable(*tx.session(), r.table, r.key_column, r.value_column);
   if (!checked) {

@@ -8,8 +8,9 @@
 
 namespace data_api {
 
+// How a handler's write differs from the plain one (every option as set here).
 struct WriteByNameOptions {
-  std::string suffix;                              // appended to the requested name
+  std::string suffix{};                            // appended to the requested name
   const db::PostCommit* write_triggers = nullptr;  // whose triggers of the statement follow the commit
 };
 

@@ -6,12 +6,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "console/console.hpp"
 #include "discovery/datagram.hpp"
 
 namespace discovery {
@@ -127,15 +125,6 @@ ResponderThread::ResponderThread(Responder responder)
 void ResponderThread::Stop() {
   thread_.request_stop();
   if (thread_.joinable()) thread_.join();
-}
-
-void Mdns(const std::string& servicename, std::int64_t port) {
-  auto responder = Responder::Open(servicename, port, HostNet());
-  if (!responder) {
-    console::WriteStdout(responder.error().message);
-    std::exit(1);
-  }
-  for (;;) responder->Serve({});  // a token without a stop state: never returns
 }
 
 }  // namespace discovery

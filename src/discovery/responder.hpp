@@ -59,8 +59,4 @@ class ResponderThread {
   std::jthread thread_;  // last: stopped and joined before the responder goes
 };
 
-// Runs the responder in the calling thread for the life of the process; ends the process
-// (status 1) with the message on standard output when it cannot start.
-[[noreturn]] void Mdns(const std::string& servicename, std::int64_t port);
-
 }  // namespace discovery

@@ -94,10 +94,13 @@ e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::jso
 }
 
 e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
-  if (!deps.engine) return e::Error{"database engine not started"};
   NoClient none;
   SyncEnv env{*deps.engine, deps.erp ? *deps.erp : static_cast<Erp&>(none), deps.eas_url_tem};
   return EASBillSync(env, kind, code, statue);
+}
+
+e::Status BillSyncer::Sync(std::int64_t kind, const std::string& code, const std::string& statue) {
+  return EASBillSync(deps_, kind, code, statue);
 }
 
 }  // namespace erp

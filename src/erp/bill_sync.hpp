@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/bill_sync.hpp"
 #include "e/result.hpp"
 #include "erp/builders.hpp"
 
@@ -18,14 +19,24 @@ inline constexpr const char* kUnknownKind = "未知处理类型";
 e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
 
 // What a sync run away from its caller's own code holds (the after-commit tasks of the write
-// handlers, the EasSync handler): the engine, the ERP client and [server] EasUrlTem.
+// handlers, the EasSync handler's bill sync): the engine, the ERP client and [server] EasUrlTem.
 struct SyncDeps {
-  std::shared_ptr<db_driver::Engine> engine;
+  std::shared_ptr<db_driver::Engine> engine;  // not null
   std::shared_ptr<Erp> erp;  // none: every call to the ERP fails, so the sync fails with "eas登录失败"
   std::string eas_url_tem;
 };
 
-// The same with those (no engine: the error "database engine not started").
+// The same with those.
 e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue);
+
+// The services' bill sync: EASBillSync with the deps it was made with.
+class BillSyncer final : public app::BillSync {
+ public:
+  explicit BillSyncer(SyncDeps deps) : deps_(std::move(deps)) {}
+  e::Status Sync(std::int64_t kind, const std::string& code, const std::string& statue) override;
+
+ private:
+  const SyncDeps deps_;
+};
 
 }  // namespace erp

@@ -4,12 +4,11 @@
 #include "app/reply.hpp"
 #include "app/request_values.hpp"
 #include "e/msg.hpp"
-#include "erp/bill_sync.hpp"
 #include "logging/log.hpp"
 
 namespace erp {
 
-void EasSync(http::Context& c, const app::Services& services, const std::shared_ptr<erp::Erp>& client) {
+void EasSync(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto read = app::ReadJsonBodyOrRefuse(c);
   if (!read) return;
@@ -17,8 +16,7 @@ void EasSync(http::Context& c, const app::Services& services, const std::shared_
   const std::int64_t kind = app::Integer(body, "typeIn");
   const std::string code = app::Text(body, "billCode");
   logging::Error("EasSync  date: ", kind, code);
-  const erp::SyncDeps deps{services.engine, client, services.server.EasUrlTem};
-  if (auto err = erp::EASBillSync(deps, kind, code, "1")) {
+  if (auto err = services.bill_sync->Sync(kind, code, "1")) {
     logging::Error("EasSync  err: ", err->message);
     return reply.Response(200, e::ERROR, err->message);
   }

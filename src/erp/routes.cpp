@@ -4,8 +4,8 @@
 
 namespace erp {
 
-void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services, std::shared_ptr<erp::Erp> client) {
-  authdata.POST("/EasSync", [services, client = std::move(client)](http::Context& c) { EasSync(c, services, client); });
+void AddErpRoutes(http::RouterGroup& authdata, const app::Services& services) {
+  authdata.POST("/EasSync", app::Bind(services, EasSync));
 }
 
 }  // namespace erp

@@ -36,16 +36,14 @@ void ServeEquipment(http::Context& c, db_driver::Engine& engine, const std::stri
 // The built file of the request's kind; none for an unknown kind or a failed build (the
 // builders refuse days and names that would leave the download folder).
 std::optional<std::filesystem::path> Build(const app::Services& services, const DownloadRequest& r) {
-  const auto& engine = services.engine;
-  if (!engine) return std::nullopt;
   const std::filesystem::path root = services.program_dir;
   const auto& clock = services.clock;
   e::Result<std::filesystem::path> built = e::Error{"unknown download kind"};
   if (r.name == "DownloadMailReportJY")
-    built = indicator::DownloadDataJT(*engine, clock, root, *services.workbook_saves, r.date);
+    built = indicator::DownloadDataJT(services.engine(), clock, root, *services.workbook_saves, r.date);
   else if (r.name == "DownloadMailReportMC")
-    built =
-        indicator::DownloadDataMC(*engine, clock, root, *services.workbook_saves, r.pasture_name, r.date, r.pasture_id);
+    built = indicator::DownloadDataMC(services.engine(), clock, root, *services.workbook_saves, r.pasture_name, r.date,
+                                      r.pasture_id);
   if (!built.ok()) return std::nullopt;
   return std::move(built).value();
 }
@@ -56,14 +54,13 @@ void DownloadMailReport(http::Context& c, const app::Services& services) {
   auto read = app::ReadJsonBodyOrRefuse(c);
   if (!read) return;
   const auto& body = read->value;
-  const DownloadRequest r{app::Text(body, "name"), app::Text(body, "date"), app::Text(body, "pastureName"),
-                          app::Text(body, "pastureId")};
+  const DownloadRequest r{.name = app::Text(body, "name"),
+                          .date = app::Text(body, "date"),
+                          .pasture_name = app::Text(body, "pastureName"),
+                          .pasture_id = app::Text(body, "pastureId")};
   logging::Info("DownloadMailReport ", c.values, r.name, r.pasture_name);
   if (r.name == "DownloadEquipment") {
-    if (const auto& engine = services.engine)
-      ServeEquipment(c, *engine, services.program_dir, *services.workbook_saves, app::Text(body, "parammaps"));
-    else
-      NotFound(c);
+    ServeEquipment(c, services.engine(), services.program_dir, *services.workbook_saves, app::Text(body, "parammaps"));
     return;
   }
   const auto path = Build(services, r);

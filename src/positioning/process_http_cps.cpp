@@ -5,13 +5,13 @@
 
 namespace positioning {
 
-void ProcessHttpCPS(http::Context& c, const app::Services& services, const AskReader& ask) {
+void ProcessHttpCPS(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
   auto params = IntegerParams(c, {"id", "limit"});
   if (!params) return reply.Response(200, e::INVALID_PARAMS, "id and limit must be integers");
-  auto frame = ask((*params)[0]);
+  auto frame = services.serial->Ask((*params)[0]);
   if (!frame) return reply.Response(200, e::ERROR, "超时");
-  auto located = savePointData(*services.engine, *frame, (*params)[1]);
+  auto located = savePointData(services.engine(), *frame, (*params)[1]);
   if (!located) return reply.Response(200, e::ERROR, located.error().message);
   reply.Response(200, e::SUCCESS, *located);
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "app/serial_exchange.hpp"
 #include "positioning/hand_over.hpp"
 #include "setting/setting.hpp"
 
@@ -35,11 +36,11 @@ struct LoopTimings {
   std::size_t max_waiting = 32;               // handlers waiting for their turn
 };
 
-class SerialLoop {
+class SerialLoop : public app::SerialExchange {
  public:
   explicit SerialLoop(setting::SerialOptions options, LoopTimings timings = {});
   // Stop.
-  ~SerialLoop();
+  ~SerialLoop() override;
   SerialLoop(const SerialLoop&) = delete;
   SerialLoop& operator=(const SerialLoop&) = delete;
 
@@ -50,7 +51,7 @@ class SerialLoop {
   void Stop();
   // One exchange for the id: the reply frame as lower-case hexadecimal text, or none once the
   // handler's wait ran out (at once when too many are waiting).
-  std::optional<std::string> Ask(std::int64_t id);
+  std::optional<std::string> Ask(std::int64_t id) override;
 
  private:
   class Loop;

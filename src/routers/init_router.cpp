@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "auth/routes.hpp"
@@ -14,20 +13,10 @@
 #include "routers/routes.hpp"
 #include "routers/run_mode.hpp"
 #include "store/routes.hpp"
-#include "store/thumbnail_budget.hpp"
 
 namespace routers {
 
 namespace {
-
-RunMode ModeOrExit(const std::string& text) {
-  auto mode = ParseRunMode(text);
-  if (!mode) {
-    console::WriteStderr(mode.error().message);
-    std::exit(1);
-  }
-  return *mode;
-}
 
 void PrintRoute(const std::string& method, const std::string& path, std::size_t handlers) {
   char line[64];
@@ -37,19 +26,20 @@ void PrintRoute(const std::string& method, const std::string& path, std::size_t 
 
 }  // namespace
 
-http::Router InitRouter(const app::Services& services, std::shared_ptr<positioning::SerialLoop> serial,
-                        std::shared_ptr<erp::Erp> erp) {
+e::Result<http::Router> InitRouter(const app::Services& services) {
   const auto& server = services.server;
+  auto mode = ParseRunMode(server.RunMode);
+  if (!mode) return mode.error();
   http::Router router;
   middleware::UseGlobalChain(router);
-  if (ModeOrExit(server.RunMode) == RunMode::kDebug) router.on_route(PrintRoute);
+  if (*mode == RunMode::kDebug) router.on_route(PrintRoute);
 
   auto root = router.Root();
   const std::filesystem::path base(services.program_dir);
   AddStaticMounts(root, base, services.clock);
   auth::AddLoginRoutes(root, services);
   root.GET("/swagger/*any", docs::Viewer(base / "swagger"), http::Blocking::kNever);
-  if (!services.comm.PortName.empty() && serial) AddSerialRoutes(root, services, std::move(serial));
+  if (!services.comm.PortName.empty() && services.serial) positioning::AddSerialRoutes(root, services);
 
   auto manage_api = router.Group("/manage/api");
   auth::AddManageApiRoutes(manage_api, services);
@@ -59,17 +49,15 @@ http::Router InitRouter(const app::Services& services, std::shared_ptr<positioni
   auth::AddUserRoutes(authdata, services);
   data_api::AddAuthdataRoutes(authdata, services);
   reports::AddReportRoutes(authdata, services);
-  // One budget for the thumbnails of both groups' picture uploads.
-  auto thumbnails = store::MakeThumbnailBudget(server);
-  store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata, thumbnails);
+  store::AddStoreRoutes(authdata, services, store::StoreRoutes::kAuthdata);
   indicator::AddIndicatorRoutes(authdata, services);
-  AddErpRoutes(authdata, services, std::move(erp));
+  erp::AddErpRoutes(authdata, services);
 
   if (server.NoAuth > 0) {
     console::WriteStderr("WARNING: NoAuth is set: the /data API answers without log-in\n");
     auto data = router.Group("/data");
     data_api::AddDataRoutes(data, services);
-    AddStoreRoutes(data, services, store::StoreRoutes::kData, thumbnails);
+    AddStoreRoutes(data, services, store::StoreRoutes::kData);
     reports::AddStandardsRoutes(data, services);
   }
 

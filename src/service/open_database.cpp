@@ -36,7 +36,8 @@ std::shared_ptr<db::StatementStore> OpenDatabase(const setting::Database& databa
     EndProcess(1);
   }
   auto statements = std::make_shared<db::StatementStore>(
-      std::move(*engine), db::StatementOptions{database.CacheApiSql, database.ShowGetSqllog});
+      std::move(*engine),
+      db::StatementOptions{.cache_apisql = database.CacheApiSql, .show_getsql_log = database.ShowGetSqllog});
   statements->SetCacheSql();
   return statements;
 }

@@ -11,8 +11,28 @@
 #include "service/listeners.hpp"
 #include "service/running.hpp"
 #include "service/serve.hpp"
+#include "service/signals.hpp"
 
 namespace service {
+namespace {
+
+// What the handlers are handed: the store, the settings and the parts of the running service.
+app::Services HandlerServices(const setting::Loaded& settings, const std::shared_ptr<db::StatementStore>& statements,
+                              const Running& running) {
+  return {.statements = statements,
+          .server = settings.server,
+          .app = settings.app,
+          .comm = settings.comm,
+          .program_dir = settings.current_path,
+          .clock = clocks::SystemClock(),
+          .post_commit = &running.post_commit(),
+          .workbook_saves = running.workbook_saves(),
+          .serial = running.serial(),
+          .bill_sync = running.bill_sync(),
+          .thumbnails = running.thumbnails()};
+}
+
+}  // namespace
 
 program::program(const setting::Loaded& settings, std::shared_ptr<db::StatementStore> statements)
     : settings_(settings), statements_(std::move(statements)) {}
@@ -31,20 +51,16 @@ void program::run(std::stop_token stop) {
   const setting::Server& server = settings_.server;
   const setting::App& app = settings_.app;
   if (auto warning = auth::token::EmptyJwtSecretWarning(auth::token::SigningOf(app))) console::WriteStderr(*warning);
-  auto engine = statements_ ? statements_->shared_engine() : nullptr;
-  Running running({server, settings_.comm, settings_.current_path}, engine, clocks::SystemClock());
-  const app::Services services{engine,
-                               statements_,
-                               server,
-                               app,
-                               settings_.comm,
-                               settings_.current_path,
-                               clocks::SystemClock(),
-                               &running.post_commit(),
-                               running.workbook_saves()};
-  auto router = std::make_shared<const http::Router>(routers::InitRouter(services, running.serial(), running.erp()));
-  const std::chrono::milliseconds request_timeout =
-      engine ? engine->options().request_timeout : std::chrono::milliseconds(0);
+  Running running({.server = server, .comm = settings_.comm, .root = settings_.current_path},
+                  statements_->shared_engine(), clocks::SystemClock());
+  const app::Services services = HandlerServices(settings_, statements_, running);
+  auto built = routers::InitRouter(services);
+  if (!built) {
+    console::WriteStderr(built.error().message);
+    EndProcess(1);
+  }
+  auto router = std::make_shared<const http::Router>(std::move(built).value());
+  const std::chrono::milliseconds request_timeout = services.engine().options().request_timeout;
   ServeByMode(server.Https, PlainListener(server, app, request_timeout, router),
               TlsListener(server, app, request_timeout, router), EndWithFailure, std::move(stop));
 }

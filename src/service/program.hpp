@@ -13,7 +13,8 @@ namespace service {
 class program {
  public:
   // The settings that the body hands on; they must outlive this object. statements: the store
-  // over the engine the service runs on; null runs it without a database.
+  // over the engine the service runs on (run() needs it; a program that only installs or
+  // removes the service may have none).
   explicit program(const setting::Loaded& settings, std::shared_ptr<db::StatementStore> statements = nullptr);
 
   // Starts run() on a thread of its own and returns at once.
@@ -22,8 +23,10 @@ class program {
   // without winding the listeners and the long-lived parts down one by one.
   e::Status Stop();
   // The service body: builds the long-lived parts (Running) from the settings, the engine and the
-  // system clock, hands the store to the handlers, builds the router and serves by [server] Https until `stop` is
-  // requested (for ever when it cannot be); then the listeners stop, and the parts in the reverse order of their start.
+  // system clock, hands the store and the parts to the handlers, builds the router and serves by [server] Https until
+  // `stop` is requested (for ever when it cannot be); then the listeners stop, and the parts in the reverse order of
+  // their start. A router that cannot be built (an unknown RunMode) ends the process with status 1, its error on
+  // standard error.
   void run(std::stop_token stop = {});
 
  private:

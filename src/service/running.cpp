@@ -6,12 +6,14 @@
 #include "chat/cron_wxwork.hpp"
 #include "console/console.hpp"
 #include "discovery/responder.hpp"
+#include "erp/bill_sync.hpp"
 #include "erp/eas_client.hpp"
 #include "erp/sync_triggers.hpp"
 #include "indicator/mail/cron_mail.hpp"
 #include "logging/log.hpp"
 #include "reports/inventory/cron_server.hpp"
 #include "service/signals.hpp"
+#include "store/thumbnail_budget.hpp"
 #include "text/ascii.hpp"
 
 namespace service {
@@ -48,14 +50,17 @@ Running::Running(Settings settings, std::shared_ptr<db_driver::Engine> engine, c
     : settings_(std::move(settings)),
       after_commit_(db::kAfterCommitThreads, db::kAfterCommitQueue),
       post_commit_(after_commit_),
-      workbook_saves_(std::make_shared<file::NameLocks>()) {
+      workbook_saves_(std::make_shared<file::NameLocks>()),
+      thumbnails_(store::MakeThumbnailBudget(settings_.server)) {
   const setting::Server& server = settings_.server;
   if (server.MailStart == "1")
     mail_timer_ = indicator::mail::StartCronMail(server, engine, clock, settings_.root, *workbook_saves_);
   chat_ = StartChat(server, engine, clock);
   inventory_timer_ = std::make_unique<reports::inventory::CronServer>(engine, clock);
   erp_ = erp::NewClient(server, clock);
-  sync_triggers_ = std::make_unique<erp::SyncTriggers>(post_commit_, erp::SyncDeps{engine, erp_, server.EasUrlTem});
+  const erp::SyncDeps sync_deps{.engine = engine, .erp = erp_, .eas_url_tem = server.EasUrlTem};
+  sync_triggers_ = std::make_unique<erp::SyncTriggers>(post_commit_, sync_deps);
+  bill_sync_ = std::make_shared<erp::BillSyncer>(sync_deps);
   if (!settings_.comm.PortName.empty()) {
     serial_ = std::make_shared<positioning::SerialLoop>(settings_.comm);
     serial_->Start();
@@ -65,12 +70,11 @@ Running::Running(Settings settings, std::shared_ptr<db_driver::Engine> engine, c
 
 Running::~Running() { Stop(); }
 
-std::shared_ptr<erp::Erp> Running::erp() const { return erp_; }
-
 void Running::Stop() {
   discovery_.reset();
   if (serial_) serial_->Stop();
   serial_.reset();
+  bill_sync_.reset();
   sync_triggers_.reset();
   erp_.reset();
   inventory_timer_.reset();

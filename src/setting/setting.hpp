@@ -1,5 +1,5 @@
 #pragma once
-// The settings records, filled once from conf/app.ini at start-up (setting::Setup) and handed on
+// The settings records, filled once from conf/app.ini at start-up (setting::Load) and handed on
 // from the service body.
 #include <chrono>
 #include <cstdint>

@@ -1,10 +1,8 @@
 #include "setting/setup.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
-#include "console/console.hpp"
 #include "setting/current_path.hpp"
 #include "setting/ini.hpp"
 #include "setting/map.hpp"
@@ -59,15 +57,6 @@ e::Result<Loaded> Load(std::string_view dir) {
   out.server.CrtPath = out.current_path + out.server.CrtPath;
   out.server.KeyPath = out.current_path + out.server.KeyPath;
   return out;
-}
-
-Loaded Setup(std::string_view dir) {
-  auto loaded = Load(dir);
-  if (!loaded) {
-    console::StdLog(loaded.error().message);
-    std::exit(1);
-  }
-  return std::move(*loaded);
 }
 
 }  // namespace setting

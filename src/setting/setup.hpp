@@ -22,8 +22,4 @@ struct Loaded {
 // "setting.Setup, fail to parse 'conf/app.ini': ..." or "Cfg.MapTo RedisSetting err: ...".
 e::Result<Loaded> Load(std::string_view dir);
 
-// Loads and returns what was loaded; on failure writes the message to standard error behind the
-// date and time and ends the process with status 1.
-Loaded Setup(std::string_view dir);
-
 }  // namespace setting

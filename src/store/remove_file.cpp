@@ -40,7 +40,7 @@ void RemoveFileByName(http::Context& c, const app::Services& services) {
   logging::Info("RemoveFileByName ", c.values, id);
   app::Reply reply{c};
   auto text = [&services](const e::Error& error) { return AnswerText(error, services.program_dir); };
-  RemovalTx tx(reply, *services.engine, text);
+  RemovalTx tx(reply, services.engine(), text);
   db_driver::Session* session = tx.OpenSession();
   if (!session) return;
   auto doc = LockedRow(*session, id);

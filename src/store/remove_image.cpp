@@ -58,7 +58,7 @@ void RemovePicByName(http::Context& c, const app::Services& services) {
   if (!statement) return reply.Response(200, e::ERROR, statement.error().message);
   if (statement->sqlstr.empty()) return reply.Response(200, e::SUCCESS, nullptr);
 
-  RemovalTx tx(reply, *services.engine, MessageOf);
+  RemovalTx tx(reply, services.engine(), MessageOf);
   db_driver::Session* session = tx.OpenSession();
   if (!session) return;
   auto result = db::ExecQueryT(*session, statement->sqlstr, Positional(body));

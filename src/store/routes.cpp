@@ -23,16 +23,12 @@ void AddUpload(const http::RouterGroup& group, const std::string& path, http::Ha
 
 }  // namespace
 
-void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which,
-                    std::shared_ptr<DecodeBudget> thumbnails) {
+void AddStoreRoutes(http::RouterGroup& group, const app::Services& services, StoreRoutes which) {
   const bool authdata = which == StoreRoutes::kAuthdata;
   AddUpload(group, authdata ? "/upload/:id/:name" : "/upload", app::Bind(services, UploadFile), services.app,
             DocumentTooLarge);
   group.POST("/uploads", app::Bind(services, UploadFiles), http::Blocking::kMay, http::Uploads::kYes);
-  auto image = [services, thumbnails = std::move(thumbnails)](http::Context& c) {
-    UploaderImage(c, services, *thumbnails);
-  };
-  AddUpload(group, "/uploaderimage", image, services.app, PictureTooLarge);
+  AddUpload(group, "/uploaderimage", app::Bind(services, UploaderImage), services.app, PictureTooLarge);
   group.POST("/removeimage", app::Bind(services, RemovePicByName));
   group.GET("/getthumbnailimage/:filename", app::Bind(services, GetThumbnailImage));
   group.GET("/getfileraw/:filename", app::Bind(services, GetFileRaw));

@@ -29,7 +29,7 @@ void GetFileRaw(http::Context& c, const app::Services& services) {
 void DownloadFile(http::Context& c, const app::Services& services) {
   std::string id = c.param("filename");
   logging::Info("DownloadFile ", c.values, id);
-  auto row = Row(*services.engine, kDocRow, id);
+  auto row = Row(services.engine(), kDocRow, id);
   if (!row || !ServeStored(c, DocumentRoot(services), Column(*row, "docpath"), Column(*row, "newdocname")))
     AnswerNotFound(c);
 }
@@ -37,7 +37,7 @@ void DownloadFile(http::Context& c, const app::Services& services) {
 void GetOriginImage(http::Context& c, const app::Services& services) {
   std::string id = c.param("filename");
   logging::Info("GetOriginImage ", c.values, id);
-  auto row = Row(*services.engine, kPicRow, id);
+  auto row = Row(services.engine(), kPicRow, id);
   if (!row || !ServeStored(c, PictureRoot(services), Column(*row, "picpath"), Column(*row, "newpicname")))
     AnswerNotFound(c);
 }
@@ -45,7 +45,7 @@ void GetOriginImage(http::Context& c, const app::Services& services) {
 void GetThumbnailImage(http::Context& c, const app::Services& services) {
   std::string id = c.param("filename");
   logging::Info("GetThumbnailImage ", c.values, id);
-  auto row = Row(*services.engine, kPicRow, id);
+  auto row = Row(services.engine(), kPicRow, id);
   if (!row) return AnswerNotFound(c);
   std::string sub = Column(*row, "picpath"), name = Column(*row, "newpicname");
   if (!ServeStored(c, ThumbnailRoot(services), sub, name) && !ServeStored(c, PictureRoot(services), sub, name))

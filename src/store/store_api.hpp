@@ -2,7 +2,6 @@
 // The document and picture store: uploads, file answers and removals.
 #include "app/services.hpp"
 #include "http/context.hpp"
-#include "store/decode_budget.hpp"
 
 namespace store {
 
@@ -11,8 +10,8 @@ namespace store {
 void UploadFile(http::Context& c, const app::Services& services);
 // POST /authdata/uploaderimage, /data/uploaderimage: one picture and its thumbnail into the
 // subfolder named by "optname", recorded by the statement of that name; the thumbnail's decoding
-// takes its memory from `thumbnails`.
-void UploaderImage(http::Context& c, const app::Services& services, DecodeBudget& thumbnails);
+// takes its memory from the services' thumbnails.
+void UploaderImage(http::Context& c, const app::Services& services);
 // POST /authdata/uploads, /data/uploads: every file of the field "upload" under its base name in
 // the working directory.
 void UploadFiles(http::Context& c, const app::Services& services);

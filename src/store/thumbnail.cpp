@@ -265,7 +265,7 @@ e::Result<std::uint64_t> EstimateDecode(const file::File& picture, std::string_v
 }
 
 e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view extension, Size box,
-                                     DecodeBudget& budget, DecodeBudget::Deadline deadline) {
+                                     app::DecodeBudget& budget, app::DecodeBudget::Deadline deadline) {
   auto opened = OpenPicture(picture, extension, box);
   if (!opened) return opened.error();
   const Plan& plan = opened->plan;
@@ -283,7 +283,7 @@ e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view
 }
 
 e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Folder& thumbnails, Size box,
-                       DecodeBudget& budget, DecodeBudget::Deadline deadline) {
+                       app::DecodeBudget& budget, app::DecodeBudget::Deadline deadline) {
   file::File picture = pictures.OpenFile(name);
   if (!picture.is_open()) return e::Error{"open " + (pictures.path() / std::string(name)).string() + ": not found"};
   auto bytes = MakeThumbnail(picture, Extension(name), box, budget, deadline);

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/decode_budget.hpp"
 #include "e/result.hpp"
 #include "file/handle.hpp"
-#include "store/decode_budget.hpp"
 #include "store/folder.hpp"
 
 namespace store {
@@ -37,10 +37,10 @@ e::Result<std::uint64_t> EstimateDecode(const file::File& picture, std::string_v
 // picture that cannot be decoded, has more than kMaxPixels pixels, a box without area, or an
 // estimate that passes the budget's limit or finds no room before the deadline.
 e::Result<std::string> MakeThumbnail(const file::File& picture, std::string_view extension, Size box,
-                                     DecodeBudget& budget, DecodeBudget::Deadline deadline);
+                                     app::DecodeBudget& budget, app::DecodeBudget::Deadline deadline);
 
 // The thumbnail of the picture `name` of `pictures`, stored under the lower-cased name in `thumbnails`.
 e::Status Thumbnailify(const Folder& pictures, std::string_view name, const Folder& thumbnails, Size box,
-                       DecodeBudget& budget, DecodeBudget::Deadline deadline);
+                       app::DecodeBudget& budget, app::DecodeBudget::Deadline deadline);
 
 }  // namespace store

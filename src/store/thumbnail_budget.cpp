@@ -11,11 +11,11 @@ constexpr std::chrono::seconds kDefaultWait{60};
 
 }  // namespace
 
-std::shared_ptr<DecodeBudget> MakeThumbnailBudget(const setting::Server& server) {
-  return std::make_shared<DecodeBudget>(setting::LimitBytes(server.ThumbnailMemoryLimit, kDefaultLimit));
+std::shared_ptr<app::DecodeBudget> MakeThumbnailBudget(const setting::Server& server) {
+  return std::make_shared<app::DecodeBudget>(setting::LimitBytes(server.ThumbnailMemoryLimit, kDefaultLimit));
 }
 
-DecodeBudget::Deadline ThumbnailDeadline(const setting::Server& server) {
+app::DecodeBudget::Deadline ThumbnailDeadline(const setting::Server& server) {
   auto wait = server.WriteTimeout;
   return std::chrono::steady_clock::now() + (wait > std::chrono::seconds(0) ? wait : kDefaultWait);
 }

@@ -3,15 +3,15 @@
 // for room in it.
 #include <memory>
 
+#include "app/decode_budget.hpp"
 #include "setting/setting.hpp"
-#include "store/decode_budget.hpp"
 
 namespace store {
 
 // Sized by [server] ThumbnailMemoryLimit (megabytes; 512 when not positive).
-std::shared_ptr<DecodeBudget> MakeThumbnailBudget(const setting::Server& server);
+std::shared_ptr<app::DecodeBudget> MakeThumbnailBudget(const setting::Server& server);
 
 // Now plus the write time-out, or plus 60 s when none is set.
-DecodeBudget::Deadline ThumbnailDeadline(const setting::Server& server);
+app::DecodeBudget::Deadline ThumbnailDeadline(const setting::Server& server);
 
 }  // namespace store

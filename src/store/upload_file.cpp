@@ -36,7 +36,13 @@ void UploadFile(http::Context& c, const app::Services& services) {
   auto upload = StoreUpload(DocumentRoot(services), sub, *file, extension);
   if (!upload) return AnswerUploadFailure(c, upload.error(), services.program_dir);
   const auto& stored = upload->stored;
-  UploadValues values{true, c.login_name.value_or(""), file->filename, stored.name, sub, id, file->size};
+  const UploadValues values{.document = true,
+                            .login = c.login_name.value_or(""),
+                            .client_name = file->filename,
+                            .content_name = stored.name,
+                            .subfolder = sub,
+                            .id = id,
+                            .size = file->size};
   auto result = RunRecordStatement(*services.statements, optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error(), services.program_dir);
   AnswerUpload(c, *result, stored, file->filename, file->size);

@@ -20,16 +20,16 @@ Size ThumbnailBox(const setting::App& app) {
 
 // The thumbnail in the thumbnail folder of the same subfolder; a byte copy of the picture when
 // it cannot be scaled.
-void MakeThumbnail(const app::Services& services, DecodeBudget& budget, const Folder& pictures,
-                   const http::FormFile& file, const std::string& sub, const std::string& name) {
+void MakeThumbnail(const app::Services& services, const Folder& pictures, const http::FormFile& file,
+                   const std::string& sub, const std::string& name) {
   auto thumbnails = Folder::Open(ThumbnailRoot(services), sub, true);
   if (!thumbnails) {
     logging::Error("thumbnailify_err", thumbnails.error().message);
     console::WriteStdout("thumbnailify PathCheck err " + thumbnails.error().message);
     return;
   }
-  auto err =
-      Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(services.app), budget, ThumbnailDeadline(services.server));
+  auto err = Thumbnailify(pictures, name, *thumbnails, ThumbnailBox(services.app), *services.thumbnails,
+                          ThumbnailDeadline(services.server));
   if (!err) return;
   logging::Error("thumbnailify_err", err->message);
   console::WriteStderr((thumbnails->path() / name).string());
@@ -39,7 +39,7 @@ void MakeThumbnail(const app::Services& services, DecodeBudget& budget, const Fo
 
 }  // namespace
 
-void UploaderImage(http::Context& c, const app::Services& services, DecodeBudget& thumbnails) {
+void UploaderImage(http::Context& c, const app::Services& services) {
   logging::Info("UploaderImage ", c.values);
   const http::FormFile* file = c.form_file("file");
   if (!file) return parseFormFail(c);
@@ -55,8 +55,14 @@ void UploaderImage(http::Context& c, const app::Services& services, DecodeBudget
   auto upload = StoreUpload(PictureRoot(services), optname, *file, extension);
   if (!upload) return AnswerUploadFailure(c, upload.error(), services.program_dir);
   const auto& stored = upload->stored;
-  MakeThumbnail(services, thumbnails, upload->folder, *file, optname, stored.name);
-  UploadValues values{false, c.login_name.value_or(""), file->filename, stored.name, optname, "", file->size};
+  MakeThumbnail(services, upload->folder, *file, optname, stored.name);
+  const UploadValues values{.document = false,
+                            .login = c.login_name.value_or(""),
+                            .client_name = file->filename,
+                            .content_name = stored.name,
+                            .subfolder = optname,
+                            .id = "",
+                            .size = file->size};
   auto result = RunRecordStatement(*services.statements, optname, c, values);
   if (!result) return AnswerUploadFailure(c, result.error(), services.program_dir);
   AnswerUpload(c, *result, stored, file->filename, file->size);

@@ -12,7 +12,8 @@ TEST(Bind, TheHandlerKeepsItsOwnCopyOfTheServices) {
   setting::App app;
   setting::SerialOptions comm;
   clocks::FakeClock clock(clocks::Clock::TimePoint{std::chrono::hours(5)});
-  std::optional<app::Services> made(app::Services{nullptr, nullptr, server, app, comm, "/opt/prog/", clock});
+  std::optional<app::Services> made(app::Services{
+      .statements = nullptr, .server = server, .app = app, .comm = comm, .program_dir = "/opt/prog/", .clock = clock});
   static const app::Services* seen = nullptr;
   static std::string dir;
   auto handler = app::Bind(*made, [](http::Context&, const app::Services& s) {

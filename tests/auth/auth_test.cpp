@@ -41,7 +41,7 @@ class LoginTest : public ::testing::Test {
   }
 
   http::Context Post(const std::string& path, const std::string& body) {
-    auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_)));
+    auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_))).value();
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     ctx.body = body;
     ::testing::internal::CaptureStdout();

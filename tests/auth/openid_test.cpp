@@ -25,7 +25,7 @@ class GetOpenIDTest : public ::testing::Test {
 
   std::string Post(const std::string& base, const std::string& target) {
     settings_.server.WXminiUrl = base;
-    auto router = routers::InitRouter(testsvc::Services(settings_));
+    auto router = routers::InitRouter(testsvc::Services(settings_)).value();
     auto ctx = testreq::Request("POST", target);
     ctx.body = R"({"ignored":true})";
     ::testing::internal::CaptureStdout();

@@ -29,7 +29,7 @@ class UserinfoTest : public ::testing::Test {
   }
 
   http::Context Call(const std::string& method, const std::string& target, const std::string& user) {
-    auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_)));
+    auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_))).value();
     auto ctx = testreq::Request(
         method, target,
         {{"token",
@@ -73,7 +73,7 @@ TEST_F(UserinfoTest, DisabledOrMissingUserHasDataNull) {
   EXPECT_EQ(testreq::Body(Call("GET", "/authdata/userinfo", "nobody")), none);
 
   // Disabled after the token was issued: the token still passes, the user information is gone.
-  auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_)));
+  auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_))).value();
   const std::string token =
       auth::token::GenerateToken("alice", auth::token::SigningOf(settings_.app), clocks::SystemClock()).value();
   testdb::Run(users_schema::SchemaOfThisTest(), {"UPDATE `user` SET `enable` = 0 WHERE `username` = 'alice'"});
@@ -95,7 +95,7 @@ TEST_F(UserinfoTest, DatabaseDownHasDataNull) {
 }
 
 TEST_F(UserinfoTest, RoutesNeedAToken) {
-  auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_)));
+  auto router = routers::InitRouter(testsvc::Services(settings_, testsvc::Store(engine_))).value();
   for (auto [method, target] : {std::pair{"GET", "/authdata/userinfo"}, std::pair{"POST", "/authdata/logout"}}) {
     auto ctx = testreq::Request(method, target);
     ::testing::internal::CaptureStdout();

@@ -81,7 +81,7 @@ class SignInFaults : public ::testing::Test {
     settings_.server.WXminiSecret = kSecret;
     settings_.server.WXminiUrl = proxy_.base_url();
     ASSERT_EQ(logging::Open(dir_.log_files()), std::nullopt);
-    router_.emplace(routers::InitRouter(testsvc::Services(settings_)));
+    router_.emplace(routers::InitRouter(testsvc::Services(settings_)).value());
   }
 
   void Break(const Failure& f) {

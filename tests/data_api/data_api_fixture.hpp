@@ -12,6 +12,7 @@
 
 #include "db/post_commit.hpp"
 #include "db/test_schema.hpp"
+#include "erp/bill_sync.hpp"
 #include "erp/erp.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
@@ -88,13 +89,17 @@ class DataApiTest : public ::testing::Test {
     engine_ = std::move(engine);
     statements_ = testsvc::Store(engine_, settings().database);
   }
+  // The services over them, with the bill sync over the ERP client as it is now.
   app::Services Services(const db::PostCommit* post_commit = nullptr) {
-    return testsvc::Services(settings(), statements_, clocks::SystemClock(), post_commit);
+    auto services = testsvc::Services(settings(), statements_, clocks::SystemClock(), post_commit);
+    services.bill_sync = std::make_shared<erp::BillSyncer>(
+        erp::SyncDeps{.engine = engine_, .erp = erp_client_, .eas_url_tem = settings().server.EasUrlTem});
+    return services;
   }
 
   // Posts the body through the service's router; with a token unless told otherwise.
   http::Context Post(const std::string& path, const std::string& body, bool with_token = true) {
-    auto router = routers::InitRouter(Services(&post_commit_), nullptr, erp_client_);
+    auto router = routers::InitRouter(Services(&post_commit_)).value();
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = body;
@@ -130,7 +135,7 @@ class DataApiTest : public ::testing::Test {
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::shared_ptr<db::StatementStore> statements_;
-  std::shared_ptr<erp::Erp> erp_client_;  // the ERP client the router hands EasSync
+  std::shared_ptr<erp::Erp> erp_client_;  // the ERP client of the services' bill sync
   std::string console_;                   // what the request printed on standard output
   db::TaskPool after_commit_{db::kAfterCommitThreads, db::kAfterCommitQueue};
   db::PostCommit post_commit_{after_commit_};  // the router's seam

@@ -119,7 +119,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
   // The request as the server runs it: admitted, then handled within its deadline.
   std::string Send(http::Context ctx) {
     ctx.headers.emplace("token", Token());
-    auto router = routers::InitRouter(Services());
+    auto router = routers::InitRouter(Services()).value();
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     {

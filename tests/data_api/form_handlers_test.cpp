@@ -11,7 +11,7 @@ class FormTest : public tree_test::TreeTest {
  protected:
   // Posts an url-encoded form; `target` may carry a query string.
   http::Context PostForm(const std::string& target, const std::string& form, bool with_token = true) {
-    auto router = routers::InitRouter(Services());
+    auto router = routers::InitRouter(Services()).value();
     auto ctx = testreq::Request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.body = form;

@@ -97,7 +97,7 @@ class ImportTest : public data_api_test::DataApiTest {
 
   std::string Import(const std::multimap<std::string, std::string>& form, std::optional<http::FormFile> file,
                      const std::string& path = "/authdata/ImportExcel", bool with_token = true) {
-    auto router = routers::InitRouter(Services());
+    auto router = routers::InitRouter(Services()).value();
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "multipart/form-data; boundary=b"}});
     if (with_token) ctx.headers.emplace("token", Token());
     ctx.form = form;

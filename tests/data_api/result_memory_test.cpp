@@ -37,7 +37,7 @@ class ResultMemoryTest : public DataApiTest {
   // Posts as the server does: the body budget and the request's limit set, its reads charged.
   http::Context Charged(const std::string& path, const std::string& body, std::uint64_t budget, std::uint64_t limit) {
     http::BodyBudget memory(budget);
-    auto router = routers::InitRouter(Services(), nullptr, erp_client_);
+    auto router = routers::InitRouter(Services()).value();
     auto ctx = testreq::Request("POST", path, {{"Content-Type", "application/json"}, {"token", Token()}});
     ctx.body = body;
     ctx.body_budget = &memory;

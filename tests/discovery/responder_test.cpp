@@ -142,7 +142,7 @@ TEST(ResponderStart, InterfaceListFailureAndBadPort) {
   EXPECT_EQ(bad.error().message, "listen udp :70000: invalid port");
 }
 
-TEST(ResponderStart, MdnsEndsTheProcessWhenThePortIsTaken) {
+TEST(ResponderStart, APortThatIsTakenIsRefused) {
   int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(blocker, 0);
   sockaddr_in a{};
@@ -151,8 +151,11 @@ TEST(ResponderStart, MdnsEndsTheProcessWhenThePortIsTaken) {
   ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   socklen_t len = sizeof a;
   ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
-  EXPECT_EXIT(discovery::Mdns("equipment", ntohs(a.sin_port)), ::testing::ExitedWithCode(1), "");
+  const int port = ntohs(a.sin_port);
+  auto r = discovery::Responder::Open("equipment", port, discovery::HostNet());
   ::close(blocker);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "listen udp :" + std::to_string(port) + ": bind: Address already in use");
 }
 
 TEST(ResponderServe, ReturnsAtOnceForAStopRequestedBefore) {

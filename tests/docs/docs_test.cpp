@@ -58,7 +58,7 @@ class Viewer : public ::testing::Test {
   setting::Loaded settings_;  // handed to the services
 
   http::Context Get(const std::string& target) {
-    auto router = routers::InitRouter(testsvc::Services(settings_));
+    auto router = routers::InitRouter(testsvc::Services(settings_)).value();
     auto ctx = Request("GET", target);
     testing::internal::CaptureStdout();
     router.Handle(ctx);

@@ -54,7 +54,7 @@ class ServiceRouter : public ::testing::TestWithParam<CorsCase> {
 
 TEST_P(ServiceRouter, AnswersWithCorsHeadersWhenAnOriginCame) {
   const auto& c = GetParam();
-  auto router = routers::InitRouter(testsvc::Services(settings_));
+  auto router = routers::InitRouter(testsvc::Services(settings_)).value();
   auto ctx = c.origin ? Request(c.method, c.target, {{"Origin", "http://front.example"}}) : Request(c.method, c.target);
   testing::internal::CaptureStdout();
   router.Handle(ctx);
@@ -90,7 +90,7 @@ TEST(ServiceRouterRedirect, SkipsTheChain) {
   setting::Loaded settings_;
   settings_.server.RunMode = "test";
   settings_.current_path = ::testing::TempDir();
-  auto router = routers::InitRouter(testsvc::Services(settings_));
+  auto router = routers::InitRouter(testsvc::Services(settings_)).value();
   auto ctx = Request("GET", "/static?v=1", {{"Origin", "http://front.example"}});
   router.Handle(ctx);
   EXPECT_EQ(ctx.response.status, 301);

@@ -9,6 +9,7 @@
 #include "positioning/cps_schema.hpp"
 #include "positioning/frames.hpp"
 #include "positioning/pty.hpp"
+#include "positioning/serial_loop.hpp"
 #include "routers/request.hpp"
 #include "routers/router.hpp"
 #include "setting/setup.hpp"
@@ -19,7 +20,21 @@ namespace {
 using namespace std::chrono_literals;
 
 using positioning::ProcessHttp;
-using Handler = void (*)(http::Context&, const app::Services&, const positioning::AskReader&);
+using Handler = void (*)(http::Context&, const app::Services&);
+
+// The reader's stand-in: records the ids asked for and answers each with its frame.
+class FakeReader : public app::SerialExchange {
+ public:
+  explicit FakeReader(std::optional<std::string> frame) : frame_(std::move(frame)) {}
+  std::optional<std::string> Ask(std::int64_t id) override {
+    asked.push_back(id);
+    return frame_;
+  }
+  std::vector<std::int64_t> asked;
+
+ private:
+  std::optional<std::string> frame_;
+};
 
 class Positioning : public restful_test::DbTest {
  protected:
@@ -31,13 +46,13 @@ class Positioning : public restful_test::DbTest {
                      std::optional<std::string> frame) {
     auto ctx = testreq::Request("GET", path);
     ctx.params = std::move(params);
-    asked_.clear();
+    auto reader = std::make_shared<FakeReader>(std::move(frame));
+    auto services = testsvc::Services(settings_, statements_);
+    services.serial = reader;
     ::testing::internal::CaptureStdout();
-    handler(ctx, testsvc::Services(settings_, statements_), [&](std::int64_t id) {
-      asked_.push_back(id);
-      return frame;
-    });
+    handler(ctx, services);
     ::testing::internal::GetCapturedStdout();
+    asked_ = reader->asked;
     EXPECT_EQ(ctx.response.status, 200);
     return testreq::Body(ctx);
   }
@@ -131,7 +146,9 @@ TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   auto serial = std::make_shared<positioning::SerialLoop>(settings_.comm, timings);
   serial->Start();
   {
-    auto router = routers::InitRouter(testsvc::Services(settings_), serial);
+    auto services = testsvc::Services(settings_);
+    services.serial = serial;
+    auto router = routers::InitRouter(services).value();
     for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
              {"GET", "/comm/1/2/3/"}, {"POST", "/comm/1/2/3/"}, {"GET", "/cps/1/2"}, {"POST", "/cps/1/2"}}) {
       auto ctx = Handle(router, method, target);
@@ -142,7 +159,7 @@ TEST_F(SerialRoutes, JoinOnlyWithAPortAndAnswerTheTimeOut) {
   serial.reset();
 
   settings_.comm.PortName.clear();
-  auto router = routers::InitRouter(testsvc::Services(settings_));
+  auto router = routers::InitRouter(testsvc::Services(settings_)).value();
   EXPECT_EQ(Handle(router, "GET", "/comm/1/2/3/").response.status, 404);
   EXPECT_EQ(Handle(router, "GET", "/cps/1/2").response.status, 404);
 }

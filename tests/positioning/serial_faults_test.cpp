@@ -86,7 +86,9 @@ class SerialFaults : public restful_test::DbTest {
   void StartLoop() {
     serial_ = std::make_shared<positioning::SerialLoop>(settings_.comm, timings_);
     serial_->Start();
-    router_.emplace(routers::InitRouter(testsvc::Services(settings_, statements_), serial_));
+    auto services = testsvc::Services(settings_, statements_);
+    services.serial = serial_;
+    router_.emplace(routers::InitRouter(services).value());
   }
   // Stops the loop and keeps what the console got so far (the capture ends here).
   void StopLoop() {

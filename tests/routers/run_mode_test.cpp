@@ -40,16 +40,20 @@ setting::Loaded Configure(const std::string& mode, std::int64_t no_auth) {
   return settings;
 }
 
-TEST(RunModeDeathTest, UnknownModeEndsTheProcessNamingIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(InitRouter, AnUnknownModeIsAnErrorNamingIt) {
   const auto settings = Configure("production", 0);
-  EXPECT_EXIT(routers::InitRouter(testsvc::Services(settings)), ::testing::ExitedWithCode(1), "\"production\"");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto router = routers::InitRouter(testsvc::Services(settings));
+  EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(router);
+  EXPECT_EQ(router.error().message, "unknown RunMode \"production\" (use debug, release or test)");
 }
 
 TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
   const auto debug_settings = Configure("", 0);
   testing::internal::CaptureStdout();
-  routers::InitRouter(testsvc::Services(debug_settings));
+  routers::InitRouter(testsvc::Services(debug_settings)).value();
   std::string debug = testing::internal::GetCapturedStdout();
   EXPECT_NE(debug.find("GET    /swagger/*any"), std::string::npos) << debug;
   EXPECT_NE(debug.find("HEAD   /uploads/*filepath"), std::string::npos) << debug;
@@ -57,7 +61,7 @@ TEST(InitRouter, DebugModePrintsEveryRouteTheOthersNothing) {
   for (const std::string mode : {"release", "test"}) {
     const auto settings = Configure(mode, 0);
     testing::internal::CaptureStdout();
-    routers::InitRouter(testsvc::Services(settings));
+    routers::InitRouter(testsvc::Services(settings)).value();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << mode;
   }
 }
@@ -66,7 +70,7 @@ TEST(InitRouter, WarnsOnceInNoAuthMode) {
   for (std::int64_t no_auth : {0, 1, 2}) {
     const auto settings = Configure("test", no_auth);
     testing::internal::CaptureStderr();
-    routers::InitRouter(testsvc::Services(settings));
+    routers::InitRouter(testsvc::Services(settings)).value();
     std::string err = testing::internal::GetCapturedStderr();
     if (no_auth > 0) {
       EXPECT_EQ(err, "WARNING: NoAuth is set: the /data API answers without log-in\n");

@@ -49,7 +49,7 @@ class StaticMounts : public ::testing::Test {
     settings_.server.RunMode = "test";
     settings_.server.NoAuth = 0;
     settings_.current_path = base_.string() + "/";
-    router_ = new http::Router(routers::InitRouter(testsvc::Services(settings_)));
+    router_ = new http::Router(routers::InitRouter(testsvc::Services(settings_)).value());
   }
   static void TearDownTestSuite() {
     delete router_;

@@ -132,6 +132,18 @@ TEST_F(Executable, MissingConfigurationEndsWithStatusOne) {
   EXPECT_EQ(child->out(), "");
 }
 
+TEST_F(Executable, AnUnknownRunModeEndsTheRunWithStatusOne) {
+  std::string text = Configuration("equipment-main-test");
+  text.replace(text.find("RunMode = release"), 17, "RunMode = production");
+  Configure(text);
+  auto child = Start({});
+  EXPECT_EQ(ExitCode(child->wait()), 1);
+  EXPECT_TRUE(child->err().ends_with("\nunknown RunMode \"production\" (use debug, release or test)\n"))
+      << child->err();
+  EXPECT_EQ(child->err().find("start http server"), std::string::npos) << child->err();
+  EXPECT_EQ(child->out(), "");
+}
+
 TEST_F(Executable, InstallsAndRemovesItsUnit) {
   Configure(Configuration("equipment-main-test"));
   auto install = Start({"install"});

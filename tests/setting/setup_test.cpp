@@ -8,8 +8,6 @@ namespace {
 
 using testing_support::TempDir;
 
-constexpr const char* kDatePrefix = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
-
 TEST(SettingLoad, AppliesTheLoadingSteps) {
   TempDir dir;
   dir.write("conf/app.ini",
@@ -47,26 +45,21 @@ TEST(SettingLoad, FailuresCarryTheFullMessage) {
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message.rfind("setting.Setup, fail to parse 'conf/app.ini': line 2: ", 0), 0u)
       << bad.error().message;
+  dir.write("conf/app.ini", "[server\n");
+  auto unclosed = setting::Load(dir.dir());
+  ASSERT_FALSE(unclosed.ok());
+  EXPECT_EQ(unclosed.error().message.rfind("setting.Setup, fail to parse 'conf/app.ini': line 1: ", 0), 0u)
+      << unclosed.error().message;
 }
 
-TEST(SettingSetup, ReturnsTheLoadedRecords) {
+TEST(SettingLoad, ReturnsTheLoadedRecords) {
   TempDir dir;
   dir.write("conf/app.ini", "[server]\nHttpPort = 8181\n[comm]\nPortName = /dev/ttyUSB0\n");
-  setting::Loaded loaded = setting::Setup(dir.dir());
-  EXPECT_EQ(loaded.current_path, dir.dir());
-  EXPECT_EQ(loaded.server.HttpPort, 8181);
-  EXPECT_EQ(loaded.comm.PortName, "/dev/ttyUSB0");
-}
-
-TEST(SettingSetupDeathTest, UnreadableOrUnparsableFileEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TempDir dir;
-  EXPECT_EXIT(setting::Setup(dir.dir()), ::testing::ExitedWithCode(1),
-              std::string("^") + kDatePrefix + "setting\\.Setup, fail to parse 'conf/app\\.ini': open .*app\\.ini: " +
-                  "No such file or directory\n$");
-  dir.write("conf/app.ini", "[server\n");
-  EXPECT_EXIT(setting::Setup(dir.dir()), ::testing::ExitedWithCode(1),
-              std::string("^") + kDatePrefix + "setting\\.Setup, fail to parse 'conf/app\\.ini': line 1: ");
+  auto loaded = setting::Load(dir.dir());
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_EQ(loaded->current_path, dir.dir());
+  EXPECT_EQ(loaded->server.HttpPort, 8181);
+  EXPECT_EQ(loaded->comm.PortName, "/dev/ttyUSB0");
 }
 
 }  // namespace

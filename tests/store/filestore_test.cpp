@@ -111,7 +111,7 @@ class FilestoreFolder : public ::testing::Test {
     auto pics = store::Folder::Open(Root() / "pics", "", false);
     EXPECT_TRUE(pics);
     auto file = pics->OpenFile(name);
-    store::DecodeBudget budget(1ull << 30);
+    app::DecodeBudget budget(1ull << 30);
     return store::MakeThumbnail(file, store::Extension(name), box, budget,
                                 std::chrono::steady_clock::now() + std::chrono::seconds(10));
   }

@@ -1,5 +1,6 @@
 // The document and picture store through the service's router: uploads, file answers, removals.
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,9 @@ class Store : public DataApiTest {
       auto eq = pair.find('=');
       ctx.query.emplace(std::string(pair.substr(0, eq)), eq == pair.npos ? "" : std::string(pair.substr(eq + 1)));
     }
-    auto router = routers::InitRouter(Services());
+    auto services = Services();
+    if (thumbnails_) services.thumbnails = thumbnails_;
+    auto router = routers::InitRouter(services).value();
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
     router.Handle(ctx);
@@ -132,7 +135,21 @@ class Store : public DataApiTest {
   }
 
   fs::path root_;
+  std::shared_ptr<app::DecodeBudget> thumbnails_;  // the services' budget instead of the default one
 };
+
+// A black PNG of w x h pixels.
+std::string Png(int w, int h) {
+  VipsImage* black = nullptr;
+  EXPECT_EQ(vips_black(&black, w, h, nullptr), 0) << vips_error_buffer();
+  void* buffer = nullptr;
+  std::size_t size = 0;
+  EXPECT_EQ(vips_image_write_to_buffer(black, ".png", &buffer, &size, nullptr), 0) << vips_error_buffer();
+  std::string bytes(static_cast<const char*>(buffer), size);
+  g_free(buffer);
+  g_object_unref(black);
+  return bytes;
+}
 
 const std::string kMd5Hello = auth::token::EncodeMD5("hello");
 
@@ -222,6 +239,29 @@ TEST_F(Store, StoresUnderTheDigestAndRecordsThroughTheNamedStatement) {
   EXPECT_EQ(UploadJson("/authdata/uploaderimage", "a.svg", "<svg/>")["execresult"], nullptr);
   EXPECT_TRUE(fs::exists(root_ / "uploads/images" / (auth::token::EncodeMD5("<svg/>") + ".svg")));
   EXPECT_TRUE(fs::exists(root_ / "uploads/thumbnail" / (auth::token::EncodeMD5("<svg/>") + ".svg")));
+}
+
+// A picture's thumbnail is decoded within the services' budget: one that passes it alone is kept
+// as a copy of the picture, one that fits is made.
+TEST_F(Store, ThumbnailsTakeTheirMemoryFromTheServicesBudget) {
+  ASSERT_EQ(vips_init("store-test"), 0);
+  auto count_failures = [this] {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (auto at = log.find("thumbnailify_err"); at != std::string::npos; at = log.find("thumbnailify_err", at + 1))
+      ++n;
+    return n;
+  };
+  const std::string small = Png(8, 8), other = Png(9, 9);
+  thumbnails_ = std::make_shared<app::DecodeBudget>(1);
+  EXPECT_EQ(UploadJson("/authdata/uploaderimage", "small.png", small, "pics")["execresult"]["RowsAffected"], 1);
+  EXPECT_EQ(logtest::ReadFile(root_ / "uploads/thumbnail/pics" / (auth::token::EncodeMD5(small) + ".png")), small);
+  EXPECT_EQ(count_failures(), 1u);
+
+  thumbnails_ = std::make_shared<app::DecodeBudget>(1ull << 30);
+  EXPECT_EQ(UploadJson("/authdata/uploaderimage", "other.png", other, "pics")["execresult"]["RowsAffected"], 1);
+  EXPECT_TRUE(fs::exists(root_ / "uploads/thumbnail/pics" / (auth::token::EncodeMD5(other) + ".png")));
+  EXPECT_EQ(count_failures(), 1u);
 }
 
 TEST_F(Store, AFailedRecordOrStoreIsAnsweredAsAFailure) {

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/decode_budget.hpp"
 #include "file/handle.hpp"
 #include "logging/log_fixture.hpp"
-#include "store/decode_budget.hpp"
 #include "store/thumbnail.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using store::DecodeBudget;
+using app::DecodeBudget;
 
 constexpr store::Size kBox{200, 200};
 

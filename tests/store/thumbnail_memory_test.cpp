@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/decode_budget.hpp"
 #include "setting/megabytes.hpp"
-#include "store/decode_budget.hpp"
 #include "store/thumbnail.hpp"
 
 extern char** environ;
@@ -52,7 +52,7 @@ TEST(ThumbnailChild, DISABLED_MakesOneThumbnail) {
   file::File in(::open(picture, O_RDONLY | O_CLOEXEC));
   auto estimate = store::EstimateDecode(in, ext, kBox);
   ASSERT_TRUE(estimate);
-  store::DecodeBudget budget(*estimate);
+  app::DecodeBudget budget(*estimate);
   auto thumb = store::MakeThumbnail(in, ext, kBox, budget, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(thumb) << thumb.error().message;
   std::uint64_t after = PeakBytes();

@@ -22,7 +22,7 @@ class UploadFilesWire : public DataApiTest {
     work_ = fs::path(settings().current_path) / "work";
     fs::create_directories(work_);
     fs::current_path(work_);
-    router_.emplace(routers::InitRouter(Services()));
+    router_.emplace(routers::InitRouter(Services()).value());
     server_.emplace(*router_);
   }
   void TearDown() override {

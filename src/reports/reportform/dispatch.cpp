@@ -64,7 +64,8 @@ std::optional<nlohmann::json> praseReportform(const std::string& name, const nlo
   const auto& table = Builders();
   auto it = table.find(name);
   if (it == table.end()) return std::nullopt;
-  return it->second(ReportCall{name, params, services.clock, services.statements});
+  return it->second(
+      ReportCall{.name = name, .params = params, .clock = services.clock, .statements = *services.statements});
 }
 
 }  // namespace reports::reportform

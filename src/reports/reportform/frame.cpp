@@ -43,11 +43,7 @@ void LogFailure(const std::string& report, const e::Error& error) {
 }
 
 std::string ReportSql(const ReportCall& call) {
-  if (!call.statements) {
-    LogFailure(call.name, e::Error{"the database engine is not set up"});
-    return "";
-  }
-  auto found = call.statements->GetSqlByNameDB(call.name);
+  auto found = call.statements.GetSqlByNameDB(call.name);
   if (!found) {
     LogFailure(call.name, found.error());
     return "";
@@ -58,8 +54,7 @@ std::string ReportSql(const ReportCall& call) {
 e::Result<Rows> Run(const ReportCall& call, const std::string& sql, const Texts& args) {
   if (sql.empty()) return Rows{};
   if (auto refused = db::sqlCheckParam(sql)) return *refused;
-  if (!call.statements) return e::Error{"the database engine is not set up"};
-  auto rs = call.statements->engine().Query(sql, db_driver::Args(args.begin(), args.end()));
+  auto rs = call.statements.engine().Query(sql, db_driver::Args(args.begin(), args.end()));
   if (!rs) return rs.error();
   return RowsOf(*rs);
 }

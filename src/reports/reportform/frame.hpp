@@ -5,7 +5,6 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -20,12 +19,12 @@
 namespace reports::reportform {
 
 // One request of a report: the requested name (also its statement's name), "parammaps", the clock
-// and the engine its statements run on.
+// and the store of its statements (and of the engine they run on).
 struct ReportCall {
   const std::string& name;
   const nlohmann::json& params;
   const clocks::Clock& clock;
-  const std::shared_ptr<db::StatementStore>& statements;  // empty without a database
+  db::StatementStore& statements;
 };
 
 // A report object, or none (the answer's data is then null).

@@ -34,7 +34,7 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 void PastureDepartment(http::Context& c, const app::Services& services) {
   app::Reply reply{c};
-  auto request = OpenRequest(c, services, reply);
+  auto request = OpenRequest(c, services);
   if (!request) return;
   auto& body = request->body.value;
   nlohmann::json param = body.is_object() && body.contains("param") ? body["param"] : nlohmann::json();

@@ -177,7 +177,7 @@ nlohmann::json PivotRows(const db_driver::ResultSet& main, const db_driver::Resu
 void ServeGrid(http::Context& c, const app::Services& services, const PivotKind& kind,
                GridQuery (*query_of)(const nlohmann::json& body)) {
   app::Reply reply{c};
-  auto request = OpenRequest(c, services, reply);
+  auto request = OpenRequest(c, services);
   if (!request) return;
   const nlohmann::json& body = request->body.value;
   AnswerGrid(reply, request->engine, query_of(body), kind, PageOf(body));

@@ -9,7 +9,6 @@
 #include "logging/log.hpp"
 #include "reports/standards/standards.hpp"
 #include "reports/standards/standards_grid.hpp"
-#include "reports/standards/standards_opening.hpp"
 
 namespace reports::standards {
 namespace {
@@ -138,8 +137,6 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     reply.Response(200, e::SUCCESS, nlohmann::json{{"msg", "ok"}});
     return;
   }
-  db_driver::Engine* engine = OpenEngine(services, reply);
-  if (engine == nullptr) return;
   Standard s = ReadStandard(body);
   if (s.too_large) {
     reply.Response(200, e::ERROR, s.too_large->message);
@@ -150,7 +147,7 @@ void UpdateAndInsert(http::Context& c, const app::Services& services) {
     return;
   }
   auto& errors = services.statements->errors();
-  db::TxGuard tx(*engine, db::Notice::kLog);
+  db::TxGuard tx(services.engine(), db::Notice::kLog);
   if (!tx.session() || tx.watched())
     return AnswerFailure(reply, errors, tx, tx.watched().value_or(e::Error{"no session"}));
   auto& session = *tx.session();

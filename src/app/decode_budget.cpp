@@ -1,8 +1,8 @@
-#include "store/decode_budget.hpp"
+#include "app/decode_budget.hpp"
 
 #include <algorithm>
 
-namespace store {
+namespace app {
 
 DecodeBudget::Hold::~Hold() {
   if (budget_) budget_->Give(bytes_);
@@ -40,4 +40,4 @@ std::size_t DecodeBudget::waiting() const {
   return queue_.size();
 }
 
-}  // namespace store
+}  // namespace app

@@ -1,5 +1,5 @@
 // The decoding budget: holds, waits in order of arrival, deadlines.
-#include "store/decode_budget.hpp"
+#include "app/decode_budget.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using store::DecodeBudget;
+using app::DecodeBudget;
 using namespace std::chrono_literals;
 
 DecodeBudget::Deadline In(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }

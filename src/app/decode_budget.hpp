@@ -1,6 +1,7 @@
 #pragma once
-// The bytes that pictures being decoded may hold at once. A taker waits, in the order of arrival,
-// until its bytes fit or its deadline passes.
+// The bytes that pictures being decoded may hold at once, across the requests that decode them
+// (the services' thumbnails). A taker waits, in the order of arrival, until its bytes fit or its
+// deadline passes.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-namespace store {
+namespace app {
 
 class DecodeBudget {
  public:
@@ -54,4 +55,4 @@ class DecodeBudget {
   std::deque<std::uint64_t> queue_;  // tickets of the takers waiting, first come first
 };
 
-}  // namespace store
+}  // namespace app
