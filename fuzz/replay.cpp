@@ -1,13 +1,11 @@
 // A fuzz target as a plain program, for the builds without libFuzzer: every file named, and every
 // file of every folder named (in name order; a missing folder holds nothing), goes once to the
-// target's LLVMFuzzerTestOneInput. A crash, an abort or an input that runs too long names its file
-// on standard error before the program ends.
+// target's LLVMFuzzerTestOneInput. A crash or an abort ends the program, as does an input that runs
+// too long; fuzz/replay.sh then finds the input.
 //   <target>_replay PATH...
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,43 +16,12 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-// The sanitizers' hook for their own reports, present only in a sanitizer build.
-extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace fuzz {
 namespace {
 
 // As libFuzzer's -timeout of fuzz/run.sh.
 constexpr unsigned kSecondsPerInput = 10;
-
-std::atomic<const std::string*> replaying{nullptr};
-
-void TellReplaying() {
-  const std::string* path = replaying.load();
-  if (path == nullptr) return;
-  constexpr char kPrefix[] = "replay: stopped on ";
-  (void)!::write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
-  (void)!::write(STDERR_FILENO, path->data(), path->size());
-  (void)!::write(STDERR_FILENO, "\n", 1);
-}
-
-void OnFatalSignal(int signal) {
-  TellReplaying();
-  ::raise(signal);  // the handler was reset: the signal's own ending
-}
-
-// A handler for each fatal signal nobody else (a sanitizer) handles already.
-void TellFatalSignals() {
-  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(TellReplaying);
-  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM}) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
 
 std::vector<std::string> Inputs(int argc, char** argv) {
   std::vector<std::string> inputs;
@@ -85,18 +52,15 @@ void Replay(const std::string& path) {
   }
   auto data = std::make_unique<std::uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), data.get());
-  replaying.store(&path);
-  ::alarm(kSecondsPerInput);
+  ::alarm(kSecondsPerInput);  // an input that runs longer ends the program
   LLVMFuzzerTestOneInput(data.get(), bytes.size());
   ::alarm(0);
-  replaying.store(nullptr);
 }
 
 }  // namespace
 }  // namespace fuzz
 
 int main(int argc, char** argv) {
-  fuzz::TellFatalSignals();
   auto inputs = fuzz::Inputs(argc, argv);
   for (const auto& path : inputs) fuzz::Replay(path);
   std::fprintf(stderr, "replay: %zu input(s)\n", inputs.size());
