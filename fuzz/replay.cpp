@@ -1,13 +1,11 @@
-// A fuzz target as a plain program, for the builds without libFuzzer: every file named, and every
-// file of every folder named (in name order; a missing folder holds nothing), goes once to the
-// target's LLVMFuzzerTestOneInput. A crash, an abort or an input that runs too long names its file
-// on standard error before the program ends.
-//   <target>_replay PATH...
-#include <signal.h>
+// The fuzz targets as one plain program, for the builds without libFuzzer: every file named, and
+// every file of every folder named (in name order; a missing folder holds nothing), goes once to
+// the named target's entry point. A crash or an abort ends the program, as does an input that runs
+// too long; fuzz/replay.sh then finds the input.
+//   fuzz_replay TARGET PATH...      TARGET: request_decode, multipart, ... (fuzz/<TARGET>_fuzz.cpp)
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,50 +13,42 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-// The sanitizers' hook for their own reports, present only in a sanitizer build.
-extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+// Each target's LLVMFuzzerTestOneInput, renamed by the build (fuzz/CMakeLists.txt).
+#define FUZZ_TARGET(name) extern "C" int FuzzTarget_##name(const std::uint8_t* data, std::size_t size);
+#include "targets.inc"
+#undef FUZZ_TARGET
 
 namespace fuzz {
 namespace {
 
+using Target = int (*)(const std::uint8_t* data, std::size_t size);
+
+struct NamedTarget {
+  std::string_view name;
+  Target run;
+};
+
+#define FUZZ_TARGET(name) {#name, FuzzTarget_##name},
+constexpr NamedTarget kTargets[] = {
+#include "targets.inc"
+};
+#undef FUZZ_TARGET
+
+Target Find(std::string_view name) {
+  for (const auto& target : kTargets)
+    if (target.name == name) return target.run;
+  return nullptr;
+}
+
 // As libFuzzer's -timeout of fuzz/run.sh.
 constexpr unsigned kSecondsPerInput = 10;
 
-std::atomic<const std::string*> replaying{nullptr};
-
-void TellReplaying() {
-  const std::string* path = replaying.load();
-  if (path == nullptr) return;
-  constexpr char kPrefix[] = "replay: stopped on ";
-  (void)!::write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
-  (void)!::write(STDERR_FILENO, path->data(), path->size());
-  (void)!::write(STDERR_FILENO, "\n", 1);
-}
-
-void OnFatalSignal(int signal) {
-  TellReplaying();
-  ::raise(signal);  // the handler was reset: the signal's own ending
-}
-
-// A handler for each fatal signal nobody else (a sanitizer) handles already.
-void TellFatalSignals() {
-  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(TellReplaying);
-  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM}) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
 std::vector<std::string> Inputs(int argc, char** argv) {
   std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     std::filesystem::path path = argv[i];
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
@@ -76,7 +66,7 @@ std::vector<std::string> Inputs(int argc, char** argv) {
 
 // The file's bytes in a block of exactly their size, as libFuzzer hands them: a read past the end
 // is caught under AddressSanitizer.
-void Replay(const std::string& path) {
+void Replay(Target target, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
@@ -85,20 +75,22 @@ void Replay(const std::string& path) {
   }
   auto data = std::make_unique<std::uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), data.get());
-  replaying.store(&path);
-  ::alarm(kSecondsPerInput);
-  LLVMFuzzerTestOneInput(data.get(), bytes.size());
+  ::alarm(kSecondsPerInput);  // an input that runs longer ends the program
+  target(data.get(), bytes.size());
   ::alarm(0);
-  replaying.store(nullptr);
 }
 
 }  // namespace
 }  // namespace fuzz
 
 int main(int argc, char** argv) {
-  fuzz::TellFatalSignals();
+  auto target = argc < 2 ? nullptr : fuzz::Find(argv[1]);
+  if (target == nullptr) {
+    std::fprintf(stderr, "usage: %s TARGET PATH... (TARGET: a fuzz/<TARGET>_fuzz.cpp)\n", argv[0]);
+    return 2;
+  }
   auto inputs = fuzz::Inputs(argc, argv);
-  for (const auto& path : inputs) fuzz::Replay(path);
+  for (const auto& path : inputs) fuzz::Replay(target, path);
   std::fprintf(stderr, "replay: %zu input(s)\n", inputs.size());
   return 0;
 }

@@ -48,10 +48,10 @@ if grep -rn --include='*.cpp' --include='*.hpp' '#include "\.\./' "$ROOT/src"; t
   exit 1
 fi
 # The benchmarks are built by the plain run only (they measure nothing under a sanitizer); the
-# fuzz targets' replay programs by every run, so that their seeds and crash inputs are replayed
+# fuzz targets' replay program by every run, so that their seeds and crash inputs are replayed
 # under the sanitizers too.
 targets=()
-[ -z "$sanitize" ] || targets=(equipment-service unit_tests fuzz_replays)
+[ -z "$sanitize" ] || targets=(equipment-service unit_tests fuzz_replay)
 "$ROOT/scripts/build.sh" -DWERROR=ON -DSANITIZE="$sanitize" "${targets[@]}"
 
 DB_DIR="$BUILD_DIR/testdb"
