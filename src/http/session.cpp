@@ -1,8 +1,11 @@
 #include "http/session.hpp"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "console/console.hpp"
 #include "http/answer.hpp"
@@ -248,13 +252,56 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   }
 
   // On a worker: the handler runs, unless the request's time ran out while it waited; then the
-  // answer is written on the I/O thread.
+  // answer is written on the I/O thread, or here when nothing watches the connection meanwhile.
   void Run() override {
     if (PastDeadline())
       Unserve(Unserved::kPastDeadline);
     else
       Serve();
+    if (handed_straight() && WriteHere()) return;
     net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->OnServed(); });
+  }
+
+  // On the worker of a request it was handed straight (the I/O thread holds no operation on the
+  // connection): what the socket takes at once of an answer in memory goes out here, and once it
+  // is all out the next request's read starts here, which spares the I/O thread a wake-up. False
+  // when the I/O thread is to write (the rest of) it.
+  bool WriteHere() {
+    if constexpr (kTls) {
+      return false;
+    } else {
+      if (refused_ || !answer_.keep_alive() || std::holds_alternative<OpenSpan>(answer_.body())) return false;
+      serializer_.emplace(answer_);
+      beast::error_code ec;
+      std::size_t sent = 0;
+      serializer_->next(ec, [&](beast::error_code&, const auto& buffers) { sent = SendNow(buffers); });
+      if (ec) {
+        serializer_.reset();
+        return false;
+      }
+      serializer_->consume(sent);
+      if (!serializer_->is_done()) return false;
+      serializer_.reset();
+      OnWrite({});
+      return true;
+    }
+  }
+
+  // One non-blocking send of the buffers; the bytes it took (0 on any failure: the I/O thread's
+  // write then meets it).
+  template <class Buffers>
+  std::size_t SendNow(const Buffers& buffers) {
+    std::array<iovec, 16> pieces{};
+    msghdr message{};
+    for (const auto b : beast::buffers_range_ref(buffers)) {
+      if (message.msg_iovlen == pieces.size()) break;
+      pieces[message.msg_iovlen++] = iovec{const_cast<void*>(b.data()), b.size()};
+    }
+    message.msg_iov = pieces.data();
+    ssize_t n;
+    do n = ::sendmsg(Tcp().socket().native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
 
   bool PastDeadline() const {
@@ -411,11 +458,15 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
 
   void Write() {
     SetDeadline(env_.options.write_timeout);
-    bhttp::async_write(stream_, answer_,
-                       [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
+    auto done = [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); };
+    if (serializer_)  // begun on the worker
+      bhttp::async_write(stream_, *serializer_, std::move(done));
+    else
+      bhttp::async_write(stream_, answer_, std::move(done));
   }
 
   void OnWrite(beast::error_code ec) {
+    serializer_.reset();
     if (ec) return;
     bool keep_alive = answer_.keep_alive() && !refused_;
     answer_ = {};
@@ -476,6 +527,8 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   BodyReservation reservation_;  // the bytes of the request's body in memory
   AnswerFrame frame_;
   Answer answer_;
+  // The writer of answer_, when a worker began writing it.
+  std::optional<bhttp::response_serializer<AnswerBody>> serializer_;
   std::chrono::steady_clock::time_point arrived_;  // of the request being served
   std::optional<net::steady_timer> queue_timer_;   // the deadline of a request waiting for a worker
   std::optional<net::steady_timer> look_timer_;    // its connection's next look, while bytes wait unread

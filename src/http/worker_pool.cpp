@@ -46,6 +46,7 @@ WorkerPool::Posted WorkerPool::Post(std::shared_ptr<Work> work) {
   idle_.pop_back();
   lock.unlock();
   worker->work = std::move(work);  // the worker reads it only after the wake
+  worker->straight = true;
   worker->wake.release();
   return Posted::kRunning;
 }
@@ -110,6 +111,7 @@ bool WorkerPool::Start(const std::shared_ptr<Work>& first) {
 
 void WorkerPool::Serve(Worker& self) {
   for (auto work = Given(self, false); work; work = Next(self)) {
+    work->handed_straight_ = std::exchange(self.straight, false);
     try {
       work->Run();
     } catch (const std::exception& ex) {

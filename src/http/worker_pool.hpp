@@ -22,6 +22,15 @@ class Work {
  public:
   virtual ~Work() = default;
   virtual void Run() = 0;
+
+ protected:
+  // While Run runs: Post gave the work to an idle worker at once (Posted::kRunning), so that its
+  // poster does nothing more with it; false for work that waited in the queue.
+  bool handed_straight() const { return handed_straight_; }
+
+ private:
+  friend class WorkerPool;
+  bool handed_straight_ = false;
 };
 
 struct PoolSize {
@@ -60,6 +69,7 @@ class WorkerPool {
   struct Worker {
     std::binary_semaphore wake{0};
     std::shared_ptr<Work> work;  // given with the wake; none: the pool ends
+    bool straight = false;       // given with the wake, by Post
     std::thread thread;
   };
   using Clock = std::chrono::steady_clock;

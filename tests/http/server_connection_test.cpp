@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "http/server_support.hpp"
@@ -32,6 +33,27 @@ TEST(ServerConnection, KeepAliveServesRequestsInTurnOnOneConnection) {
   EXPECT_EQ(client.Read().message.body(), "GET /three 0");
   auto last = client.Read();
   EXPECT_EQ(last.message.body(), "PUT /four 2");
+}
+
+// A worker begins an answer itself; what the socket does not take at once goes out from the I/O
+// thread, whole and in order, and the connection goes on: a small answer, one far larger than the
+// socket takes, and pipelined requests behind a large answer.
+TEST(ServerConnection, AnswersBegunOnTheWorkerGoOutWhole) {
+  const std::size_t large = 16u << 20;
+  RunningServer server([&](http::Context& ctx) {
+    const std::size_t size = ctx.path == "/large" ? large : 3;
+    ctx.write(200, "application/octet-stream", std::string(size, ctx.path.back()));
+  });
+  Client client(server.port());
+  for (std::string path : {"/large", "/a", "/large"}) {
+    SCOPED_TRACE(path);
+    auto reply = client.Exchange(RequestText("GET", path));
+    ASSERT_FALSE(reply.ec) << reply.ec.message();
+    EXPECT_EQ(reply.message.body(), std::string(path == "/large" ? large : 3, path.back()));
+  }
+  ASSERT_FALSE(client.Send(RequestText("GET", "/large") + RequestText("GET", "/b")));
+  EXPECT_EQ(client.Read().message.body(), std::string(large, 'e'));
+  EXPECT_EQ(client.Read().message.body(), "bbb");
 }
 
 TEST(ServerConnection, CloseWhenTheClientOrTheHandlerAsks) {
