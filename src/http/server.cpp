@@ -25,9 +25,12 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// By default a quarter of the processors, at least two: the I/O threads only move bytes (the
+// handlers run on the workers), and a few busy ones sleep and wake less often per request than
+// one per processor.
 std::size_t IoThreads(const ServerOptions& options) {
   if (options.io_threads > 0) return options.io_threads;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return std::max(2u, std::thread::hardware_concurrency() / 4);
 }
 
 // The loop of the I/O thread that runs this code, if it is one.

@@ -54,7 +54,7 @@ struct ServerOptions {
   // A request's time from its header read: one still waiting for a worker by then is answered 503
   // without running; 0: none.
   std::chrono::milliseconds request_timeout{0};
-  std::size_t io_threads = 0;  // threads that read and write; 0: one per processor
+  std::size_t io_threads = 0;  // threads that read and write; 0: a quarter of the processors, at least two
 };
 
 // Given a request with its method, target, headers and decoded path (not yet its query, form

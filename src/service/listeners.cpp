@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <stop_token>
-#include <thread>
 
 #include "app/request_scope.hpp"
 #include "http/server.hpp"
@@ -27,11 +26,6 @@ constexpr std::size_t kMaxWorkers = 128;
 // and a few more threads for the requests the hand-over turns away at once.
 constexpr std::size_t kSerialLane = positioning::LoopTimings{}.max_waiting + 1 + 4;
 
-// The threads that read and write: a quarter of the processors, at least two. They only move bytes
-// (the handlers run on the workers), and a few busy ones sleep and wake less often per request
-// than one per processor.
-std::size_t IoThreads() { return std::max<std::size_t>(2, std::thread::hardware_concurrency() / 4); }
-
 std::string Address(std::int64_t port) {
   std::string address = std::to_string(port);
   address.insert(address.begin(), ':');
@@ -47,7 +41,6 @@ http::ServerOptions SharedOptions(const setting::Server& server, const setting::
   http::ServerOptions options;
   options.read_timeout = NoneWhenNegative(server.ReadTimeout);
   options.write_timeout = NoneWhenNegative(server.WriteTimeout);
-  options.io_threads = IoThreads();
   options.workers = kWorkers;
   options.max_workers = kMaxWorkers;
   options.long_wait_workers = kSerialLane;
