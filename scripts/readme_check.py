@@ -5,8 +5,9 @@ How an example reads in README.md: an indented code block whose first line is a 
 starts at the block's left edge with `curl`, `echo`, `file` or `NAME=` and goes on over lines that
 end in `\\` or while a quote is open; the lines after it, up to the next command, are its answer as
 shown (none: it prints nothing). Wrapped answer lines are joined without a break. In an answer, `…`
-stands for any text, and a token, a date or an id (a number under a key ending in `id`/`Id`) for any
-of its kind. Blocks that start otherwise (`./scripts/run.sh`, `sudo …`) are set-up and not run.
+stands for any text, and a token, a date or an inserted row's id (the number under `LastInsertId`)
+for any of its kind; every other id is compared as shown. Blocks that start otherwise
+(`./scripts/run.sh`, `sudo …`) are set-up and not run.
 
 The commands run in order, with bash, in a stand-in of the repository root (its entries linked, and
 run/mariadb/admin.password of this installation), with PASSWORD and TOKEN as they set them, against
@@ -35,9 +36,9 @@ BUILD = os.environ.get("BUILD_DIR") or os.path.join(ROOT, "build")
 WORK = os.path.join(BUILD, "readme-check")
 DB_SH = os.path.join(ROOT, "scripts", "db.sh")
 COMMAND = re.compile(r"(curl|echo|file)\s|[A-Z_]+=")
-# The loose forms of a shown answer: an elision, a token, a date and an id.
+# The loose forms of a shown answer: an elision, a token, a date and an inserted row's id.
 DATE = r"\d{4}-\d\d(?:-\d\d(?:[T ]\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)?)?)?"
-LOOSE = re.compile(r'…|eyJ[\w.-]*|(?<!\d)%s(?!\d)|"\w*(?:id|Id)\d*":\d+' % DATE)
+LOOSE = re.compile(r'…|eyJ[\w.-]*|(?<!\d)%s(?!\d)|"LastInsertId":\d+' % DATE)
 # What the fake beacon reader hears for each tag: (beacon, signal strength) pairs.
 HEARD = {7: [(1, 90)], 8: [(1, 60)]}
 REQUEST = b"\x55\xaa\x06\x01\x03\x01"  # then the tag's three bytes and a sum
@@ -87,7 +88,7 @@ def loose(form):
         return ".*?"
     if form.startswith("eyJ"):
         return r"eyJ[\w.-]*"
-    if form.startswith('"'):  # an id: the key kept, the number loose
+    if form.startswith('"'):  # an inserted row's id: the key kept, the number loose
         return re.escape(form.rsplit(":", 1)[0]) + r":\d+"
     return DATE
 
