@@ -539,11 +539,9 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   bool refused_ = false;
 };
 
-std::string RemoteAddress(const net::ip::tcp::socket& socket) {
-  beast::error_code ec;
-  auto endpoint = socket.remote_endpoint(ec);
-  if (ec) return std::string();
-  auto address = endpoint.address();
+// The peer's address as text, an IPv4 client of a dual-stack listener in its own form.
+std::string RemoteAddress(const net::ip::tcp::endpoint& peer) {
+  auto address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
   return address.to_string();
@@ -551,13 +549,14 @@ std::string RemoteAddress(const net::ip::tcp::socket& socket) {
 
 }  // namespace
 
-void StartPlainSession(net::ip::tcp::socket socket, const SessionEnv& env) {
-  std::string remote = RemoteAddress(socket);
+void StartPlainSession(net::ip::tcp::socket socket, const net::ip::tcp::endpoint& peer, const SessionEnv& env) {
+  std::string remote = RemoteAddress(peer);
   std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), env, std::move(remote))->Start();
 }
 
-void StartTlsSession(net::ip::tcp::socket socket, net::ssl::context& tls, const SessionEnv& env) {
-  std::string remote = RemoteAddress(socket);
+void StartTlsSession(net::ip::tcp::socket socket, const net::ip::tcp::endpoint& peer, net::ssl::context& tls,
+                     const SessionEnv& env) {
+  std::string remote = RemoteAddress(peer);
   using TlsStream = beast::ssl_stream<beast::tcp_stream>;
   std::make_shared<Session<TlsStream>>(TlsStream(beast::tcp_stream(std::move(socket)), tls), env, std::move(remote))
       ->Start();
