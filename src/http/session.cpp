@@ -254,6 +254,17 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
 
   // On a worker: the handler runs, unless the request's time ran out while it waited; then the
   // answer is written on the I/O thread, or here when nothing watches the connection meanwhile.
+  //
+  // Who touches the socket when: the connection's I/O thread, but while its request is with a worker.
+  // - Handed straight (Post gave it to an idle worker), the I/O thread holds no operation on the
+  //   connection and does nothing more with it: the worker alone has the session, writes what the
+  //   socket takes at once and starts the next read (WriteHere), or else hands it back (OnServed).
+  // - Queued, the I/O thread watches it (the deadline, a wait for the socket to turn readable, a
+  //   look by poll) but reads nothing, and ends the request itself only once Withdraw took it back
+  //   from the pool, so that no worker runs it. The worker that takes queued work, from the queue or
+  //   as a grown worker's first, is never flagged straight: it leaves the socket alone and hands the
+  //   session back with OnServed, which ends the watch before the write.
+  // Withdraw and the pool's taking of queued work, under the pool's lock, decide between the two.
   void Run() override {
     if (PastDeadline())
       Unserve(Unserved::kPastDeadline);
