@@ -111,7 +111,7 @@ struct Server::Impl {
   e::Result<std::uint16_t> Listen();
   e::Status Bind(tcp::endpoint endpoint, bool* unsupported);
   void Accept();
-  void StartSession(tcp::socket socket);
+  void StartSession(tcp::socket socket, const tcp::endpoint& peer);
   void Run();
   void Stop();
 
@@ -124,6 +124,7 @@ struct Server::Impl {
   std::size_t next_loop = 0;
   tcp::acceptor acceptor;
   net::steady_timer retry;
+  tcp::endpoint accepted_peer;  // of the connection being accepted: one accept at a time
   WorkerPool workers;
   std::unique_ptr<WorkerPool> long_waits;
   SessionEnv env;
@@ -178,11 +179,15 @@ e::Status Server::Impl::Bind(tcp::endpoint endpoint, bool* unsupported) {
 
 void Server::Impl::Accept() {
   auto& loop = loops[next_loop++ % loops.size()]->ioc;
-  acceptor.async_accept(loop, [this](boost::system::error_code ec, tcp::socket socket) {
+  // The peer's address comes with the accept itself: asked for later, it is gone once the client
+  // reset the connection, though its request may still be read and logged.
+  acceptor.async_accept(loop, accepted_peer, [this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec) {
       auto executor = socket.get_executor();
-      net::post(executor, [this, socket = std::move(socket)]() mutable { StartSession(std::move(socket)); });
+      net::post(executor, [this, socket = std::move(socket), from = accepted_peer]() mutable {
+        StartSession(std::move(socket), from);
+      });
       return Accept();
     }
     // Out of descriptors or the like: wait a little instead of spinning.
@@ -194,13 +199,13 @@ void Server::Impl::Accept() {
   });
 }
 
-void Server::Impl::StartSession(tcp::socket socket) {
+void Server::Impl::StartSession(tcp::socket socket, const tcp::endpoint& peer) {
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   if (tls)
-    StartTlsSession(std::move(socket), *tls, env);
+    StartTlsSession(std::move(socket), peer, *tls, env);
   else
-    StartPlainSession(std::move(socket), env);
+    StartPlainSession(std::move(socket), peer, env);
 }
 
 void Server::Impl::Run() {

@@ -1,8 +1,10 @@
 #pragma once
-// The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads read and
-// write; a request's handler runs on a pool of worker threads and may block, unless the server's
-// admission (or inline) test says that the handler never blocks: then it runs on the I/O thread,
-// without a hop.
+// The HTTP/1.1 server: one listener, plain or TLS, with keep-alive. The I/O threads read requests
+// and write answers; a request's handler runs on a pool of worker threads and may block, unless the
+// server's admission (or inline) test says that the handler never blocks: then it runs on the I/O
+// thread, without a hop. A worker that was handed a plain connection's request at once, while no
+// I/O thread watches the connection, writes what the socket takes of the answer itself and starts
+// the next read; the I/O thread writes the rest, and every other answer.
 //
 // A request that waits for a worker is watched on its I/O thread: one whose client closes or resets
 // the connection is dropped without running (also when the client sent more requests behind it),

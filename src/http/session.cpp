@@ -254,6 +254,17 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
 
   // On a worker: the handler runs, unless the request's time ran out while it waited; then the
   // answer is written on the I/O thread, or here when nothing watches the connection meanwhile.
+  //
+  // Who touches the socket when: the connection's I/O thread, but while its request is with a worker.
+  // - Handed straight (Post gave it to an idle worker), the I/O thread holds no operation on the
+  //   connection and does nothing more with it: the worker alone has the session, writes what the
+  //   socket takes at once and starts the next read (WriteHere), or else hands it back (OnServed).
+  // - Queued, the I/O thread watches it (the deadline, a wait for the socket to turn readable, a
+  //   look by poll) but reads nothing, and ends the request itself only once Withdraw took it back
+  //   from the pool, so that no worker runs it. The worker that takes queued work, from the queue or
+  //   as a grown worker's first, is never flagged straight: it leaves the socket alone and hands the
+  //   session back with OnServed, which ends the watch before the write.
+  // Withdraw and the pool's taking of queued work, under the pool's lock, decide between the two.
   void Run() override {
     if (PastDeadline())
       Unserve(Unserved::kPastDeadline);
@@ -539,11 +550,9 @@ class Session final : public Work, public std::enable_shared_from_this<Session<S
   bool refused_ = false;
 };
 
-std::string RemoteAddress(const net::ip::tcp::socket& socket) {
-  beast::error_code ec;
-  auto endpoint = socket.remote_endpoint(ec);
-  if (ec) return std::string();
-  auto address = endpoint.address();
+// The peer's address as text, an IPv4 client of a dual-stack listener in its own form.
+std::string RemoteAddress(const net::ip::tcp::endpoint& peer) {
+  auto address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
   return address.to_string();
@@ -551,13 +560,14 @@ std::string RemoteAddress(const net::ip::tcp::socket& socket) {
 
 }  // namespace
 
-void StartPlainSession(net::ip::tcp::socket socket, const SessionEnv& env) {
-  std::string remote = RemoteAddress(socket);
+void StartPlainSession(net::ip::tcp::socket socket, const net::ip::tcp::endpoint& peer, const SessionEnv& env) {
+  std::string remote = RemoteAddress(peer);
   std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), env, std::move(remote))->Start();
 }
 
-void StartTlsSession(net::ip::tcp::socket socket, net::ssl::context& tls, const SessionEnv& env) {
-  std::string remote = RemoteAddress(socket);
+void StartTlsSession(net::ip::tcp::socket socket, const net::ip::tcp::endpoint& peer, net::ssl::context& tls,
+                     const SessionEnv& env) {
+  std::string remote = RemoteAddress(peer);
   using TlsStream = beast::ssl_stream<beast::tcp_stream>;
   std::make_shared<Session<TlsStream>>(TlsStream(beast::tcp_stream(std::move(socket)), tls), env, std::move(remote))
       ->Start();

@@ -21,7 +21,10 @@ struct SessionEnv {
   WorkerPool* long_waits;  // the lane of Admission::Run::kLongWait; none: the workers
 };
 
-void StartPlainSession(boost::asio::ip::tcp::socket socket, const SessionEnv& env);
-void StartTlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, const SessionEnv& env);
+// `peer` is the client's end as the accept gave it.
+void StartPlainSession(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+                       const SessionEnv& env);
+void StartTlsSession(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+                     boost::asio::ssl::context& tls, const SessionEnv& env);
 
 }  // namespace http

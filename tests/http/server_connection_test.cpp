@@ -56,6 +56,57 @@ TEST(ServerConnection, AnswersBegunOnTheWorkerGoOutWhole) {
   EXPECT_EQ(client.Read().message.body(), "bbb");
 }
 
+// A worker handed a request straight writes its answer itself: it reaches the client while the
+// one I/O thread is held by an inline handler, and the connection goes on afterwards.
+TEST(ServerConnection, AWorkerHandedARequestStraightAnswersWithoutTheIoThread) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool worker_in = false, io_held = false, released = false;
+  auto wait = [&](std::unique_lock<std::mutex>& lock, bool& flag) {
+    // Bounded only so that a failing server ends the test instead of hanging it.
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return flag; });
+  };
+  auto set = [&](bool& flag) {
+    std::lock_guard lock(mu);
+    flag = true;
+    cv.notify_all();
+  };
+  auto options = RunningServer::Loopback();
+  options.io_threads = 1;
+  RunningServer server(
+      [&](http::Context& ctx) {
+        std::unique_lock lock(mu);
+        if (ctx.path == "/hold-io") {
+          io_held = true;
+          cv.notify_all();
+          return ctx.text(200, wait(lock, released) ? "released" : "gave up");
+        }
+        if (ctx.path == "/worker") {
+          worker_in = true;
+          cv.notify_all();
+          if (!wait(lock, io_held)) return ctx.text(200, "the I/O thread was never held");
+        }
+        ctx.text(200, ctx.path);
+      },
+      options, [](const http::Context& ctx) { return ctx.path == "/hold-io"; });
+
+  Client client(server.port());
+  ASSERT_FALSE(client.Send(RequestText("GET", "/worker")));
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(wait(lock, worker_in));
+  }
+  auto holder = std::async(std::launch::async, [&] {
+    Client held(server.port());
+    return held.Exchange(RequestText("GET", "/hold-io")).message.body();
+  });
+  auto reply = client.Read();  // while the I/O thread is held, or else once the holder gave up
+  set(released);
+  EXPECT_EQ(reply.message.body(), "/worker");
+  EXPECT_EQ(holder.get(), "released") << "the worker's answer waited for the I/O thread";
+  EXPECT_EQ(client.Exchange(RequestText("GET", "/next")).message.body(), "/next");
+}
+
 TEST(ServerConnection, CloseWhenTheClientOrTheHandlerAsks) {
   RunningServer server([](http::Context& ctx) {
     if (ctx.path == "/bye") ctx.set_header("Connection", "close");

@@ -1,10 +1,13 @@
 // Requests that wait for a worker: the queue's bound, their deadline, their client leaving, and
 // the lane for long waits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 
 #include "http/server_support.hpp"
 #include "support/self_signed.hpp"
+#include "support/std_pipe.hpp"
 #include "support/tls_client.hpp"
 
 namespace {
@@ -195,6 +199,66 @@ TEST(ServerQueue, ARequestWhoseClientLeftIsNeverRun) {
   EXPECT_EQ(pipelined.Read().message.body(), "/three");
   EXPECT_EQ(holder.get(), "/hold");
   EXPECT_EQ(held.ran(), (std::set<std::string>{"/hold", "/one", "/two", "/three"}));
+}
+
+// Whether the kernel still holds the server's end of the loopback connection from `client_port`
+// to `server_port` open (it goes once the client's reset arrives, accepted or not).
+bool ServerEndOpen(std::uint16_t server_port, std::uint16_t client_port) {
+  char local[8], remote[8];
+  std::snprintf(local, sizeof local, ":%04X", server_port);
+  std::snprintf(remote, sizeof remote, ":%04X", client_port);
+  std::ifstream table("/proc/net/tcp");
+  for (std::string sl, local_address, rem_address, rest; table >> sl >> local_address >> rem_address;) {
+    if (local_address.ends_with(local) && rem_address.ends_with(remote)) return true;
+    std::getline(table, rest);
+  }
+  return false;
+}
+
+// A client that resets its connection before the server even accepts it: the connection's
+// request is still read, waits for the busy worker and is dropped, and its line names the client
+// by the address the accept gave. The one I/O thread is held by an inline request meanwhile.
+TEST(ServerQueue, TheLineOfARequestWhoseClientLeftNamesItsAddress) {
+  Held held;
+  std::promise<void> io_held, release_io;
+  auto released = release_io.get_future().share();
+  RunningServer server(
+      [&](http::Context& ctx) {
+        if (ctx.path != "/hold-io") return held(ctx);
+        io_held.set_value();
+        released.wait_for(30s);  // bounded only so that a failing test ends
+        ctx.text(200, ctx.path);
+      },
+      OneWorker(), http::AdmissionTest([](http::Context& ctx) {
+        return http::Admission{ctx.path == "/hold-io" ? http::Admission::Run::kInline : http::Admission::Run::kWorker};
+      }));
+  auto worker_holder = Hold(server);
+  ASSERT_TRUE(held.WaitHolding(1));
+  auto io_holder = std::async(std::launch::async, [port = server.port()] {
+    Client client(port);
+    return client.Exchange(RequestText("GET", "/hold-io")).message.body();
+  });
+  ASSERT_EQ(io_held.get_future().wait_for(30s), std::future_status::ready);
+
+  Client leaving(server.port());
+  ASSERT_FALSE(leaving.Send(RequestText("GET", "/left-early")));
+  const auto client_port = leaving.local_port();
+  ASSERT_TRUE(ServerEndOpen(server.port(), client_port));
+  leaving.Reset();
+  for (int i = 0; i < 3000 && ServerEndOpen(server.port(), client_port); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(ServerEndOpen(server.port(), client_port));
+
+  std::string out;
+  {
+    testsupport::StdPipe stdout_pipe(STDOUT_FILENO);
+    release_io.set_value();
+    stdout_pipe.ReadUntil(out, "its client left while it waited for a worker\n");
+  }
+  EXPECT_NE(out.find("http: dropped GET \"/left-early\" from 127.0.0.1 after "), std::string::npos) << out;
+  EXPECT_EQ(io_holder.get(), "/hold-io");
+  held.Open();
+  EXPECT_EQ(worker_holder.get(), "/hold");
+  EXPECT_EQ(held.ran(), (std::set<std::string>{"/hold"}));
 }
 
 // The same over TLS, where a client that leaves may first say so (a close_notify alert: bytes that

@@ -52,6 +52,11 @@ Client::Client(std::uint16_t port) : stream_(ioc_) {
   if (ec) throw std::runtime_error("connect: " + ec.message());
 }
 
+std::uint16_t Client::local_port() const {
+  beast::error_code ec;
+  return stream_.socket().local_endpoint(ec).port();
+}
+
 template <class Op>
 beast::error_code Client::RunWithDeadline(Op op) {
   beast::error_code result;

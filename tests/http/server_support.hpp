@@ -49,6 +49,7 @@ struct Reply {
 class Client {
  public:
   explicit Client(std::uint16_t port);
+  std::uint16_t local_port() const;
   beast::error_code Send(std::string_view bytes);
   // One answer; `head` for the answer to a HEAD request (no body follows its headers).
   Reply Read(bool head = false);

@@ -47,6 +47,7 @@ TEST_F(ServerTls, OldVersionsAndWeakSuitesAreRefused) {
     const char* ciphers;
   };
   const std::vector<Case> cases = {
+      // OpenSSL 3 and the system's configuration refuse these two already: they test the behaviour, not our settings.
       {"TLS 1.0", TLS1_VERSION, "ALL:@SECLEVEL=0"},
       {"TLS 1.1", TLS1_1_VERSION, "ALL:@SECLEVEL=0"},
       {"RSA key exchange, CBC", TLS1_2_VERSION, "AES128-SHA256"},
@@ -91,6 +92,7 @@ TEST_F(ServerTls, StrongSuitesAreAgreedInTheServersOrder) {
 }
 
 // A renegotiation the client starts is refused; the handshake fails on the client's side.
+// OpenSSL 3 and the system's configuration refuse it already: this tests the behaviour, not our settings.
 TEST_F(ServerTls, RenegotiationIsRefused) {
   TlsClient client(server_.port(), Offering(TLS1_2_VERSION, "ECDHE-RSA-AES128-GCM-SHA256"));
   ASSERT_EQ(client.Handshake(), "");

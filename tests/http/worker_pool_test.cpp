@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -160,6 +161,51 @@ TEST(WorkerPool, GrowsToItsBoundThenQueuesThenRefuses) {
   EXPECT_EQ(ran, 2);
   EXPECT_FALSE(pool.Withdraw(*first));  // ran: nothing to take back
   EXPECT_EQ(pool.Post(Make([] {})), http::WorkerPool::Posted::kClosed);
+}
+
+// Work that notes whether it was handed straight, held by the gate while it runs when given one.
+class Noting final : public http::Work {
+ public:
+  explicit Noting(Gate* gate = nullptr) : gate_(gate) {}
+  void Run() override {
+    noted_.set_value(handed_straight());
+    if (gate_) {
+      ++gate_->entered;
+      gate_->opened.wait_for(30s);
+    }
+  }
+  // Whether it ran handed straight; none when it did not run within 30 s.
+  std::optional<bool> Straight() const {
+    if (straight_.wait_for(30s) != std::future_status::ready) return std::nullopt;
+    return straight_.get();
+  }
+
+ private:
+  Gate* gate_;
+  std::promise<bool> noted_;
+  std::shared_future<bool> straight_ = noted_.get_future().share();
+};
+
+// Only work that Post gave to an idle worker is flagged straight, so that its worker may write to
+// the connection, which no I/O thread watches meanwhile. Work that waited in the queue is watched:
+// never, be it taken by a worker the grower started or by one back from a straight piece.
+TEST(WorkerPool, OnlyWorkPostedToAnIdleWorkerIsHandedStraight) {
+  Gate first_gate, grown_gate;  // outlive the pool, whose workers may still be inside them
+  http::WorkerPool pool(http::PoolSize{1, 2, 0, 30s, 10ms});
+  auto straight = std::make_shared<Noting>(&first_gate);
+  auto grown = std::make_shared<Noting>(&grown_gate);
+  auto queued = std::make_shared<Noting>();
+  ASSERT_EQ(pool.Post(straight), http::WorkerPool::Posted::kRunning);
+  first_gate.WaitEntered(1);
+  ASSERT_EQ(pool.Post(grown), http::WorkerPool::Posted::kQueued);
+  grown_gate.WaitEntered(1);
+  ASSERT_EQ(pool.threads(), 2u);
+  ASSERT_EQ(pool.Post(queued), http::WorkerPool::Posted::kQueued);  // no room to grow: it waits
+  first_gate.open.set_value();                                      // the worker of the straight piece takes it
+  EXPECT_EQ(straight->Straight(), true);
+  EXPECT_EQ(queued->Straight(), false) << "work taken from the queue after a straight piece";
+  grown_gate.open.set_value();
+  EXPECT_EQ(grown->Straight(), false) << "the work a grown worker started with";
 }
 
 // Workers beyond the warm ones end once idle; the pool grows again when needed, and one piece at
