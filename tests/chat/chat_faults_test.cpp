@@ -3,6 +3,7 @@
 // own error answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -204,25 +205,31 @@ TEST_F(ChatFaults, ResumesByItselfWhenThePlatformReturns) {
     SCOPED_TRACE(f.name);
     Break(f);
     const std::string failed = Pending(std::string("失败-") + f.name);
+    bool logged = false;
     Step([&] {
       cron_->Getuseinfor();
       cron_->GetMsg();
-      EXPECT_TRUE(Eventually([&] {
+      logged = Eventually([&] {
         auto lines = LogLines();
         return !lines.empty() && lines.back().ends_with(" id:" + failed + "]");
-      }));
+      });
     });
+    EXPECT_TRUE(logged) << "the failed send is logged";
     EXPECT_EQ(Users().size(), std::size_t(users));
 
     Mend();
     const std::string text = std::string("恢复-") + f.name;
     Pending(text);
     chat_.set_user_list({200, R"({"errcode":0,"userlist":[{"userid":"u-)" + std::string(f.name) + R"("}]})"});
+    bool delivered = false;
     Step([&] {
       cron_->Getuseinfor();
       cron_->GetMsg();
-      EXPECT_TRUE(Eventually([&] { return !Delivered().empty() && Delivered().back() == text; }));
+      // Among the messages, not last: the silent relay may pass a send it held, given up by the
+      // client, once the platform is back, after this one.
+      delivered = Eventually([&] { return std::ranges::count(Delivered(), text) == 1; });
     });
+    EXPECT_TRUE(delivered) << "delivered: " << testing::PrintToString(Delivered());
     EXPECT_EQ(Users().size(), std::size_t(++users));
     EXPECT_EQ(LogLines().back(), "INFO [update wxworkuser success ]");
   }

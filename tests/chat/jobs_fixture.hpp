@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat/cron_wxwork.hpp"
@@ -13,6 +14,7 @@
 #include "db/fixture.hpp"
 #include "logging/log_fixture.hpp"
 #include "setting/setting.hpp"
+#include "support/console_capture.hpp"
 
 namespace wxwork_test {
 
@@ -26,14 +28,12 @@ class JobsTest : public restful_test::DbTest {
   // The log file's lines without their place and time: "ERROR [items]", the test's schema named
   // SCHEMA.
   std::vector<std::string> LogLines();
-  // Runs f with both console streams captured into out_ and err_.
+  // Runs f with both console streams captured into out_ and err_ (printed when f failed).
   template <class F>
   void Captured(F f) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    f();
-    out_ = ::testing::internal::GetCapturedStdout();
-    err_ = ::testing::internal::GetCapturedStderr();
+    auto text = testsupport::CaptureConsole(f);
+    out_ = std::move(text.out);
+    err_ = std::move(text.err);
   }
   // Neither the secret nor any token issued is in the log or the console.
   void ExpectNothingSecret();

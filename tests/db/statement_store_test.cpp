@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/fixture.hpp"
+#include "support/console_capture.hpp"
 
 using namespace std::chrono_literals;
 using db::ApiSql;
@@ -142,10 +143,10 @@ TEST_F(Lookups, FailingTableReadIsAnErrorNotAnUnknownName) {
 
 TEST_F(Lookups, ShowGetSqllogPrintsEveryLookup) {
   options_.show_getsql_log = true;
-  testing::internal::CaptureStdout();
+  testsupport::ConsoleCapture console(false);
   Found(Store().GetSqlByNameDB("a"));
   Found(Store().GetSqlByNameDB("nope"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(console.Take().out,
             "==============\napisql:SELECT 1\n--------------\nparam:x,y\n==============\n"
             "==============\napisql:\n--------------\nparam:\n==============\n");
 }
@@ -159,11 +160,13 @@ TEST_F(Lookups, StoresSideBySideKeepTheirOwnSettingsAndCache) {
   cached.SetCacheSql();
   shown.SetCacheSql();
   SetText("a", "SELECT 30");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(Found(cached.GetSqlByNameDB("a")).sqlstr, "SELECT 1");
-  EXPECT_EQ(Found(shown.GetSqlByNameDB("a")).sqlstr, "SELECT 30");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "==============\napisql:SELECT 30\n--------------\nparam:x,y\n==============\n");
+  testsupport::ConsoleCapture console(false);
+  const auto from_cached = cached.GetSqlByNameDB("a");
+  const auto from_shown = shown.GetSqlByNameDB("a");
+  const std::string shown_out = console.Take().out;
+  EXPECT_EQ(Found(from_cached).sqlstr, "SELECT 1");
+  EXPECT_EQ(Found(from_shown).sqlstr, "SELECT 30");
+  EXPECT_EQ(shown_out, "==============\napisql:SELECT 30\n--------------\nparam:x,y\n==============\n");
   auto s = Session();
   EXPECT_EQ(Found(cached.GetSqlByNameDBT("a", s)).sqlstr, "SELECT 1");
   EXPECT_EQ(Found(cached.GetSqlByName("a", s)).sqlstr, "SELECT 1");  // the other store's read set none here

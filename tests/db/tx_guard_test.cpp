@@ -11,6 +11,7 @@
 #include "db_driver/deadline.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
+#include "support/console_capture.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -65,14 +66,14 @@ TEST_F(TxGuardTest, CommitsOnLeavingTheScopeAndThenRunsTheTasks) {
 TEST_F(TxGuardTest, AWatchedErrorRollsBackWithTheConsoleNoticeAndDropsTheTasks) {
   std::promise<std::int64_t> seen;
   auto future = seen.get_future();
-  testing::internal::CaptureStdout();
+  testsupport::ConsoleCapture console(false);
   {
     db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (1)"));
     tx.AfterCommit(pool_, CountingTask(seen));
     tx.Fail(e::Error{"Error 1062: Duplicate entry '1' for key 'PRIMARY'", 1062});
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "__error: Error 1062: Duplicate entry '1' for key 'PRIMARY'\n");
+  EXPECT_EQ(console.Take().out, "__error: Error 1062: Duplicate entry '1' for key 'PRIMARY'\n");
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 }
@@ -191,7 +192,7 @@ TEST_F(TxGuardTest, AReadIsCommittedWithTheScope) {
 // A failed statement of a write undoes the ones before it.
 TEST_F(TxGuardTest, AFailedStatementRollsBackTheEarlierOnes) {
   ASSERT_TRUE(engine_->Exec("INSERT INTO t VALUES (1)"));
-  testing::internal::CaptureStdout();
+  testsupport::ConsoleCapture console(false);
   {
     db::TxGuard tx(*engine_, db::Notice::kConsole);
     ASSERT_TRUE(tx.session()->Exec("INSERT INTO t VALUES (2)"));
@@ -199,7 +200,7 @@ TEST_F(TxGuardTest, AFailedStatementRollsBackTheEarlierOnes) {
     ASSERT_FALSE(dup);
     tx.Fail(dup.error());
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("__error: Error 1062: ", 0), 0u);
+  EXPECT_EQ(console.Take().out.rfind("__error: Error 1062: ", 0), 0u);
   EXPECT_EQ(Count(), 1);
 }
 
@@ -221,13 +222,13 @@ TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto options = testdb::Options(schema_);
   options.port = 1;  // nothing listens there
   auto engine = Must(db_driver::Engine::Create(options));
-  testing::internal::CaptureStdout();
+  testsupport::ConsoleCapture console(false);
   {
     db::TxGuard tx(*engine, db::Notice::kConsole);
     EXPECT_EQ(tx.session(), nullptr);
     ASSERT_TRUE(tx.watched());
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("__error: ", 0), 0u);
+  EXPECT_EQ(console.Take().out.rfind("__error: ", 0), 0u);
 }
 
 TEST_F(TxGuardTest, AWriteThatOutlastsTheRequestDeadlineIsNotCommitted) {

@@ -2,8 +2,10 @@
 // itself is answered by what it did.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "db_driver/deadline.hpp"
@@ -95,12 +97,14 @@ TEST_F(StatementEnd, ALongReadEndsOnTheServerAtTheDeadline) {
 }
 
 // The server is slow to take the kill of a read given up at its deadline: the killer's connect
-// stalls in a silent relay until 0.45 s after the deadline. The read is answered at its deadline
-// all the same; its connection keeps its place in the pool (max_open 1) until the kill landed,
-// and a request waiting for that place gets it then.
+// stalls in a silent relay until the read was answered, and at least 0.45 s after the deadline.
+// The read is answered at its deadline all the same; its connection keeps its place in the pool
+// (max_open 1) until the kill landed, and a request waiting for that place gets it then.
 class StatementEndKillLate : public StatementEnd {
  protected:
   static constexpr auto kStall = std::chrono::milliseconds(1450);  // from the read's start
+  // Only a read that waits for its kill keeps the relay silent this long.
+  static constexpr auto kStallCap = std::chrono::seconds(10);
 
   void SetUp() override {
     StatementEnd::SetUp();
@@ -118,17 +122,24 @@ class StatementEndKillLate : public StatementEnd {
     engine_.reset();
     proxy_.reset();
   }
-  // Silent from half the deadline (the read is then sent) until kStall.
+  // Silent from half the deadline (the read is then sent) until the read was answered (or
+  // kStallCap) and kStall passed.
   void StallKillsFrom(Clock::time_point start) {
-    relay_ = std::thread([this, start] {
+    relay_ = std::thread([this, start, answered = answered_.get_future()] {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
       proxy_->Set(testsupport::Fault::kSilent);
+      answered.wait_until(start + kStallCap);
       std::this_thread::sleep_until(start + kStall);
+      relay_passes_ = true;  // before the first byte of the kill can pass
       proxy_->Set(testsupport::Fault::kNone);
     });
   }
+  // The read was answered: the relay may pass the kill.
+  void Answered() { answered_.set_value(); }
 
   std::unique_ptr<testsupport::FaultProxy> proxy_;
+  std::promise<void> answered_;
+  std::atomic<bool> relay_passes_{false};
   std::thread relay_;
 };
 
@@ -139,8 +150,11 @@ TEST_F(StatementEndKillLate, AReadIsAnsweredAtItsDeadlineWhileItsKillTakesLonger
     auto s = Must(engine_->Open());
     Must(s.Begin());
     StallKillsFrom(start);
-    ExpectDeadline(Failure(s.Query("SELECT SLEEP(10) FROM t")), start);
-    EXPECT_LT(SecondsSince(start), kDeadline + 0.3) << "the read waited for its kill";
+    const auto failure = Failure(s.Query("SELECT SLEEP(10) FROM t"));
+    const bool kill_could_land = relay_passes_;
+    Answered();
+    ExpectDeadline(failure, start);
+    EXPECT_FALSE(kill_could_land) << "the read waited for its kill";
   }
   EXPECT_EQ(engine_->open_connections(), 1) << "the connection still running the read kept its place";
   {
@@ -148,8 +162,7 @@ TEST_F(StatementEndKillLate, AReadIsAnsweredAtItsDeadlineWhileItsKillTakesLonger
     auto next = engine_->Query("SELECT 2");
     ASSERT_TRUE(next) << next.error().message;
   }
-  EXPECT_GE(SecondsSince(start), std::chrono::duration<double>(kStall).count())
-      << "the place was taken before the kill";
+  EXPECT_TRUE(relay_passes_) << "the place was taken before the kill";
   EXPECT_EQ(testdb::StillRunning(schema_, "SELECT SLEEP"), 0);
 }
 

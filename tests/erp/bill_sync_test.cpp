@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "erp/erp_fixture.hpp"
+#include "support/console_capture.hpp"
 
 namespace {
 
@@ -109,9 +110,11 @@ TEST_F(BillSyncTest, AnIssueBillSendsItsZeroStockReceiptsFirstSplitBySupplierRun
   Rows(
       "(1,'LY-1','11','1','A','D<&>',NULL), (2,'LY-1','11','1','A','X',NULL), (3,'LY-1','11','1','B','X',NULL),"
       " (4,'LY-1','11','0','C','X',NULL), (5,'LY-1','11','1','A','X',NULL)");
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(Sync(2, "LY-1"), std::nullopt);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("++++++++++++++++ 2 LY-1\n"), std::string::npos);
+  testsupport::ConsoleCapture console(false);
+  const e::Status synced = Sync(2, "LY-1");
+  const std::string out = console.Take().out;
+  EXPECT_EQ(synced, std::nullopt);
+  EXPECT_NE(out.find("++++++++++++++++ 2 LY-1\n"), std::string::npos);
 
   const auto bills = erp_->bills();
   ASSERT_EQ(erp_->types(), (Strings{"006", "100"}));

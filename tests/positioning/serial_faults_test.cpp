@@ -319,20 +319,22 @@ TEST_F(SerialFaults, SlowReaderIsServedByteByByteAndTooSlowOneTimesOut) {
   ExpectPrompt(served);
 
   // Slower than the deadline: timed out; its tail, still coming in the next exchange, is not
-  // taken for the next reply.
+  // taken for the next reply. A byte every 150 ms (within the frame gap) until the caller has
+  // its answer, two more once the next request was written, then the next reply.
   auto too_slow = GetLater("/comm/7/60/20/");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(7)));
-  auto dribble = std::async(std::launch::async, [&] {
-    pty.WriteSlowly(commtest::Reply(7, {{10, 1}, {11, 2}, {12, 3}, {13, 4}, {14, 5}}), 150ms);
-  });
+  const auto dribbled = commtest::Reply(7, {{10, 1}, {11, 2}, {12, 3}, {13, 4}, {14, 5}});
+  std::size_t sent = 0;
+  while (sent < dribbled.size() && too_slow.wait_for(150ms) != std::future_status::ready) pty.Write({dribbled[sent++]});
   const auto answer = too_slow.get();
   EXPECT_EQ(answer.body, kTimeOut);
   ExpectWholeWait(answer);
+  ASSERT_LE(sent + 2, dribbled.size()) << "the reply came before the deadline";
   auto next = GetLater("/comm/8/70/20/");
   EXPECT_EQ(Hex(pty.Read(10, 1s)), Hex(Request(8)));
-  std::this_thread::sleep_for(200ms);
+  const auto tail = dribbled.begin() + static_cast<std::ptrdiff_t>(sent);
+  pty.WriteSlowly({tail, tail + 2}, 150ms);
   pty.Write(commtest::Reply(8, {{20, 80}}));
-  dribble.get();
   const auto own = next.get();
   EXPECT_EQ(own.body, kSaved);
   ExpectPrompt(own);

@@ -95,10 +95,13 @@ TEST_F(ThumbnailBudget, PicturesWaitForRoom) {
   auto blocker = budget.Take(budget.limit(), In(0ms));
   ASSERT_TRUE(blocker);
 
+  // The deadlines and the wait below only end a broken build: a loaded machine reads two headers
+  // and makes two thumbnails in a fraction of them.
   std::atomic<int> made{0};
   std::vector<std::thread> makers;
-  for (int i = 0; i < 2; ++i) makers.emplace_back([&] { made += Make(picture, budget) ? 1 : 0; });
-  for (int i = 0; i < 1000 && budget.waiting() != 2; ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 0; i < 2; ++i) makers.emplace_back([&] { made += Make(picture, budget, In(60s)) ? 1 : 0; });
+  for (auto until = In(30s); budget.waiting() != 2 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(2ms);
   ASSERT_EQ(budget.waiting(), 2u);
 
   std::atomic<bool> done{false};

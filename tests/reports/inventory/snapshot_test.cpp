@@ -11,6 +11,7 @@
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
 #include "reports/inventory/cron_server.hpp"
+#include "support/console_capture.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -162,10 +163,12 @@ TEST_F(SnapshotTest, AFailingStatementLosesOnlyItsOwnRows) {
     ASSERT_EQ(logging::Open(dir.log_files()), std::nullopt);
     SetUp();
     testdb::Run(schema_, c.statements);
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(reports::inventory::Pastures(*engine_));
-    EXPECT_TRUE(reports::inventory::PartClass(*engine_));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    testsupport::ConsoleCapture console(false);
+    const bool pastures = reports::inventory::Pastures(*engine_);
+    const bool part_classes = reports::inventory::PartClass(*engine_);
+    const std::string out = console.Take().out;
+    EXPECT_TRUE(pastures);
+    EXPECT_TRUE(part_classes);
     EXPECT_EQ(Snapshot("partClassId IS NULL"), Expect(c.pastures));
     EXPECT_EQ(Snapshot("partClassId IS NOT NULL"), Expect(c.part_classes));
     const auto log = LogLines(dir);
