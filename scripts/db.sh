@@ -42,8 +42,12 @@ start() {
   if running; then cat "$dir/port"; return; fi
   local port; port=$(free_port "$(cat "$dir/port" 2>/dev/null || echo 0)")
   echo "$port" >"$dir/port"
+  # Temporary tables in a folder of this server's own, not the machine's /tmp, which other runs and
+  # their clean-ups share.
+  mkdir -p "$dir/tmp"
   mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --socket="$sock" \
     --pid-file="$pidf" --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
+    --tmpdir="$dir/tmp" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-connections=2000 --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
     --skip-name-resolve --log-error="$dir/error.log" >/dev/null 2>&1 &
