@@ -19,6 +19,7 @@
 #include "indicator/xlsx_xml.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
+#include "setting/tempdir.hpp"
 #include "support/services.hpp"
 #include "support/testdb.hpp"
 
@@ -118,15 +119,11 @@ class EquipmentExportTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
-    root_ = std::filesystem::temp_directory_path() / ("export-" + schema_);
-    std::filesystem::remove_all(root_);
+    root_ = dir_.path();
     std::filesystem::create_directories(root_ / "uploads");
     globals_.emplace(root_);
   }
-  void TearDown() override {
-    globals_.reset();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { globals_.reset(); }
 
   indicator::EquipmentExport Export(const std::string& parammaps, std::string* console = nullptr) {
     testing::internal::CaptureStdout();
@@ -149,6 +146,7 @@ class EquipmentExportTest : public ::testing::Test {
 
   std::filesystem::path File() const { return root_ / "uploads/Downloadmailreport/设备指标.xlsx"; }
 
+  testing_support::TempDir dir_;  // the run's own, removed with the test
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;

@@ -72,13 +72,10 @@ TEST(BookWriter, WritesTheLastCellOfEachPlaceAndEachTextOnce) {
   EXPECT_EQ(read.names, (std::vector<std::string>{"台账", "Sheet 2"}));
   ASSERT_EQ(read.sheets.size(), 2u);
   const auto& a = read.sheets[0];
-  EXPECT_EQ(Marked(a.cells), (std::map<std::string, std::string>{{"A1", "1.5"},
-                                                         {"D1", "7"},
-                                                         {"G1", ""},
-                                                         {"B2", "a"},
-                                                         {"C3", "a"},
-                                                         {"A4", "<32767 controls>"},
-                                                         {"E5", ""}}));
+  EXPECT_EQ(
+      Marked(a.cells),
+      (std::map<std::string, std::string>{
+          {"A1", "1.5"}, {"D1", "7"}, {"G1", ""}, {"B2", "a"}, {"C3", "a"}, {"A4", "<32767 controls>"}, {"E5", ""}}));
   EXPECT_EQ(a.centred, (std::set<std::string>{"B2", "G1", "E5"}));
   EXPECT_EQ(a.merges, (std::set<std::string>{"A6:B7"}));
   // As spreadsheets store them: five pixels of padding to characters seven pixels wide.
@@ -112,11 +109,26 @@ TEST(BookWriter, RefusesWhatAWorkbookCannotHold) {
       {"a blank past the sheet", [&] { return s.WriteBlank(1048576, 0, CellStyle::kCentred); }},
       {"NaN", [&] { return s.WriteNumber(1, 1, nan, CellStyle::kPlain); }},
       {"infinity", [&] { return s.WriteNumber(1, 1, -inf, CellStyle::kPlain); }},
-      {"a merge of one cell", [&] { return s.Merge({3, 3, 3, 3}); }},
-      {"a merge upside down", [&] { return s.Merge({5, 3, 3, 4}); }},
-      {"a merge past the sheet", [&] { return s.Merge({0, 1, 16383, 16384}); }},
-      {"a merge over another's corner", [&] { return s.Merge({1, 2, 0, 1}); }},
-      {"a merge around another", [&] { return s.Merge({0, 9, 0, 9}); }},
+      {"a merge of one cell",
+       [&] {
+         return s.Merge({3, 3, 3, 3});
+       }},
+      {"a merge upside down",
+       [&] {
+         return s.Merge({5, 3, 3, 4});
+       }},
+      {"a merge past the sheet",
+       [&] {
+         return s.Merge({0, 1, 16383, 16384});
+       }},
+      {"a merge over another's corner",
+       [&] {
+         return s.Merge({1, 2, 0, 1});
+       }},
+      {"a merge around another",
+       [&] {
+         return s.Merge({0, 9, 0, 9});
+       }},
       {"widths over the last column of others", [&] { return s.SetWidth(4, 6, 10); }},
       {"widths over the first column of others", [&] { return s.SetWidth(0, 2, 10); }},
       {"widths around others", [&] { return s.SetWidth(1, 9, 10); }},
