@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ std::string RowOf(const SheetXml& sheet, int row) {
     out += At(sheet, std::string(1, col) + std::to_string(row));
   }
   return out;
+}
+
+// The workbook an answer sends: the file it holds open, whatever the name holds now.
+BookXml SentBook(const http::Context& ctx) {
+  const auto* span = std::get_if<http::FileSpan>(&ctx.response.body);
+  if (!span || !span->file) throw std::runtime_error("the answer holds no open file");
+  return ReadBookXml("/proc/self/fd/" + std::to_string(span->file->fd()));
 }
 
 class EquipmentExportTest : public ::testing::Test {
@@ -284,6 +292,9 @@ TEST_F(EquipmentExportTest, MissingStatementSavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
+// Each answer sends the file its own build opened, which a later build replaces at the name but
+// leaves whole: read from the answer's open file, not from the name, so that the test shows what
+// each request gets whatever builds come after it.
 TEST_F(EquipmentExportTest, DownloadKindServesEachRequestsOwnBuild) {
   auto first = Download(R"({"name":"DownloadEquipment","parammaps":{"pastureName":"南山牧场"}})");
   ASSERT_EQ(first.response.status, 200);
@@ -291,15 +302,19 @@ TEST_F(EquipmentExportTest, DownloadKindServesEachRequestsOwnBuild) {
   ASSERT_NE(span, nullptr);
   EXPECT_EQ(span->path, File());
   ASSERT_NE(span->file, nullptr);  // sent from the file this build opened
-  EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "南山牧场");
+  EXPECT_EQ(span->length, std::filesystem::file_size(File()));
+  EXPECT_EQ(At(SentBook(first).sheets[0], "B3"), "南山牧场");
 
   auto second = Download(R"({"name":"DownloadEquipment","parammaps":{"pastureName":"北湖牧场"}})");
   ASSERT_EQ(second.response.status, 200);
+  EXPECT_EQ(At(SentBook(second).sheets[0], "B3"), "北湖牧场");
   EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "北湖牧场");
+  EXPECT_EQ(At(SentBook(first).sheets[0], "B3"), "南山牧场");  // the first build, replaced at the name
 
   auto bare = Download(R"({"name":"DownloadEquipment"})");
   EXPECT_EQ(bare.response.status, 200);
-  EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "");
+  EXPECT_EQ(At(SentBook(bare).sheets[0], "B3"), "");
+  EXPECT_EQ(At(SentBook(second).sheets[0], "B3"), "北湖牧场");
 }
 
 TEST_F(EquipmentExportTest, DownloadKindFailures) {
