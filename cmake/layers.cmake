@@ -10,8 +10,8 @@ set(EQ_LAYERS "")
 add_library(eq_external INTERFACE)
 target_link_libraries(eq_external INTERFACE
   Threads::Threads Boost::headers Boost::url OpenSSL::SSL OpenSSL::Crypto nlohmann_json::nlohmann_json
-  CURL::libcurl PkgConfig::MARIADB PkgConfig::PUGIXML PkgConfig::XLSXWRITER
-  PkgConfig::MINIZIP PkgConfig::EXPAT PkgConfig::LIBJWT PkgConfig::VIPS date::date-tz)
+  CURL::libcurl PkgConfig::MARIADB PkgConfig::PUGIXML
+  PkgConfig::MINIZIP ZLIB::ZLIB PkgConfig::EXPAT PkgConfig::LIBJWT PkgConfig::VIPS date::date-tz)
 
 function(eq_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 L "" "" "DIRS;DEPS;SOURCES")

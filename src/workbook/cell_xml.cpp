@@ -55,14 +55,19 @@ void AppendRowStart(std::string& xml, std::uint32_t row) {
   xml += "\">";
 }
 
+void AppendTextElement(std::string& xml, std::string_view text) {
+  const bool keep = !text.empty() && (KeptSpace(text.front()) || KeptSpace(text.back()));
+  xml += keep ? "<t xml:space=\"preserve\">" : "<t>";
+  AppendEscaped(xml, text);
+  xml += "</t>";
+}
+
 void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text) {
   xml += "<c r=\"";
   AppendCellRef(xml, row, col);
   xml += "\" t=\"inlineStr\"><is>";
-  const bool keep = !text.empty() && (KeptSpace(text.front()) || KeptSpace(text.back()));
-  xml += keep ? "<t xml:space=\"preserve\">" : "<t>";
-  AppendEscaped(xml, text);
-  xml += "</t></is></c>";
+  AppendTextElement(xml, text);
+  xml += "</is></c>";
 }
 
 }  // namespace workbook

@@ -10,8 +10,10 @@ namespace workbook {
 void AppendCellRef(std::string& xml, std::uint32_t row, std::uint16_t col);
 // "<row r=\"N\">" for the row from 0.
 void AppendRowStart(std::string& xml, std::uint32_t row);
-// An inline text cell of a text made fit by CellText (cell_text.hpp): &, < and > as entities, the
+// The <t> element of a text made fit by CellText (cell_text.hpp): &, < and > as entities, the
 // text's spaces kept when it starts or ends with one.
+void AppendTextElement(std::string& xml, std::string_view text);
+// An inline text cell of such a text.
 void AppendTextCell(std::string& xml, std::uint32_t row, std::uint16_t col, std::string_view text);
 
 }  // namespace workbook

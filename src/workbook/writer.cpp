@@ -9,21 +9,14 @@
 #include "workbook/cell_xml.hpp"
 #include "workbook/parts.hpp"
 #include "workbook/sheet_limits.hpp"
+#include "workbook/sheet_name.hpp"
 #include "workbook/zip_writer.hpp"
 
 namespace workbook {
 namespace {
 
-constexpr std::size_t kMaxSheetNameChars = 31;
 constexpr std::size_t kBatchBytes = 256 * 1024;  // sheet XML handed to the deflater at a time
 constexpr int kDeflateLevel = 1;
-
-bool ValidSheetName(std::string_view name) {
-  std::size_t chars = 0;
-  for (char c : name) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return chars > 0 && chars <= kMaxSheetNameChars && name.find_first_of("[]:*?/\\") == std::string_view::npos &&
-         name.front() != '\'' && name.back() != '\'';
-}
 
 }  // namespace
 
@@ -62,11 +55,11 @@ e::Result<Writer> Writer::Create(const std::filesystem::path& path, const std::s
   auto zip = ZipWriter::Create(path, kDeflateLevel);
   if (!zip) return zip.error();
   const std::pair<const char*, std::string> fixed[] = {
-      {kContentTypesName, std::string(ContentTypesXml())},
+      {kContentTypesName, ContentTypesXml()},
       {kRootRelsName, std::string(RootRelsXml())},
-      {kWorkbookName, WorkbookXml(text::XmlAttribute(sheet_name))},
-      {kWorkbookRelsName, std::string(WorkbookRelsXml())},
-      {kStylesName, std::string(StylesXml())},
+      {kWorkbookName, WorkbookXml({text::XmlAttribute(sheet_name)})},
+      {kWorkbookRelsName, WorkbookRelsXml()},
+      {kStylesName, StylesXml()},
   };
   for (const auto& [name, text] : fixed)
     if (auto err = zip->Add(name, text)) return *err;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "indicator/xlsx_xml.hpp"
 #include "routers/request.hpp"
 #include "setting/setting.hpp"
+#include "setting/tempdir.hpp"
 #include "support/services.hpp"
 #include "support/testdb.hpp"
 
@@ -110,6 +112,13 @@ std::string RowOf(const SheetXml& sheet, int row) {
   return out;
 }
 
+// The workbook an answer sends: the file it holds open, whatever the name holds now.
+BookXml SentBook(const http::Context& ctx) {
+  const auto* span = std::get_if<http::FileSpan>(&ctx.response.body);
+  if (!span || !span->file) throw std::runtime_error("the answer holds no open file");
+  return ReadBookXml("/proc/self/fd/" + std::to_string(span->file->fd()));
+}
+
 class EquipmentExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,15 +127,11 @@ class EquipmentExportTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
-    root_ = std::filesystem::temp_directory_path() / ("export-" + schema_);
-    std::filesystem::remove_all(root_);
+    root_ = dir_.path();
     std::filesystem::create_directories(root_ / "uploads");
     globals_.emplace(root_);
   }
-  void TearDown() override {
-    globals_.reset();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { globals_.reset(); }
 
   indicator::EquipmentExport Export(const std::string& parammaps, std::string* console = nullptr) {
     testing::internal::CaptureStdout();
@@ -149,6 +154,7 @@ class EquipmentExportTest : public ::testing::Test {
 
   std::filesystem::path File() const { return root_ / "uploads/Downloadmailreport/设备指标.xlsx"; }
 
+  testing_support::TempDir dir_;  // the run's own, removed with the test
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;
@@ -286,6 +292,9 @@ TEST_F(EquipmentExportTest, MissingStatementSavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
+// Each answer sends the file its own build opened, which a later build replaces at the name but
+// leaves whole: read from the answer's open file, not from the name, so that the test shows what
+// each request gets whatever builds come after it.
 TEST_F(EquipmentExportTest, DownloadKindServesEachRequestsOwnBuild) {
   auto first = Download(R"({"name":"DownloadEquipment","parammaps":{"pastureName":"南山牧场"}})");
   ASSERT_EQ(first.response.status, 200);
@@ -293,15 +302,19 @@ TEST_F(EquipmentExportTest, DownloadKindServesEachRequestsOwnBuild) {
   ASSERT_NE(span, nullptr);
   EXPECT_EQ(span->path, File());
   ASSERT_NE(span->file, nullptr);  // sent from the file this build opened
-  EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "南山牧场");
+  EXPECT_EQ(span->length, std::filesystem::file_size(File()));
+  EXPECT_EQ(At(SentBook(first).sheets[0], "B3"), "南山牧场");
 
   auto second = Download(R"({"name":"DownloadEquipment","parammaps":{"pastureName":"北湖牧场"}})");
   ASSERT_EQ(second.response.status, 200);
+  EXPECT_EQ(At(SentBook(second).sheets[0], "B3"), "北湖牧场");
   EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "北湖牧场");
+  EXPECT_EQ(At(SentBook(first).sheets[0], "B3"), "南山牧场");  // the first build, replaced at the name
 
   auto bare = Download(R"({"name":"DownloadEquipment"})");
   EXPECT_EQ(bare.response.status, 200);
-  EXPECT_EQ(At(ReadBookXml(File()).sheets[0], "B3"), "");
+  EXPECT_EQ(At(SentBook(bare).sheets[0], "B3"), "");
+  EXPECT_EQ(At(SentBook(second).sheets[0], "B3"), "北湖牧场");
 }
 
 TEST_F(EquipmentExportTest, DownloadKindFailures) {

@@ -1,6 +1,6 @@
 #pragma once
 // Two pastures with departments and the six indicator statements over two small figure tables,
-// in a schema of the test's own, with an engine and a program folder holding uploads/.
+// in a schema of the test's own, with an engine and a program folder of its own holding uploads/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "db_driver/engine.hpp"
 #include "file/name_locks.hpp"
 #include "setting/setup.hpp"
+#include "setting/tempdir.hpp"
 #include "support/testdb.hpp"
 
 namespace indicator_test {
@@ -87,12 +88,11 @@ class IndicatorTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
-    root_ = std::filesystem::temp_directory_path() / ("indicator-" + schema_);
-    std::filesystem::remove_all(root_);
+    root_ = dir_.path();
     std::filesystem::create_directories(root_ / "uploads");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
+  testing_support::TempDir dir_;  // the run's own, removed with the test
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path root_;

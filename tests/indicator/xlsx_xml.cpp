@@ -3,6 +3,7 @@
 #include <unzip.h>
 
 #include <memory>
+#include <numeric>
 #include <pugixml.hpp>
 #include <stdexcept>
 
@@ -47,11 +48,14 @@ std::set<int> CentredStyles(const pugi::xml_document& styles) {
 BookXml ReadBookXml(const std::filesystem::path& path) {
   std::unique_ptr<void, ZipCloser> zf(unzOpen64(path.c_str()));
   if (!zf) throw std::runtime_error("not a zip: " + path.string());
-  std::vector<std::string> strings;
+  BookXml book;
+  auto& strings = book.strings;
   auto sst = Parse(Part(zf.get(), "xl/sharedStrings.xml"));
   for (auto si : sst.child("sst").children("si")) strings.push_back(si.child("t").text().as_string());
+  book.string_uses.assign(strings.size(), 0);
+  book.count = sst.child("sst").attribute("count").as_ullong();
+  book.unique_count = sst.child("sst").attribute("uniqueCount").as_ullong();
   const auto centred = CentredStyles(Parse(Part(zf.get(), "xl/styles.xml")));
-  BookXml book;
   auto wb = Parse(Part(zf.get(), "xl/workbook.xml"));
   for (auto s : wb.child("workbook").child("sheets").children("sheet"))
     book.names.push_back(s.attribute("name").as_string());
@@ -63,7 +67,11 @@ BookXml ReadBookXml(const std::filesystem::path& path) {
       for (auto c : row.children("c")) {
         const std::string ref = c.attribute("r").as_string();
         std::string v = c.child("v").text().as_string();
-        if (std::string(c.attribute("t").as_string()) == "s") v = strings.at(std::stoul(v));
+        if (std::string(c.attribute("t").as_string()) == "s") {
+          const auto index = std::stoul(v);
+          v = strings.at(index);
+          ++book.string_uses[index];
+        }
         sheet.cells[ref] = v;
         if (centred.contains(c.attribute("s").as_int(0))) sheet.centred.insert(ref);
       }
@@ -74,6 +82,18 @@ BookXml ReadBookXml(const std::filesystem::path& path) {
     book.sheets.push_back(std::move(sheet));
   }
   return book;
+}
+
+testing::AssertionResult SharedStringsMatchCells(const BookXml& book) {
+  for (std::size_t i = 0; i < book.strings.size(); ++i)
+    if (book.string_uses[i] == 0)
+      return testing::AssertionFailure() << "shared string " << i << " names no cell: \""
+                                         << book.strings[i].substr(0, 40) << "\"";
+  const auto uses = static_cast<std::size_t>(std::accumulate(book.string_uses.begin(), book.string_uses.end(), 0));
+  if (book.count != uses || book.unique_count != book.strings.size())
+    return testing::AssertionFailure() << "count " << book.count << " and uniqueCount " << book.unique_count << " for "
+                                       << uses << " cells of " << book.strings.size() << " strings";
+  return testing::AssertionSuccess();
 }
 
 }  // namespace indicator_test

@@ -1,6 +1,6 @@
 // One table of awkward texts through every workbook road: the statement export (inline cells of
-// its own writer) and the indicator workbooks and the equipment export (shared strings through
-// libxlsxwriter), each read back by openpyxl and by LibreOffice, cell by cell.
+// its own writer) and the indicator workbooks and the equipment export (shared strings of
+// workbook::BookWriter), each read back by openpyxl and by LibreOffice, cell by cell.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "indicator/equipment_export.hpp"
 #include "indicator/group_workbook.hpp"
 #include "indicator/indicator_fixture.hpp"
+#include "indicator/xlsx_xml.hpp"
 #include "support/testdb.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/read_back.hpp"
@@ -194,6 +195,10 @@ TEST_F(CellValuesTest, EveryRoadWritesEveryValueSoThatBothReadersGiveItBack) {
     for (const std::string& cell : {"cell A" + std::to_string(3 + 8 * i), "cell B" + std::to_string(3 + i)})
       EXPECT_NE(console.find(cell + too_long), std::string::npos) << cell << too_long << console.substr(0, 2000);
   }
+
+  // Long texts among them leave no shared string that no cell names.
+  for (const auto& path : {nightly, *on_demand, equipment.path})
+    EXPECT_TRUE(indicator_test::SharedStringsMatchCells(indicator_test::ReadBookXml(path))) << path;
 
   const std::vector<std::filesystem::path> paths = {exported->path(), nightly, *on_demand, equipment.path};
   const auto read = workbook_test::ReadBack(paths);

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "data_api/read_xlsx.hpp"
+#include "setting/tempdir.hpp"
 
 namespace {
 
 using Json = nlohmann::json;
 
 struct Book {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("writer-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xlsx");
-  ~Book() { std::filesystem::remove(path); }
+  testing_support::TempDir dir;  // the run's own, removed with the book
+  std::filesystem::path path = dir.path() / "book.xlsx";
 };
 
 TEST(WorkbookWriter, TextsComeBackAsWritten) {

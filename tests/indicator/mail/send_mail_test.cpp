@@ -13,6 +13,7 @@
 #include "console/console.hpp"
 #include "db/test_schema.hpp"
 #include "indicator/mail/base64_decode.hpp"
+#include "setting/tempdir.hpp"
 #include "support/fake_smtp.hpp"
 #include "support/testdb.hpp"
 
@@ -35,12 +36,10 @@ class SendMailTest : public ::testing::Test {
     auto engine = db_driver::Engine::Create(testdb::Options(schema_));
     ASSERT_TRUE(engine.ok()) << engine.error().message;
     engine_ = *engine;
-    dir_ = std::filesystem::temp_directory_path() / ("send-mail-" + schema_);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = temp_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
+  testing_support::TempDir temp_;  // the run's own, removed with the test
   std::string schema_;
   std::shared_ptr<db_driver::Engine> engine_;
   std::filesystem::path dir_;
