@@ -3,60 +3,21 @@
 // no caller.
 #include "console/console.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/std_pipe.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-// A standard descriptor swapped for a non-blocking pipe while the test runs.
-class StdPipe {
- public:
-  explicit StdPipe(int fd) : fd_(fd) {
-    std::fflush(nullptr);
-    saved_ = ::dup(fd_);
-    EXPECT_EQ(::pipe2(fds_, O_NONBLOCK), 0);
-    ::dup2(fds_[1], fd_);
-  }
-  ~StdPipe() {
-    ::dup2(saved_, fd_);
-    ::close(saved_);
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  std::string Read() {
-    char buf[4096];
-    ssize_t n = ::read(fds_[0], buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
-  // Reads onto the text until it holds `part` (generously long).
-  void ReadUntil(std::string& text, std::string_view part) {
-    char buf[65536];
-    for (int idle = 0; text.find(part) == std::string::npos && idle < 10000;) {
-      ssize_t n = ::read(fds_[0], buf, sizeof buf);
-      if (n > 0) {
-        text.append(buf, static_cast<std::size_t>(n));
-        idle = 0;
-      } else {
-        ++idle;
-        std::this_thread::sleep_for(1ms);
-      }
-    }
-  }
-
- private:
-  int fd_;
-  int saved_ = -1;
-  int fds_[2] = {-1, -1};
-};
+using testsupport::StdPipe;
 
 TEST(StdoutBatch, KeepsTheLinesOfItsThreadUntilTheOutermostEnds) {
   StdPipe out(STDOUT_FILENO);
