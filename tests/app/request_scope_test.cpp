@@ -89,7 +89,7 @@ TEST_F(RequestScope, AStatementThatOutlastsTheDeadlineIsCutAtIt) {
 }
 
 // A request that arrived longer ago than the deadline has no time left for its statements: they
-// fail before one is sent, well before a deadline counted from the handler's start would come.
+// fail at once, where a deadline counted from the request's first session would wait a whole one.
 TEST_F(RequestScope, TheDeadlineCountsFromTheArrival) {
   auto ctx =
       testreq::Request("POST", "/authdata/GetDataByName", {{"Content-Type", "application/json"}, {"token", Token()}});
