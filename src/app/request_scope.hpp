@@ -1,5 +1,6 @@
 #pragma once
-// What holds for one request while a worker runs its handler.
+// What holds for one request while its handler runs: on a worker, or on the I/O thread for a
+// route that runs inline.
 #include "http/context.hpp"
 #include "http/router.hpp"
 

@@ -11,6 +11,7 @@ class SerialExchange {
   virtual ~SerialExchange() = default;
   // One exchange for the request id: the reply frame as lower-case hexadecimal text, none once
   // the wait ran out.
+  // Its own 10 s, not the request's deadline: the device takes one exchange at a time; 10 s is the documented give-up.
   virtual std::optional<std::string> Ask(std::int64_t id) = 0;
 };
 

@@ -28,8 +28,9 @@ class RequestDeadline {
   bool outer_;
 };
 
-// The calling thread's request, as work it hands to another thread takes it along: its start and
-// deadline (fixed now when no session has started them yet), or none outside a request.
+// What work handed to another thread takes along of the calling thread's request: that it is in
+// one, with its start and deadline (the start fixed now when no session has started either yet),
+// or that it is outside any. Nothing else of the request goes with it.
 class RequestLimits {
  public:
   RequestLimits() = default;  // outside any request
@@ -42,8 +43,8 @@ class RequestLimits {
   Deadline deadline_;
 };
 
-// Puts the calling thread under `limits` while it lives (inside that request, or outside any),
-// whatever scope it was in; that scope comes back when it goes.
+// Puts the calling thread under `limits` while it lives (that request's start and deadline, or
+// outside any request), whatever scope it was in; that scope comes back when it goes.
 class CarriedRequest {
  public:
   explicit CarriedRequest(const RequestLimits& limits);

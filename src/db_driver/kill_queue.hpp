@@ -2,7 +2,8 @@
 // The connections whose statement was given up at its deadline while the server still runs it:
 // the statement is ended there (KILL QUERY) on a thread of the queue's own and over a killer of
 // its own, one connection after the other, and only then is the connection handed on to be
-// closed. The request that gave it up is answered at once.
+// closed. The request that gave it up is answered at once; when that thread cannot start, the
+// kill is done on the caller's thread instead (at most the killer's second).
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,8 @@ class KillQueue {
   void Stop();
 
  private:
+  bool StartedLocked();
+  void End(std::unique_ptr<Connection> conn);
   void Run();
 
   StatementKiller killer_;
@@ -40,7 +43,7 @@ class KillQueue {
   std::condition_variable added_;
   std::deque<std::unique_ptr<Connection>> waiting_;
   bool stop_ = false;
-  std::thread worker_;  // started at the first connection
+  std::thread worker_;  // started at the first connection; at the next one again when it could not
 };
 
 }  // namespace db_driver

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <functional>
 
+#include "app/request_scope.hpp"
 #include "data_api/data_api_fixture.hpp"
-#include "db_driver/deadline.hpp"
 #include "http/request_decode.hpp"
 #include "setting/tempdir.hpp"
 #include "support/row_lock.hpp"
@@ -122,10 +122,7 @@ class DeadlineWrites : public data_api_test::DataApiTest, public ::testing::With
     auto router = routers::InitRouter(Services()).value();
     router.Admit(ctx);
     ::testing::internal::CaptureStdout();
-    {
-      db_driver::RequestDeadline request;
-      router.Handle(ctx);
-    }
+    app::HandleRequest(router, ctx);
     console_ = ::testing::internal::GetCapturedStdout();
     return testreq::Body(ctx);
   }

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/result_budget.hpp"
+#include "app/request_scope.hpp"
 #include "data_api/data_api_fixture.hpp"
 #include "http/body_budget.hpp"
 #include "setting/megabytes.hpp"
@@ -34,7 +34,8 @@ class ResultMemoryTest : public DataApiTest {
     testdb::Run(schema_, kManyRows);
   }
 
-  // Posts as the server does: the body budget and the request's limit set, its reads charged.
+  // Posts as the server does: the body budget and the request's limit set, handled in the
+  // request's scope.
   http::Context Charged(const std::string& path, const std::string& body, std::uint64_t budget, std::uint64_t limit) {
     http::BodyBudget memory(budget);
     auto router = routers::InitRouter(Services()).value();
@@ -43,10 +44,7 @@ class ResultMemoryTest : public DataApiTest {
     ctx.body_budget = &memory;
     ctx.result_limit = limit;
     ::testing::internal::CaptureStdout();
-    {
-      app::ResultBudget results(ctx);
-      router.Handle(ctx);
-    }
+    app::HandleRequest(router, ctx);
     console_ = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(memory.used(), 0u) << "the request's share was not given back";
     ctx.body_budget = nullptr;

@@ -1,11 +1,14 @@
 // A request's statements end on the server at its deadline, and one that may have committed by
 // itself is answered by what it did.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "db_driver/deadline.hpp"
@@ -164,6 +167,64 @@ TEST_F(StatementEndKillLate, AReadIsAnsweredAtItsDeadlineWhileItsKillTakesLonger
   }
   EXPECT_TRUE(relay_passes_) << "the place was taken before the kill";
   EXPECT_EQ(testdb::StillRunning(schema_, "SELECT SLEEP"), 0);
+}
+
+// While it lives no thread can start: the default stack asked of the system is larger than any
+// address space, so std::thread throws std::system_error as when the system has no threads left.
+class NoThreadStarts {
+ public:
+  NoThreadStarts() {
+    EXPECT_EQ(pthread_getattr_default_np(&saved_), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, std::size_t{1} << 62);
+    EXPECT_EQ(pthread_setattr_default_np(&huge), 0);
+    pthread_attr_destroy(&huge);
+  }
+  ~NoThreadStarts() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  NoThreadStarts(const NoThreadStarts&) = delete;
+  NoThreadStarts& operator=(const NoThreadStarts&) = delete;
+
+ private:
+  pthread_attr_t saved_;
+};
+
+// The queue closes a connection once its kill landed, maybe on its own thread: waited for, 5 s at
+// most (a kill and a close on a loaded machine).
+bool AllClosed(const db_driver::Engine& engine) {
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (engine.open_connections() > 0 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return engine.open_connections() == 0;
+}
+
+// A read left running at its deadline goes to the kill queue as its session ends. When the queue's
+// thread cannot start, the process goes on and the read is ended on the server all the same; once
+// threads start again the queue has its thread.
+TEST_F(StatementEnd, AReadLeftRunningIsEndedWhenTheKillThreadCannotStart) {
+  for (bool threads_start : {false, true}) {
+    SCOPED_TRACE(threads_start ? "threads start" : "no thread starts");
+    ::testing::internal::CaptureStderr();
+    {
+      std::optional<NoThreadStarts> none;
+      if (!threads_start) {
+        none.emplace();
+        ASSERT_THROW(std::thread([] {}).join(), std::system_error) << "threads still start";
+      }
+      db_driver::RequestDeadline request;
+      const auto start = Clock::now();
+      auto s = Must(engine_->Open());
+      Must(s.Begin());
+      ExpectDeadline(Failure(s.Query("SELECT SLEEP(10) FROM t")), start);
+    }  // the session hands its connection to the queue
+    const auto said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("statement kill thread") != std::string::npos, !threads_start) << said;
+    EXPECT_EQ(testdb::StillRunning(schema_, "SELECT SLEEP"), 0);
+    EXPECT_TRUE(AllClosed(*engine_)) << "the connection of the ended read is still open";
+  }
 }
 
 TEST_F(StatementEnd, WorkOutsideARequestIsNotEnded) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "app/request_scope.hpp"
+
 namespace testhttp {
 
 namespace net = boost::asio;
@@ -21,7 +23,7 @@ RunningServer::RunningServer(http::Handler handler, http::ServerOptions options,
 }
 
 RunningServer::RunningServer(const http::Router& router, http::ServerOptions options)
-    : RunningServer([&router](http::Context& ctx) { router.Handle(ctx); }, std::move(options),
+    : RunningServer([&router](http::Context& ctx) { app::HandleRequest(router, ctx); }, std::move(options),
                     http::AdmissionTest([&router](http::Context& ctx) { return router.Admit(ctx); })) {}
 
 void RunningServer::Start() {

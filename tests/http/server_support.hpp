@@ -23,7 +23,8 @@ class RunningServer {
   explicit RunningServer(http::Handler handler, http::ServerOptions options = Loopback(),
                          http::InlineTest runs_inline = nullptr);
   RunningServer(http::Handler handler, http::ServerOptions options, http::AdmissionTest admit);
-  // Serves the router as the service does; the router must outlive the server.
+  // Serves the router as the service does (each request in app::HandleRequest's scope); the router
+  // must outlive the server.
   explicit RunningServer(const http::Router& router, http::ServerOptions options = Loopback());
   ~RunningServer();
   std::uint16_t port() const { return port_; }

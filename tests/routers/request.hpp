@@ -1,6 +1,8 @@
 #pragma once
-// Request contexts as the server hands them to the router: the target as sent, the path decoded.
+// Request contexts as the server hands them to the router: the target as sent, the path decoded,
+// read whole now.
 #include <boost/url/parse.hpp>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@ inline http::Context Request(std::string method, std::string target,
   ctx.method = std::move(method);
   ctx.target = target;
   ctx.remote_addr = "192.0.2.7";
+  ctx.arrived = std::chrono::steady_clock::now();
   auto url = boost::urls::parse_origin_form(target);
   if (url) {
     ctx.path = url->path();

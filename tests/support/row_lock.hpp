@@ -1,6 +1,6 @@
 #pragma once
 // A row held FOR UPDATE by a session of its own, as another user of the database holds it, and the
-// statements the server still runs.
+// statements the server runs.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,5 +30,8 @@ class RowLock {
 // `within` has passed or none runs any more, whichever comes first.
 int StillRunning(const std::string& schema, const std::string& prefix,
                  std::chrono::milliseconds within = std::chrono::seconds(2));
+// Whether the server runs such a statement once one started or `within` passed, whichever comes first.
+bool StartsRunning(const std::string& schema, const std::string& prefix,
+                   std::chrono::milliseconds within = std::chrono::seconds(10));
 
 }  // namespace testdb
