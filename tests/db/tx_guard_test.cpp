@@ -11,6 +11,7 @@
 #include "db_driver/deadline.hpp"
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
+#include "support/held_port.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -219,7 +220,8 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
 
 TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto options = testdb::Options(schema_);
-  options.port = 1;  // nothing listens there
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  options.port = refusing.port();
   auto engine = Must(db_driver::Engine::Create(options));
   testing::internal::CaptureStdout();
   {
