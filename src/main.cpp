@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   logging::Setup(logging::LogFilesOf(settings.app, settings.current_path));
   const auto& server = settings.server;
   service::program prg(settings, std::move(statements));
-  service::Config config{server.ServerName, server.DisplayName, server.Description};
+  const service::Config config{
+      .name = server.ServerName, .display_name = server.DisplayName, .description = server.Description};
   service::EndProcess(service::Main(prg, config, std::vector<std::string>(argv, argv + argc)));
 }

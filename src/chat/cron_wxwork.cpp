@@ -27,8 +27,9 @@ void Guarded(const char* name, Job job) {
 }  // namespace
 
 std::shared_ptr<Client> NewClient(const setting::Server& settings, const clocks::Clock& clock) {
-  return std::make_shared<Client>(ClientOptions{settings.WXworkUrl, settings.WXworkCorpid, settings.WXworkSecret},
-                                  clock);
+  return std::make_shared<Client>(
+      ClientOptions{.base_url = settings.WXworkUrl, .corpid = settings.WXworkCorpid, .secret = settings.WXworkSecret},
+      clock);
 }
 
 CronWXwork::CronWXwork(const setting::Server& settings, std::shared_ptr<db_driver::Engine> engine,

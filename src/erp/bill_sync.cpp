@@ -95,7 +95,8 @@ e::Status EASBillSync(const SyncEnv& env, std::int64_t kind, const nlohmann::jso
 
 e::Status EASBillSync(const SyncDeps& deps, std::int64_t kind, const nlohmann::json& code, const std::string& statue) {
   NoClient none;
-  SyncEnv env{*deps.engine, deps.erp ? *deps.erp : static_cast<Erp&>(none), deps.eas_url_tem};
+  SyncEnv env{
+      .engine = *deps.engine, .erp = deps.erp ? *deps.erp : static_cast<Erp&>(none), .eas_url_tem = deps.eas_url_tem};
   return EASBillSync(env, kind, code, statue);
 }
 

@@ -2,13 +2,13 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
 
 #include "clocks/local_time.hpp"
 #include "console/console.hpp"
+#include "console/exit.hpp"
 #include "console/layout.hpp"
 #include "file/file.hpp"
 #include "logging/log.hpp"
@@ -24,7 +24,7 @@ namespace {
   TakeBackLines(std::chrono::seconds(1));
   std::fflush(nullptr);
   console::StdLog(message);
-  std::_Exit(1);
+  console::ExitAtOnce(1);
 }
 
 e::Result<file::File> OpenForNow(const LogFiles& files) { return file::MustOpen(getLogFileName(files), files.folder); }

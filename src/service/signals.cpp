@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
+#include "console/exit.hpp"
 #include "logging/log.hpp"
 
 namespace service {
@@ -36,8 +36,7 @@ int WaitForStopSignal() {
 
 void EndProcess(int status) {
   logging::TakeBackLines(std::chrono::seconds(2));
-  std::fflush(nullptr);
-  std::_Exit(status);
+  console::ExitAtOnce(status);
 }
 
 }  // namespace service

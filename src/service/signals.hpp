@@ -11,7 +11,8 @@ int WaitForStopSignal();
 
 // Writes the log lines still waiting (a short while at most), flushes the standard streams and
 // ends the process at once, without running destructors, so
-// that tasks still running cannot get in the way.
+// that tasks still running cannot get in the way (console::ExitAtOnce: in the address build,
+// after the leak check).
 [[noreturn]] void EndProcess(int status);
 
 }  // namespace service

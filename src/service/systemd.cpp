@@ -65,7 +65,8 @@ e::Status WriteNewFile(const std::string& path, const std::string& text) {
 
 UnitOptions UnitOptionsFromEnvironment() {
   UnitOptions defaults;
-  return UnitOptions{EnvOr("EQUIPMENT_UNIT_DIR", defaults.unit_dir), EnvOr("EQUIPMENT_SYSTEMCTL", defaults.systemctl)};
+  return UnitOptions{.unit_dir = EnvOr("EQUIPMENT_UNIT_DIR", defaults.unit_dir),
+                     .systemctl = EnvOr("EQUIPMENT_SYSTEMCTL", defaults.systemctl)};
 }
 
 std::string UnitText(const Config& config, const std::string& executable) {

@@ -62,7 +62,9 @@ class ChatFaults : public wxwork_test::JobsTest {
   void SetUp() override {
     JobsTest::SetUp();
     settings_.WXworkUrl = proxy_.base_url();
-    client_ = std::make_shared<chat::Client>(chat::ClientOptions{proxy_.base_url(), kCorpid, kSecret, kLimits}, clock_);
+    client_ = std::make_shared<chat::Client>(
+        chat::ClientOptions{.base_url = proxy_.base_url(), .corpid = kCorpid, .secret = kSecret, .limits = kLimits},
+        clock_);
     cron_ = std::make_unique<chat::CronWXwork>(settings_, engine_, clock_, client_);
     Admin({"INSERT INTO wxworkuser (userid, name, department, empcode) VALUES ('ZhangWei', '张伟', 1, '1001')"});
     chat_.set_user_list({200, R"({"errcode":0,"userlist":[{"userid":"LiNa","name":"李娜","department":[2]}]})"});

@@ -15,7 +15,7 @@ using wxwork_test::kSecret;
 class WXworkClient : public ::testing::Test {
  protected:
   chat::Client ClientOf(const std::string& base, const std::string& secret = kSecret) {
-    return chat::Client({base, kCorpid, secret}, clock_);
+    return chat::Client({.base_url = base, .corpid = kCorpid, .secret = secret}, clock_);
   }
   // No text the caller sees holds the secret, a token or the address.
   void ExpectNothingSecret(const std::string& text) {

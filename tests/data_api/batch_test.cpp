@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_api/data_api_fixture.hpp"
+#include "support/held_port.hpp"
 
 namespace {
 
@@ -72,7 +73,8 @@ namespace {
 TEST_F(DataApiTest, AnUnreachableDatabaseIsAFailureInEveryHandler) {
   auto options = testdb::Options(schema_);
   options.unix_socket.clear();
-  options.port = 1;
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  options.port = refusing.port();
   UseEngine(db_driver::Engine::Create(options).value());
   const std::string refused = R"("Error 2002: Can't connect to server on [^"]*")";
   struct Case {

@@ -8,6 +8,7 @@
 
 #include "data_api/data_api_fixture.hpp"
 #include "db/post_commit.hpp"
+#include "support/held_port.hpp"
 
 namespace {
 
@@ -112,7 +113,8 @@ TEST_F(WriteTest, ThiAndNoAuthGroups) {
 TEST_F(WriteTest, NoDatabaseSession) {
   Watch("addItem");
   auto options = testdb::Options(schema_);
-  options.port = 1;
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  options.port = refusing.port();
   UseEngine(db_driver::Engine::Create(options).value());
   EXPECT_THAT(
       Answer(kPost, R"({"name":"addItem","parammaps":{"name":"x","qty":7}})"),

@@ -1,27 +1,11 @@
 // Testpartitions against the test server itself, and the echo TestData.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "data_api/data_api_fixture.hpp"
+#include "support/held_port.hpp"
 
 namespace {
-
-// A loopback port that nothing listens on: bound once, then closed.
-unsigned ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class BootstrapTest : public data_api_test::DataApiTest {
  protected:
@@ -86,7 +70,8 @@ TEST_F(BootstrapTest, FailuresOfTheConnectionAndOfTheScript) {
   EXPECT_THAT(stderr_ + console_, ::testing::Not(::testing::HasSubstr(wrong)));
   EXPECT_THAT(Log(), ::testing::Not(::testing::HasSubstr(wrong)));
 
-  auto closed = Bootstrap(target_, testdb::Options().password, ClosedPort());
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  auto closed = Bootstrap(target_, testdb::Options().password, refusing.port());
   EXPECT_THAT(closed, ::testing::StartsWith("失败"));
   EXPECT_THAT(closed, ::testing::HasSubstr("Can't connect"));
   EXPECT_TRUE(Tables(target_).empty());

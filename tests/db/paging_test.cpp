@@ -8,6 +8,7 @@
 #include "db/fixture.hpp"
 #include "db/page.hpp"
 #include "db/query.hpp"
+#include "support/held_port.hpp"
 #include "support/testdb.hpp"
 
 using Json = nlohmann::json;
@@ -182,7 +183,8 @@ TEST_F(Paging, NegativePageSizeGivesTheDatabaseError) {
 TEST_F(Paging, SemicolonIsRefusedByEveryRoutineBeforeTheDatabase) {
   auto options = testdb::Options(schema_);  // nothing may reach a database
   options.unix_socket.clear();
-  options.port = 1;
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  options.port = refusing.port();
   auto unreachable = db_driver::Engine::Create(options).value();
   db_driver::Engine& engine = *unreachable;
   const std::string sql = "SELECT 'a;b'";

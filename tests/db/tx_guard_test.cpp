@@ -12,6 +12,7 @@
 #include "logging/log_fixture.hpp"
 #include "logging/setup.hpp"
 #include "support/console_capture.hpp"
+#include "support/held_port.hpp"
 #include "support/testdb.hpp"
 
 namespace {
@@ -220,7 +221,8 @@ TEST_F(TxGuardTest, CommitEndsTheTransactionBeforeTheScopeDoes) {
 
 TEST_F(TxGuardTest, NoConnectionAtAllIsTheWatchedError) {
   auto options = testdb::Options(schema_);
-  options.port = 1;  // nothing listens there
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  options.port = refusing.port();
   auto engine = Must(db_driver::Engine::Create(options));
   testsupport::ConsoleCapture console(false);
   {

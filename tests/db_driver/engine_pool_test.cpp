@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "db_driver/engine_fixture.hpp"
+#include "support/held_port.hpp"
 
 namespace {
 
@@ -46,7 +47,8 @@ class EnginePool : public EngineTest {
 
 TEST_F(EnginePool, CreatingTheEngineDoesNotConnect) {
   Fresh();
-  auto unreachable = NewEngine([](db_driver::EngineOptions& o) { o.port = 1; });
+  const testsupport::HeldPort refusing(testsupport::HeldPort::Use::kRefusing);
+  auto unreachable = NewEngine([&refusing](db_driver::EngineOptions& o) { o.port = refusing.port(); });
   ASSERT_NE(unreachable, nullptr);
   EXPECT_EQ(unreachable->open_connections(), 0);
   auto r = unreachable->Query("SELECT 1");

@@ -99,7 +99,8 @@ class BillSyncTest : public ErpTest {
                           "INSERT INTO parts (id, name) VALUES (17, '挤奶杯'), (18, NULL)"});
   }
   e::Status Sync(std::int64_t kind, const nlohmann::json& code, const std::string& statue = "") {
-    return erp::EASBillSync(erp::SyncEnv{*engine_, *erp_, url_tem_}, kind, code, statue);
+    return erp::EASBillSync(erp::SyncEnv{.engine = *engine_, .erp = *erp_, .eas_url_tem = url_tem_}, kind, code,
+                            statue);
   }
   static std::string Failure(const e::Status& s) { return s ? s->message : "(success)"; }
   std::string url_tem_;

@@ -66,7 +66,8 @@ TEST_F(DemoBills, EveryDemoBillIsPushedAndMarked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     auto erp = std::make_shared<erp_test::RecordingErp>();
-    EXPECT_EQ(erp::EASBillSync(erp::SyncEnv{*engine_, *erp, ""}, c.kind, c.code, ""), std::nullopt);
+    EXPECT_EQ(erp::EASBillSync(erp::SyncEnv{.engine = *engine_, .erp = *erp, .eas_url_tem = ""}, c.kind, c.code, ""),
+              std::nullopt);
     EXPECT_EQ(erp->types(), c.types);
     const auto bills = erp->bills();
     ASSERT_FALSE(bills.empty());
@@ -74,7 +75,8 @@ TEST_F(DemoBills, EveryDemoBillIsPushedAndMarked) {
     EXPECT_EQ(Column(c.marked), Strings{"1"});
   }
   auto erp = std::make_shared<erp_test::RecordingErp>();
-  EXPECT_EQ(erp::EASBillSync(erp::SyncEnv{*engine_, *erp, ""}, 5, "1", "1"), std::nullopt);
+  EXPECT_EQ(erp::EASBillSync(erp::SyncEnv{.engine = *engine_, .erp = *erp, .eas_url_tem = ""}, 5, "1", "1"),
+            std::nullopt);
   EXPECT_EQ(erp->parts(), Strings{"session-0001  PJ-0001,挤奶杯内衬,0101,ZP-80,个,1"});
   EXPECT_EQ(Column("SELECT issync FROM parts WHERE id = 1"), Strings{"1"});
 }

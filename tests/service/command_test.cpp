@@ -37,7 +37,7 @@ class CommandLine : public ::testing::Test {
 };
 
 TEST_F(CommandLine, InstallAndRemoveWriteTheirLines) {
-  service::Config config{"equipment-cmd", "Equipment", "Spare parts"};
+  service::Config config{.name = "equipment-cmd", .display_name = "Equipment", .description = "Spare parts"};
   int status = -1;
   EXPECT_EQ(Run(config, "install", status), "install success\n");
   EXPECT_EQ(status, 0);

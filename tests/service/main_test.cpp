@@ -11,6 +11,7 @@
 #include "service/child.hpp"
 #include "service/fake_systemctl.hpp"
 #include "setting/tempdir.hpp"
+#include "support/held_port.hpp"
 
 namespace {
 
@@ -18,38 +19,12 @@ using testing_support::Child;
 using testing_support::FakeSystemctl;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testsupport::HeldPort;
 
 std::string Env(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   return v && *v ? v : fallback;
 }
-
-// A socket bound to a free port of the loopback interface, listening while it lives.
-class PortHolder {
- public:
-  PortHolder() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t len = sizeof addr;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
-    ::listen(fd_, 1);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  PortHolder(const PortHolder&) = delete;
-  PortHolder& operator=(const PortHolder&) = delete;
-  ~PortHolder() { close(); }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int port() const { return port_; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
 
 // The status line of the answer to a GET of `path` on the loopback port, "" when none came.
 std::string StatusLine(int port, const std::string& path) {
@@ -190,9 +165,8 @@ TEST_F(Executable, StopSignalsEndTheRun) {
 constexpr const char* kDate = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
 
 TEST_F(Executable, ServesHttpUntilStopped) {
-  PortHolder free_port;
-  free_port.close();
-  int port = free_port.port();
+  HeldPort held(HeldPort::Use::kForServer);
+  int port = held.port();
   Configure(Configuration("equipment-main-test", "HttpPort = " + std::to_string(port) + "\nReadTimeout = 30\n"));
   auto child = Start({});
   std::string start_line = "[info] start http server listening port :" + std::to_string(port) + "\n";
@@ -210,7 +184,7 @@ TEST_F(Executable, ServesHttpUntilStopped) {
 }
 
 TEST_F(Executable, ListenersThatCannotStartAreReportedAndNoneLeftEndsTheProcess) {
-  PortHolder taken;
+  HeldPort taken(HeldPort::Use::kTaken);
   std::string port = std::to_string(taken.port());
   struct Case {
     std::string keys;

@@ -17,6 +17,7 @@
 #include "service/program.hpp"
 #include "setting/setting.hpp"
 #include "setting/tempdir.hpp"
+#include "support/held_port.hpp"
 
 namespace {
 
@@ -47,7 +48,7 @@ class RunningTest : public restful_test::DbTest {
     service::Running::Settings s;
     s.server.MailStart = "1";
     s.server.WXworkStart = "1";
-    s.server.WXworkUrl = "http://127.0.0.1:9";
+    s.server.WXworkUrl = "http://127.0.0.1:" + std::to_string(nothing_answers_.port());
     s.server.Mdns_servicename = "equipment";
     s.server.Mdns_serviceport = 0;
     s.comm.PortName = (dir_.path() / "no-such-tty").string();
@@ -55,6 +56,7 @@ class RunningTest : public restful_test::DbTest {
     return s;
   }
   testing_support::TempDir dir_;
+  testsupport::HeldPort nothing_answers_{testsupport::HeldPort::Use::kRefusing};
   clocks::FakeClock clock_{clocks::Clock::TimePoint{} + std::chrono::hours(1000)};
 };
 

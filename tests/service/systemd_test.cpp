@@ -13,7 +13,8 @@ using testing_support::FakeSystemctl;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
-const service::Config kConfig{"equipment-test", "Equipment", "Equipment and spare parts"};
+const service::Config kConfig{
+    .name = "equipment-test", .display_name = "Equipment", .description = "Equipment and spare parts"};
 
 TEST(SystemdUnit, RunsTheExecutableInItsDirectory) {
   EXPECT_EQ(service::UnitText(kConfig, "/opt/app/equipment-service"),
@@ -30,7 +31,7 @@ TEST(SystemdUnit, RunsTheExecutableInItsDirectory) {
 }
 
 TEST(SystemdUnit, QuotesAndEscapesWhatSystemdWouldReadOtherwise) {
-  auto text = service::UnitText({"x", "", "100% up"}, "/opt/my app/50%/svc");
+  auto text = service::UnitText({.name = "x", .display_name = "", .description = "100% up"}, "/opt/my app/50%/svc");
   EXPECT_NE(text.find("Description=100%% up\n"), std::string::npos) << text;
   EXPECT_NE(text.find("ExecStart=\"/opt/my app/50%%/svc\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("WorkingDirectory=/opt/my app/50%%\n"), std::string::npos) << text;
@@ -39,7 +40,7 @@ TEST(SystemdUnit, QuotesAndEscapesWhatSystemdWouldReadOtherwise) {
 TEST(SystemdUnit, InstallWritesReloadsEnablesAndRemoveUndoes) {
   TempDir dir;
   FakeSystemctl systemctl(dir);
-  service::UnitOptions options{dir.path().string(), systemctl.path()};
+  service::UnitOptions options{.unit_dir = dir.path().string(), .systemctl = systemctl.path()};
   ASSERT_FALSE(service::InstallUnit(kConfig, "/opt/app/equipment-service", options));
   auto unit = dir.path() / "equipment-test.service";
   EXPECT_EQ(ReadFile(unit), service::UnitText(kConfig, "/opt/app/equipment-service"));
@@ -64,17 +65,19 @@ TEST(SystemdUnit, InstallWritesReloadsEnablesAndRemoveUndoes) {
 TEST(SystemdUnit, FailuresOfSystemctlAndTheFolderAreErrors) {
   TempDir dir;
   FakeSystemctl systemctl(dir, "enable");
-  service::UnitOptions options{dir.path().string(), systemctl.path()};
+  service::UnitOptions options{.unit_dir = dir.path().string(), .systemctl = systemctl.path()};
   auto err = service::InstallUnit(kConfig, "/opt/app/svc", options);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, systemctl.path() + " enable equipment-test.service: exit status 3");
 
-  auto missing = service::InstallUnit(kConfig, "/opt/app/svc", {(dir.path() / "none").string(), systemctl.path()});
+  auto missing = service::InstallUnit(kConfig, "/opt/app/svc",
+                                      {.unit_dir = (dir.path() / "none").string(), .systemctl = systemctl.path()});
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->message,
             "open " + (dir.path() / "none/equipment-test.service").string() + ": No such file or directory");
 
-  auto no_command = service::RemoveUnit(kConfig, {dir.path().string(), (dir.path() / "no-systemctl").string()});
+  auto no_command = service::RemoveUnit(
+      kConfig, {.unit_dir = dir.path().string(), .systemctl = (dir.path() / "no-systemctl").string()});
   ASSERT_TRUE(no_command);
   EXPECT_NE(no_command->message.find("no-systemctl disable equipment-test.service: "), std::string::npos);
 }

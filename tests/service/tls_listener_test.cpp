@@ -1,10 +1,6 @@
 // The service's TLS listener bounds the handshake, the reading of each request and each write by
 // ReadTimeout and WriteTimeout, as the plain listener does, and closes idle kept-alive connections.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -14,31 +10,20 @@
 
 #include "http/router.hpp"
 #include "service/listeners.hpp"
+#include "support/held_port.hpp"
 #include "support/self_signed.hpp"
 #include "support/tls_client.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::HeldPort;
 using testsupport::TlsClient;
 
 constexpr auto kReadTimeout = 2s;
 constexpr auto kWriteTimeout = 1s;
 constexpr auto kMargin = 1500ms;  // what a loaded machine may add to a time-out
 constexpr std::size_t kBigAnswer = 64u << 20;
-
-std::uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    throw std::runtime_error("no free port");
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::shared_ptr<const http::Router> Routes() {
   auto router = std::make_shared<http::Router>();
@@ -89,7 +74,8 @@ class TlsListenerTest : public ::testing::Test {
   }
 
   testsupport::CertificateFiles certificate_;
-  std::uint16_t port_ = FreePort();
+  HeldPort held_{HeldPort::Use::kForServer};
+  std::uint16_t port_ = held_.port();
   std::jthread serving_;
 };
 
