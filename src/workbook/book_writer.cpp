@@ -61,15 +61,6 @@ class SharedStrings {
   std::size_t count_ = 0;  // the cells that use them
 };
 
-std::string RangeRef(std::uint32_t first_row, std::uint16_t first_col, std::uint32_t last_row, std::uint16_t last_col) {
-  std::string ref;
-  AppendCellRef(ref, first_row, first_col);
-  if (first_row == last_row && first_col == last_col) return ref;
-  ref += ':';
-  AppendCellRef(ref, last_row, last_col);
-  return ref;
-}
-
 // "A1" without cells, else the range of the cells.
 std::string Dimension(const BookSheet& sheet) {
   const auto& cells = sheet.cells();

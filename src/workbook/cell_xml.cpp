@@ -49,6 +49,15 @@ void AppendCellRef(std::string& xml, std::uint32_t row, std::uint16_t col) {
   AppendNumber(xml, row + 1);
 }
 
+std::string RangeRef(std::uint32_t first_row, std::uint16_t first_col, std::uint32_t last_row, std::uint16_t last_col) {
+  std::string ref;
+  AppendCellRef(ref, first_row, first_col);
+  if (first_row == last_row && first_col == last_col) return ref;
+  ref += ':';
+  AppendCellRef(ref, last_row, last_col);
+  return ref;
+}
+
 void AppendRowStart(std::string& xml, std::uint32_t row) {
   xml += "<row r=\"";
   AppendNumber(xml, row + 1);

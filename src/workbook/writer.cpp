@@ -33,15 +33,7 @@ struct Writer::Book {
   e::Status failed;
 
   // "A1" without cells, else the first and the last corner of their range ("A1:C9").
-  std::string Dimension() const {
-    if (!row) return "A1";
-    std::string ref;
-    AppendCellRef(ref, first_row, first_col);
-    if (first_row == last_row && first_col == last_col) return ref;
-    ref += ':';
-    AppendCellRef(ref, last_row, last_col);
-    return ref;
-  }
+  std::string Dimension() const { return row ? RangeRef(first_row, first_col, last_row, last_col) : "A1"; }
 
   e::Status Flush() {
     if (auto err = zip.Append(xml)) return err;
