@@ -35,15 +35,16 @@ start() {
   local fresh=0
   if [ ! -d "$dir/data/mysql" ]; then
     fresh=1
-    mkdir -p "$dir/data"
-    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+    mkdir -p "$dir/data" "$dir/tmp"
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
   fi
   if running; then cat "$dir/port"; return; fi
   local port; port=$(free_port "$(cat "$dir/port" 2>/dev/null || echo 0)")
   echo "$port" >"$dir/port"
-  # Temporary tables in a folder of this server's own, not the machine's /tmp, which other runs and
-  # their clean-ups share.
+  # Temporary tables in a folder of this server's own (the install's too): a server that starts
+  # removes every temporary table it finds in its folder, so in the machine's /tmp it would remove
+  # those of other runs' servers.
   mkdir -p "$dir/tmp"
   mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --socket="$sock" \
     --pid-file="$pidf" --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
